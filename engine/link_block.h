@@ -1,0 +1,86 @@
+#pragma once
+// The one record shared by the window thread and the worker thread.
+//
+// Field order and widths follow the record the two sides agree on; the
+// fields where the two threads meet are atomics.  Everything else is written
+// by one side while the other is known not to read it.
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "short_string.h"
+
+// Values and bits of the command word.
+inline constexpr uint16_t cmdRun = 0x0001;
+inline constexpr uint16_t cmdFlushLog = 0x0002;
+inline constexpr uint16_t stWorkerDone = 0x2000;
+inline constexpr uint16_t cmdAlive = 0x8000;
+
+// Link state codes.
+inline constexpr int32_t lsIdle = 0;
+inline constexpr int32_t lsPortOpen = 1;
+inline constexpr int32_t lsExchange = 4;
+inline constexpr int32_t lsAdapterInit = 6;
+
+// The one adapter-level error code: a command frame written short or not echoed.
+inline constexpr uint32_t leTxdError = 7;
+
+struct TMessageSlot {
+  std::atomic<uint8_t> Enabled;    // window writes (grid, loader), worker reads every pass
+  uint32_t CanId;                  // bit 31 marks a 29-bit identifier
+  std::atomic<uint32_t> SentCount; // worker writes, grid reads
+  uint32_t LastSent;               // worker only
+  uint32_t Period;                 // milliseconds
+  uint8_t Data[8];
+  uint8_t Dlc;     // bytes shown
+  uint8_t Length;  // bytes sent
+};
+
+struct TLinkBlock {
+  TShortString ExeDir;
+  TShortString PortName;
+  uint32_t Rto;
+  uint32_t CanBaud;
+  uint32_t SamplePoint;
+  uint32_t SjwPercent;
+  std::atomic<uint16_t> Command;
+  std::atomic<int32_t> State;
+  std::atomic<uint32_t> OsError;
+  std::atomic<uint32_t> LinkError;
+  bool AdapterLog;
+  bool CanLog;
+  uint8_t AdapterKind;  // 0 = Ostrik, 1 = Varnel
+  TMessageSlot Messages[256];
+  uint8_t MessageCount;
+
+  // Hand-over of the run parameters.  Start may be pressed while the worker
+  // is still winding the previous run down, so the parameters are written
+  // and copied under this guard, and every Start gets a new serial: the
+  // worker ends a run whose serial is no longer the current one and starts
+  // the new run cleanly instead of carrying the old one on.
+  std::atomic_flag ParamGuard;
+  std::atomic<uint32_t> StartSerial;
+};
+
+// The run parameters as one value: what Start writes and what the worker
+// copies when it takes a run up.
+struct TRunParams {
+  std::string PortName;
+  uint32_t Rto = 1000;
+  uint32_t CanBaud = 0;
+  uint32_t SamplePoint = 0;
+  uint32_t SjwPercent = 0;
+  bool AdapterLog = false;
+  bool CanLog = false;
+  uint8_t AdapterKind = 0;
+  uint32_t Serial = 0;  // StartSerial of the Start that wrote them
+};
+
+// Window side: write the parameters and give them a new serial.  The caller
+// stores cmdRun afterwards (a release store), as Start always has.
+void PublishRunParams(TLinkBlock& block, const TRunParams& params);
+
+// Worker side: a consistent copy of the parameters of the latest Start.
+TRunParams TakeRunParams(TLinkBlock& block);

@@ -1,0 +1,65 @@
+// Taking the serial line into use and giving it back.
+
+#include <cerrno>
+#include <string>
+
+#include "tick.h"
+#include "worker.h"
+
+namespace {
+
+std::string U32(uint32_t v) { return std::to_string(v); }
+
+}  // namespace
+
+std::string CanSpeedLine(const TRunParams& run) {
+  return "CAN SPEED=" + U32(run.CanBaud) + "b/s SAMP=" + U32(run.SamplePoint) + "% SJW=" +
+         U32(run.SjwPercent) + "%";
+}
+
+void TC1::OpenPort() {
+  Link->State.store(lsPortOpen, std::memory_order_relaxed);
+  Port = PortFactory();
+  const bool opened = Port->Open(Run.PortName);
+  Link->OsError.store(opened ? 0u : Port->LastError(), std::memory_order_relaxed);
+  if (!opened) return;
+
+  // Every later step stops the set-up at its first failure and leaves the
+  // port open for ClosePort.
+  auto failed = [this](bool ok) {
+    if (ok) return false;
+    const uint32_t code = Port->LastError();
+    Link->OsError.store(code != 0 ? code : static_cast<uint32_t>(EIO), std::memory_order_relaxed);
+    return true;
+  };
+  if (failed(Port->Purge()) || failed(Port->SetEventMask(0)) || failed(Port->GetState(PortSettings)))
+    return;
+  PortSettings.BaudRate = 833333;
+  PortSettings.ByteSize = 8;
+  PortSettings.Parity = 0;
+  PortSettings.StopBits = 0;
+  PortSettings.Flags = 1;
+  if (failed(Port->SetState(PortSettings))) return;
+  if (Run.AdapterKind == 0) {
+    // Ostrik: RTS high, then a 100 ms DTR pulse.
+    if (failed(Port->Escape(TLineFunction::SetRts)) || failed(Port->Escape(TLineFunction::SetDtr)))
+      return;
+    SleepMs(100);
+    if (failed(Port->Escape(TLineFunction::ClrDtr))) return;
+  }
+  Timeouts = TCommTimeouts{kMaxDword, kMaxDword, 100, 5, 0};
+  if (failed(Port->SetTimeouts(Timeouts)) || failed(Port->GetState(PortSettings))) return;
+
+  LogLine("Open " + Run.PortName + " Baud=" + U32(PortSettings.BaudRate) + "(833333) RTO=" + U32(Run.Rto));
+  LogLine(CanSpeedLine(Run));
+}
+
+void TC1::ClosePort() {
+  try {
+    if (Port) Port->Close();
+    LogLine("Close " + Run.PortName);
+  } catch (...) {
+    // Closing never fails visibly.
+  }
+  Link->State.store(lsIdle, std::memory_order_release);
+}

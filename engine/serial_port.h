@@ -1,0 +1,65 @@
+#pragma once
+// The serial line as the worker uses it: a small, synchronous port with
+// settings and time-out records and a last-error code, so that the link,
+// exchange and bring-up code reads step by step like the sequences it
+// implements.  The real port sits on termios2 (termios_port.cpp); tests
+// substitute scripted ports.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+// The line settings record.  Flags bit 0 is binary transfer; every other
+// flag (handshakes, XON/XOFF, error replacement) is off when Flags == 1.
+struct TPortSettings {
+  uint32_t BaudRate = 0;
+  uint8_t ByteSize = 0;
+  uint8_t Parity = 0;    // 0 = none
+  uint8_t StopBits = 0;  // 0 = one
+  uint32_t Flags = 0;
+};
+
+// Time-outs in milliseconds.  With the two read fields at kMaxDword and a
+// constant C, a read returns at once with whatever is waiting, otherwise
+// with the first byte to arrive, otherwise after C ms with 0 bytes and no
+// error.  Writes get WriteTotalTimeoutMultiplier ms per byte in all.
+struct TCommTimeouts {
+  uint32_t ReadIntervalTimeout = 0;
+  uint32_t ReadTotalTimeoutMultiplier = 0;
+  uint32_t ReadTotalTimeoutConstant = 0;
+  uint32_t WriteTotalTimeoutMultiplier = 0;
+  uint32_t WriteTotalTimeoutConstant = 0;
+};
+
+inline constexpr uint32_t kMaxDword = 0xFFFFFFFFu;
+
+// Control-line functions.
+enum class TLineFunction : int { SetRts = 3, SetDtr = 5, ClrDtr = 6 };
+
+class ISerialPort {
+ public:
+  virtual ~ISerialPort() = default;
+
+  // Each call returns false on failure and leaves the code in LastError().
+  virtual bool Open(const std::string& portName) = 0;
+  virtual bool Purge() = 0;  // drop everything queued in both directions
+  virtual bool SetEventMask(uint32_t mask) = 0;
+  virtual bool GetState(TPortSettings& settings) = 0;
+  virtual bool SetState(const TPortSettings& settings) = 0;
+  virtual bool Escape(TLineFunction function) = 0;
+  virtual bool SetTimeouts(const TCommTimeouts& timeouts) = 0;
+  virtual bool Read(uint8_t* buffer, uint32_t count, uint32_t& got) = 0;
+  virtual bool Write(const uint8_t* buffer, uint32_t count, uint32_t& written) = 0;
+  virtual void Close() = 0;
+  // errno of the last failed call; 0 after a successful Open.
+  virtual uint32_t LastError() const = 0;
+};
+
+using TPortFactory = std::function<std::unique_ptr<ISerialPort>()>;
+
+// The real serial port on this system.
+std::unique_ptr<ISerialPort> MakeSystemSerialPort();
+
+// Device path for a port name: a name without '/' is taken under /dev/.
+std::string DevicePath(const std::string& portName);

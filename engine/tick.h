@@ -1,0 +1,14 @@
+#pragma once
+// The millisecond tick: CLOCK_MONOTONIC in milliseconds, cut to 32 bits.
+// Every difference of ticks is taken modulo 2^32.  Tests shift the tick to
+// run a schedule across the wrap.
+
+#include <cstdint>
+
+uint32_t TickNow();
+
+// Added to every tick from now on (modulo 2^32).
+void SetTickOffset(uint32_t offset);
+
+// Sleep the calling thread for the given milliseconds.
+void SleepMs(uint32_t ms);

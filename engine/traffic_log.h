@@ -1,0 +1,42 @@
+#pragma once
+// The traffic log kept in memory: lines stored back to back in one buffer,
+// exactly as they go to the file (each ended by CR LF), so a line costs
+// little more than its text and a flush is one write.
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <string_view>
+
+class TTrafficLog {
+ public:
+  // Appends stamp (10 digits) + ": " + text + CR LF.
+  void Add(uint32_t elapsedMs, std::string_view text);
+  // Empties the log, except for lines that a failed write left to keep.
+  void Clear();
+  // Writes every line to path (replacing the file).  On success the log is
+  // empty afterwards; on failure every line stays and is kept by Clear()
+  // until a later write succeeds, and the errno is returned in err.
+  bool WriteTo(const std::string& path, int& err);
+  // Drops everything, kept lines too.
+  void Discard();
+
+  std::size_t LineCount() const { return lines_; }
+  const std::string& Text() const { return text_; }
+  bool HasKeptLines() const { return kept_; }
+
+ private:
+  std::string text_;
+  std::size_t lines_ = 0;
+  bool kept_ = false;
+};
+
+// Bytes at positions first..last (counted from 1) as two upper-case hex
+// digits and a blank each, or "No Data" when first > last.
+std::string HexDump(const uint8_t* bytes, int32_t first, int32_t last);
+
+// Elapsed milliseconds as exactly ten decimal digits.
+std::string LogStamp(uint32_t elapsedMs);
+
+// "DDMMYY_HHMMSS.log" for a local time.
+std::string LogFileName(const std::tm& localTime);

@@ -1,0 +1,74 @@
+#pragma once
+// The worker thread: everything between Start and Stop runs here.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "link_block.h"
+#include "serial_port.h"
+#include "traffic_log.h"
+
+// "CAN SPEED=..b/s SAMP=..% SJW=..%", as the open and every flush log it.
+std::string CanSpeedLine(const TRunParams& run);
+
+class TC1 {
+ public:
+  // Created suspended: the owner sets Link (and, in tests, PortFactory),
+  // then calls Resume.  A resumed worker frees itself when Execute returns;
+  // one that was never resumed is deleted by its owner.
+  explicit TC1(bool createSuspended = true);
+  ~TC1();
+  TC1(const TC1&) = delete;
+  TC1& operator=(const TC1&) = delete;
+
+  void Resume();
+
+  TLinkBlock* Link = nullptr;
+  TPortFactory PortFactory = MakeSystemSerialPort;
+
+  // --- The thread body and the link run.
+  void Execute();
+  void RunLink();
+  // True while the run taken up by RunLink is still wanted: cmdRun or
+  // cmdFlushLog is set and no later Start has replaced it.
+  bool RunWanted() const;
+  // True while cmdRun is set for the run under way (no later Start).
+  bool RunRequested() const;
+  void RunAttempts();
+  void EndAttempt();
+  void ClearRunBits();
+
+  // --- Serial link.
+  void OpenPort();
+  void ClosePort();
+
+  // --- Command exchange with the adapter.
+  bool SendCommand(uint32_t identifier, uint8_t code, const uint8_t* payload, uint8_t payloadLength);
+  bool ReadReply(uint8_t* reply, uint8_t& totalLength);
+
+  // --- CAN bit timing: 0 echoed, 1 not echoed, 2 bit rate out of range.
+  int32_t SetBitTiming(uint32_t bitRate, uint32_t samplePoint, uint32_t sjw);
+
+  // --- Bring-up and shut-down.
+  bool InitAdapter();
+  void ShutdownAdapter();
+
+  // --- Periodic transmit scheduler.
+  void TransmitLoop();
+
+  // --- Traffic log.
+  void LogLine(const std::string& text);
+  void FlushLog();
+
+  // --- The worker's own state (worker thread only).
+  TRunParams Run;                     // parameters of the run under way
+  std::unique_ptr<ISerialPort> Port;  // the open line, or null
+  TPortSettings PortSettings;         // as last read from or written to the port
+  TCommTimeouts Timeouts;
+  TTrafficLog Log;
+  uint32_t LogBase = 0;               // tick the stamps count from; 0 = not set
+
+ private:
+  bool suspended_ = true;
+};
