@@ -48,3 +48,7 @@ TRunParams TakeRunParams(TLinkBlock& block) {
   p.Serial = block.StartSerial.load(std::memory_order_acquire);
   return p;
 }
+
+bool RequestWorkerEnd(TLinkBlock& block) {
+  return block.Command.exchange(0, std::memory_order_acq_rel) != stWorkerDone;
+}

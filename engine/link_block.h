@@ -84,3 +84,10 @@ void PublishRunParams(TLinkBlock& block, const TRunParams& params);
 
 // Worker side: a consistent copy of the parameters of the latest Start.
 TRunParams TakeRunParams(TLinkBlock& block);
+
+// Window side of the close: asks the worker to end.  Returns true when the
+// caller must wait until Command reads stWorkerDone; false when the worker
+// had not started (it then ends by itself at once) or had already ended.
+// One atomic exchange, so the request can never slip in between the
+// worker's start and a look at the word.
+bool RequestWorkerEnd(TLinkBlock& block);
