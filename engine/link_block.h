@@ -62,6 +62,12 @@ struct TLinkBlock {
   // the new run cleanly instead of carrying the old one on.
   std::atomic_flag ParamGuard;
   std::atomic<uint32_t> StartSerial;
+
+  // 1 from the moment the worker takes a run up until that run has ended
+  // (log written, command bits cleared).  The window loads a template only
+  // while this is 0, so the table never changes under a run that is still
+  // winding down.
+  std::atomic<uint8_t> RunActive;
 };
 
 // The run parameters as one value: what Start writes and what the worker

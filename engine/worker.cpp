@@ -99,6 +99,7 @@ void TC1::ClearRunBits() {
 }
 
 void TC1::RunLink() {
+  Link->RunActive.store(1, std::memory_order_relaxed);
   Run = TakeRunParams(*Link);
   LogBase = TickNow();
   Log.Clear();
@@ -119,4 +120,5 @@ void TC1::RunLink() {
     Link->Command.fetch_and(static_cast<uint16_t>(~cmdFlushLog), std::memory_order_acq_rel);
   }
   ClearRunBits();
+  Link->RunActive.store(0, std::memory_order_release);
 }

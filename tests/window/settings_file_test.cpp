@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "file_test_helpers.h"
+#include "settings_file.h"
+#include "test_dir.h"
+
+namespace {
+
+struct TReadCase {
+  const char* name;
+  std::vector<std::string> lines;
+  std::optional<std::string> port;
+  std::optional<int32_t> adapter;
+  std::optional<int32_t> templ;
+  std::optional<bool> alog;
+  std::optional<bool> clog;
+  std::string error;
+};
+
+class SettingsFile : public ::testing::Test {
+ protected:
+  std::filesystem::path File() const { return SettingsPath(dir.DirWithSlash()); }
+  TTestDir dir;
+};
+
+TEST_F(SettingsFile, LinesApplyInOrderUpToTheFirstThatFails) {
+  const std::string longPort(300, 'p');
+  const TReadCase cases[] = {
+      {"varnel", {"COM3", "1", "2", "-1", "1"}, "COM3", 1, 2, true, true, ""},
+      {"index out of range passed on", {"COM3", "5", "-1", "0", "0"}, "COM3", 5, -1, false, false, ""},
+      {"empty port", {"", "0", "-1", "0", "0"}, "", 0, -1, false, false, ""},
+      {"number flags", {"ttyUSB0", "0", "0", "2.5", "0.0"}, "ttyUSB0", 0, 0, true, false, ""},
+      {"lines after five", {"COM1", "0", "3", "0", "-1", "junk", "more"}, "COM1", 0, 3, false, true, ""},
+      {"port cut", {longPort, "0", "0", "0", "0"}, longPort.substr(0, 255), 0, 0, false, false, ""},
+      {"bad template line", {"COM2", "1", "x", "-1", "-1"}, "COM2", 1, std::nullopt, std::nullopt,
+       std::nullopt, "'x' is not a valid integer value."},
+      {"bad flag", {"COM2", "1", "0", "yes", "-1"}, "COM2", 1, 0, std::nullopt, std::nullopt,
+       "'yes' is not a valid boolean value."},
+      {"short file", {"COM2"}, "COM2", std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+       "'' is not a valid integer value."},
+      {"ends before CLOG", {"COM2", "0", "0", "-1"}, "COM2", 0, 0, true, std::nullopt,
+       "'' is not a valid boolean value."},
+      {"empty file", {}, "", std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+       "'' is not a valid integer value."},
+  };
+  for (const TReadCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TSettingsContent s = ParseSettingsLines(c.lines);
+    EXPECT_EQ(s.PortText, c.port);
+    EXPECT_EQ(s.AdapterIndex, c.adapter);
+    EXPECT_EQ(s.TemplateIndex, c.templ);
+    EXPECT_EQ(s.AdapterLog, c.alog);
+    EXPECT_EQ(s.CanLog, c.clog);
+    EXPECT_EQ(s.Error, c.error);
+  }
+}
+
+TEST_F(SettingsFile, AFirstCloseWritesTheInitialControls) {
+  EXPECT_EQ(SettingsLines(TSettingsValues{}), (std::vector<std::string>{"COM1", "0", "-1", "0", "0"}));
+  ASSERT_EQ(WriteSettingsFile(dir.DirWithSlash(), TSettingsValues{}), "");
+  EXPECT_EQ(ReadBytes(File()), "COM1\r\n0\r\n-1\r\n0\r\n0\r\n");
+}
+
+TEST_F(SettingsFile, WhatIsWrittenReadsBack) {
+  const TSettingsValues values{"ttyACM0", 1, 4, true, false};
+  ASSERT_EQ(WriteSettingsFile(dir.DirWithSlash(), values), "");
+  EXPECT_EQ(ReadBytes(File()), "ttyACM0\r\n1\r\n4\r\n-1\r\n0\r\n");
+  const TSettingsContent s = ReadSettingsFile(dir.DirWithSlash());
+  EXPECT_TRUE(s.Found);
+  EXPECT_EQ(s.Error, "");
+  EXPECT_EQ(s.PortText, "ttyACM0");
+  EXPECT_EQ(s.AdapterIndex, 1);
+  EXPECT_EQ(s.TemplateIndex, 4);
+  EXPECT_EQ(s.AdapterLog, true);
+  EXPECT_EQ(s.CanLog, false);
+}
+
+TEST_F(SettingsFile, AFileWithMoreLinesIsRewrittenWithFive) {
+  WriteBytes(File(), "COM4\n1\n0\n0\n-1\nextra\n");
+  const TSettingsContent s = ReadSettingsFile(dir.DirWithSlash());
+  EXPECT_EQ(s.Error, "");
+  EXPECT_EQ(s.CanLog, true);
+  ASSERT_EQ(WriteSettingsFile(dir.DirWithSlash(), {"COM4", 1, 0, false, true}), "");
+  EXPECT_EQ(ReadBytes(File()), "COM4\r\n1\r\n0\r\n0\r\n-1\r\n");
+}
+
+TEST_F(SettingsFile, NoFileReadsNothing) {
+  const TSettingsContent s = ReadSettingsFile(dir.DirWithSlash());
+  EXPECT_FALSE(s.Found);
+  EXPECT_FALSE(s.PortText.has_value());
+  EXPECT_EQ(s.Error, "");
+}
+
+TEST_F(SettingsFile, AnUnwritableFolderGivesFileAccessDenied) {
+  chmod(dir.Path().c_str(), 0555);
+  TAsOrdinaryUser user;
+  if (!user.Ok()) GTEST_SKIP() << "cannot drop root's access rights";
+  EXPECT_EQ(WriteSettingsFile(dir.DirWithSlash(), TSettingsValues{}), "File access denied");
+}
+
+TEST_F(SettingsFile, OtherFailuresGiveTheErrorNumber) {
+  EXPECT_EQ(WriteSettingsFile(dir.DirWithSlash() + "gone/", TSettingsValues{}), "I/O error 2");
+}
+
+TEST_F(SettingsFile, AnUnreadableFileIsReported) {
+  WriteBytes(File(), "COM1\r\n0\r\n-1\r\n0\r\n0\r\n");
+  chmod(File().c_str(), 0);
+  chmod(dir.Path().c_str(), 0755);
+  TAsOrdinaryUser user;
+  if (!user.Ok()) GTEST_SKIP() << "cannot drop root's access rights";
+  const TSettingsContent s = ReadSettingsFile(dir.DirWithSlash());
+  EXPECT_TRUE(s.Found);
+  EXPECT_EQ(s.Error, "File access denied");
+  EXPECT_FALSE(s.PortText.has_value());
+}
+
+}  // namespace

@@ -1,0 +1,22 @@
+#pragma once
+// The number conversions of the template and settings lines, with the
+// messages the operator sees when a line does not convert.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// A decimal whole number: leading blanks skipped, an optional sign, then
+// decimal digits and nothing else, within the signed 32-bit range.
+std::optional<int32_t> ParseWholeNumber(std::string_view text);
+
+// A truth value: a decimal number (leading and trailing blanks, a sign, a
+// fraction after '.', an exponent allowed); true when it is not zero.
+std::optional<bool> ParseTruthValue(std::string_view text);
+
+// "'<text>' is not a valid integer value."
+std::string NotAnIntegerText(std::string_view text);
+
+// "'<text>' is not a valid boolean value."
+std::string NotABooleanText(std::string_view text);

@@ -1,0 +1,63 @@
+#include "settings_file.h"
+
+#include "number_text.h"
+#include "text_lines.h"
+
+namespace {
+
+std::string LineOrEmpty(const std::vector<std::string>& lines, std::size_t index) {
+  return index < lines.size() ? lines[index] : std::string();
+}
+
+bool ReadIndex(const std::string& text, std::optional<int32_t>& value, std::string& error) {
+  value = ParseWholeNumber(text);
+  if (!value) error = NotAnIntegerText(text);
+  return value.has_value();
+}
+
+bool ReadSwitch(const std::string& text, std::optional<bool>& value, std::string& error) {
+  value = ParseTruthValue(text);
+  if (!value) error = NotABooleanText(text);
+  return value.has_value();
+}
+
+}  // namespace
+
+std::string SettingsPath(const std::string& exeDir) { return exeDir + "orvane.set"; }
+
+TSettingsContent ParseSettingsLines(const std::vector<std::string>& lines) {
+  TSettingsContent c;
+  c.PortText = LineOrEmpty(lines, 0).substr(0, kMaxPortText);
+  // Each line is taken only when all before it converted.
+  if (ReadIndex(LineOrEmpty(lines, 1), c.AdapterIndex, c.Error) &&
+      ReadIndex(LineOrEmpty(lines, 2), c.TemplateIndex, c.Error) &&
+      ReadSwitch(LineOrEmpty(lines, 3), c.AdapterLog, c.Error))
+    ReadSwitch(LineOrEmpty(lines, 4), c.CanLog, c.Error);
+  return c;
+}
+
+std::vector<std::string> SettingsLines(const TSettingsValues& values) {
+  auto flag = [](bool on) { return std::string(on ? "-1" : "0"); };
+  return {values.PortText.substr(0, kMaxPortText), std::to_string(values.AdapterIndex),
+          std::to_string(values.TemplateIndex), flag(values.AdapterLog), flag(values.CanLog)};
+}
+
+TSettingsContent ReadSettingsFile(const std::string& exeDir) {
+  const std::string path = SettingsPath(exeDir);
+  if (!FileExists(path)) return {};
+  std::vector<std::string> lines;
+  std::string error;
+  TSettingsContent content;
+  if (ReadLines(path, lines, error))
+    content = ParseSettingsLines(lines);
+  else
+    content.Error = error;
+  content.Found = true;
+  return content;
+}
+
+std::string WriteSettingsFile(const std::string& exeDir, const TSettingsValues& values) {
+  std::string error;
+  WriteLines(SettingsPath(exeDir), SettingsLines(values), error);
+  return error;
+}

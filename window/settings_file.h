@@ -1,0 +1,54 @@
+#pragma once
+// The settings file <program folder>orvane.set: the operator's port text,
+// adapter kind, template and log switches from one use to the next.
+//
+//   line 1  port text (at most 255 characters)
+//   line 2  adapter-kind list index, decimal (0 Ostrik, 1 Varnel, -1 none)
+//   line 3  template list index, decimal (-1 none)
+//   line 4  ALOG: "-1" checked, "0" not; read as any decimal number, non-zero = checked
+//   line 5  CLOG: the same
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+inline constexpr std::size_t kMaxPortText = 255;
+
+// What is written; the defaults are the window's initial controls.
+struct TSettingsValues {
+  std::string PortText = "COM1";
+  int32_t AdapterIndex = 0;
+  int32_t TemplateIndex = -1;
+  bool AdapterLog = false;
+  bool CanLog = false;
+};
+
+// What was read, to be applied in this order.  Reading stops at the first
+// line that does not convert: that value and all after it stay empty, and
+// Error holds the message.  Index values are passed on as read; an index
+// outside its list leaves that list without a selection (the caller's part).
+struct TSettingsContent {
+  bool Found = false;  // the file exists (ReadSettingsFile only)
+  std::optional<std::string> PortText;
+  std::optional<int32_t> AdapterIndex;
+  std::optional<int32_t> TemplateIndex;
+  std::optional<bool> AdapterLog;
+  std::optional<bool> CanLog;
+  std::string Error;  // empty when all went well
+};
+
+std::string SettingsPath(const std::string& exeDir);
+
+// Lines after the fifth are not looked at; a missing line reads as the empty
+// text, so a short file fails at its first missing line from line 2 on.
+TSettingsContent ParseSettingsLines(const std::vector<std::string>& lines);
+
+// The five lines to write.
+std::vector<std::string> SettingsLines(const TSettingsValues& values);
+
+// Reads the file when it exists; otherwise Found is false and all else empty.
+TSettingsContent ReadSettingsFile(const std::string& exeDir);
+
+// Replaces the file by the five lines.  Returns "" or the I/O error text.
+std::string WriteSettingsFile(const std::string& exeDir, const TSettingsValues& values);

@@ -1,0 +1,92 @@
+#include "text_lines.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+struct TFileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using TFilePtr = std::unique_ptr<std::FILE, TFileCloser>;
+
+// errno after a failed call; a failure that left it unset still must not
+// read as success.
+int LastError() { return errno != 0 ? errno : EIO; }
+
+}  // namespace
+
+std::vector<std::string> SplitLines(std::string_view text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) {
+      lines.emplace_back(text.substr(start));
+      break;
+    }
+    lines.emplace_back(text.substr(start, end - start));
+    start = end + 1;
+    if (text[end] == '\r' && start < text.size() && text[start] == '\n') ++start;
+  }
+  return lines;
+}
+
+std::string JoinLines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) {
+    text += line;
+    text += "\r\n";
+  }
+  return text;
+}
+
+bool ReadLines(const std::string& path, std::vector<std::string>& lines, std::string& error) {
+  errno = 0;
+  TFilePtr file(std::fopen(path.c_str(), "rb"));
+  if (!file) {
+    error = IoErrorText(LastError());
+    return false;
+  }
+  std::string text;
+  char buffer[65536];
+  std::size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) text.append(buffer, got);
+  if (std::ferror(file.get())) {
+    error = IoErrorText(LastError());
+    return false;
+  }
+  lines = SplitLines(text);
+  return true;
+}
+
+bool WriteLines(const std::string& path, const std::vector<std::string>& lines, std::string& error) {
+  errno = 0;
+  std::FILE* raw = std::fopen(path.c_str(), "wb");
+  if (!raw) {
+    error = IoErrorText(LastError());
+    return false;
+  }
+  const std::string text = JoinLines(lines);
+  const bool written = std::fwrite(text.data(), 1, text.size(), raw) == text.size() && std::fflush(raw) == 0;
+  const int writeError = written ? 0 : LastError();
+  // A full disk may show only when the buffer goes out at the close.
+  const bool closed = std::fclose(raw) == 0;
+  if (!written || !closed) {
+    error = IoErrorText(written ? LastError() : writeError);
+    return false;
+  }
+  return true;
+}
+
+std::string IoErrorText(int err) {
+  if (err == EACCES || err == EPERM) return "File access denied";
+  return "I/O error " + std::to_string(err);
+}
+
+bool FileExists(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(path, ec);
+}

@@ -1,0 +1,29 @@
+#pragma once
+// Text files kept as lists of lines, as templates and the settings file are:
+// 8-bit text whose bytes are kept exactly as they are.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Splits at CR, LF or CR LF.  A break at the very end opens no further line,
+// so "a\r\n" is one line and an empty text is no line at all.
+std::vector<std::string> SplitLines(std::string_view text);
+
+// Every line, the last one too, followed by CR LF.
+std::string JoinLines(const std::vector<std::string>& lines);
+
+// Reads the whole file into lines.  On failure returns false and puts the
+// I/O error text into error.
+bool ReadLines(const std::string& path, std::vector<std::string>& lines, std::string& error);
+
+// Replaces the file by the lines.  On failure returns false and puts the I/O
+// error text into error.
+bool WriteLines(const std::string& path, const std::vector<std::string>& lines, std::string& error);
+
+// "File access denied" for EACCES and EPERM, otherwise "I/O error <errno>".
+std::string IoErrorText(int err);
+
+// True when path names a plain file (following links); folders, devices and
+// pipes do not count, so that reading one never blocks or fails oddly.
+bool FileExists(const std::string& path);
