@@ -1,3 +1,49 @@
-// STUB: replaced by the bit-timing implementation.
+// The CAN bit timing: from the operator's settings to command 55h.
+
+#include "bit_timing.h"
+
+#include <algorithm>
+#include <string>
+
 #include "worker.h"
-int32_t TC1::SetBitTiming(uint32_t, uint32_t, uint32_t) { return 2; }
+
+namespace {
+
+constexpr uint32_t kMinBitRate = 15625;    // prescaler field 63, the largest it holds
+constexpr uint32_t kMaxBitRate = 1000000;  // prescaler field 0
+
+constexpr std::string_view kSjwTexts[] = {"5%", "10%", "15%", "20%"};
+constexpr std::string_view kSampleTexts[] = {"60%", "65%", "70%", "75%", "80%", "85%"};
+
+// Steps of five percent from low, to the nearest (ties cannot occur).
+uint32_t Step(uint32_t percent, uint32_t low, uint32_t high) {
+  return (std::clamp(percent, low, high) - low + 2) / 5;
+}
+
+}  // namespace
+
+TBitTiming ComputeBitTiming(uint32_t bitRate, uint32_t samplePoint, uint32_t sjw) {
+  TBitTiming timing;
+  if (bitRate < kMinBitRate || bitRate > kMaxBitRate) {
+    timing.Status = 2;
+    return timing;
+  }
+  const uint32_t sjwField = Step(sjw, 5, 20);
+  const uint32_t prescaler = kMaxBitRate / bitRate - 1;
+  const uint32_t sampleStep = Step(samplePoint, 60, 85);
+  timing.Payload[0] = static_cast<uint8_t>(sjwField * 64 + prescaler);
+  timing.Payload[1] = static_cast<uint8_t>(0xFA + sampleStep);
+  timing.Payload[2] = static_cast<uint8_t>(7 - sampleStep);
+  timing.SampleText = kSampleTexts[sampleStep];
+  timing.SjwText = kSjwTexts[sjwField];
+  return timing;
+}
+
+int32_t TC1::SetBitTiming(uint32_t bitRate, uint32_t samplePoint, uint32_t sjw) {
+  const TBitTiming timing = ComputeBitTiming(bitRate, samplePoint, sjw);
+  if (timing.Status != 0) return timing.Status;
+  // The stepped figures, which are what the adapter is given.
+  LogLine("SET: BAUD=" + std::to_string(bitRate) + "b/s SAMP=" + std::string(timing.SampleText) +
+          " SJW=" + std::string(timing.SjwText));
+  return SendCommand(0, kBitTimingCode, timing.Payload, sizeof timing.Payload) ? 0 : 1;
+}

@@ -1,4 +1,87 @@
-// STUB: replaced by the command-exchange implementation.
+// One command to the adapter and its echo.
+
+#include "command_exchange.h"
+
+#include <cerrno>
+#include <cstring>
+
 #include "worker.h"
-bool TC1::SendCommand(uint32_t, uint8_t, const uint8_t*, uint8_t) { return false; }
-bool TC1::ReadReply(uint8_t*, uint8_t& total) { total = 0; return false; }
+
+namespace {
+
+// Each exchange's private frame and reply areas.
+constexpr std::size_t kAreaSize = 4096;
+
+// Single-byte reads give up on the first that brings nothing back.
+constexpr int kReplyAttempts = 6;
+
+constexpr uint32_t kReplyWaitMs = 100;
+
+}  // namespace
+
+void EncodeCanId(uint32_t canId, uint8_t out[4]) {
+  if (IsExtendedId(canId)) {
+    out[0] = static_cast<uint8_t>(canId >> 21);
+    out[1] = static_cast<uint8_t>(0x40 | ((canId >> 16) & 0x1F));
+    out[2] = static_cast<uint8_t>(canId >> 8);
+    out[3] = static_cast<uint8_t>(canId);
+  } else {
+    out[0] = static_cast<uint8_t>(canId >> 3);
+    out[1] = static_cast<uint8_t>((canId & 0x07) << 2);
+    out[2] = 0;
+    out[3] = 0;
+  }
+}
+
+bool TC1::SendCommand(uint32_t identifier, uint8_t code, const uint8_t* payload, uint8_t payloadLength) {
+  uint8_t frame[kAreaSize];
+  const uint32_t idBytes = code == kCanFrameCode ? 4 : 0;
+  frame[0] = code;
+  frame[1] = static_cast<uint8_t>(idBytes + payloadLength);
+  if (idBytes != 0) EncodeCanId(identifier, &frame[2]);
+  if (payloadLength != 0) std::memcpy(&frame[2 + idBytes], payload, payloadLength);
+  const uint32_t size = 2 + idBytes + payloadLength;
+
+  // Logged before the write, so that a frame that fails to go out shows too.
+  if (Run.AdapterLog) LogLine("TxD: " + HexDump(frame, 1, static_cast<int32_t>(size)));
+
+  uint32_t written = 0;
+  if (!Port->Write(frame, size, written)) {
+    const uint32_t err = Port->LastError();
+    Link->OsError.store(err != 0 ? err : static_cast<uint32_t>(EIO), std::memory_order_relaxed);
+    return false;
+  }
+  if (written < size) {
+    Link->LinkError.store(leTxdError, std::memory_order_relaxed);
+    return false;
+  }
+
+  uint8_t reply[kAreaSize];
+  for (int attempt = 0; attempt < kReplyAttempts; ++attempt) {
+    // A reply with another code, or one cut short, costs an attempt.
+    uint8_t total = 0;
+    ReadReply(reply, total);
+    if (total > 1 && reply[0] == code) return true;
+  }
+  Link->LinkError.store(leTxdError, std::memory_order_relaxed);
+  return false;
+}
+
+bool TC1::ReadReply(uint8_t* reply, uint8_t& totalLength) {
+  totalLength = 0;
+  Timeouts.ReadTotalTimeoutConstant = kReplyWaitMs;
+  if (!Port->SetTimeouts(Timeouts)) return false;
+
+  auto readByte = [this](uint8_t* at) {
+    uint32_t got = 0;
+    return Port->Read(at, 1, got) && got == 1;
+  };
+  if (!readByte(&reply[0]) || !readByte(&reply[1])) return false;
+  for (uint32_t i = 0; i < reply[1]; ++i)
+    if (!readByte(&reply[2 + i])) return false;
+
+  // A code byte of 0 marks no frame at all; the length is kept in one byte.
+  totalLength = reply[0] == 0 ? 0 : static_cast<uint8_t>(reply[1] + 2);
+  if (Run.AdapterLog) LogLine("RxD: " + HexDump(reply, 1, totalLength));
+  return true;
+}
