@@ -12,7 +12,8 @@ class TTrafficLog {
  public:
   // Appends stamp (10 digits) + ": " + text + CR LF.
   void Add(uint32_t elapsedMs, std::string_view text);
-  // Empties the log, except for lines that a failed write left to keep.
+  // Empties the log, unless a failed write left lines to keep: then
+  // nothing goes until a later write has got them out.
   void Clear();
   // Writes every line to path (replacing the file).  On success the log is
   // empty afterwards; on failure every line stays and is kept by Clear()

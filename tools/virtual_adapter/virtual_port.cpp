@@ -1,0 +1,56 @@
+#include "virtual_port.h"
+
+#include <cerrno>
+#include <string>
+
+#include "adapter_emulator.h"
+
+namespace {
+
+class TVirtualAwarePort : public ISerialPort {
+ public:
+  explicit TVirtualAwarePort(uint8_t kind) : kind_(kind), line_(MakeSystemSerialPort()) {}
+  ~TVirtualAwarePort() override { Close(); }
+
+  bool Open(const std::string& portName) override {
+    if (portName != kVirtualPortName) return line_->Open(portName);
+    TEmulatorOptions options;
+    options.Kind = kind_ == 0 ? TAdapterKind::Ostrik : TAdapterKind::Varnel;
+    // The line model paces the emulator as a real adapter on a real line.
+    options.LineModel = true;
+    emulator_ = std::make_unique<TAdapterEmulator>(options);
+    if (!emulator_->Start()) {
+      startError_ = errno != 0 ? static_cast<uint32_t>(errno) : static_cast<uint32_t>(EIO);
+      emulator_.reset();
+      return false;
+    }
+    return line_->Open(emulator_->SlavePath());
+  }
+  bool Purge() override { return line_->Purge(); }
+  bool SetEventMask(uint32_t mask) override { return line_->SetEventMask(mask); }
+  bool GetState(TPortSettings& settings) override { return line_->GetState(settings); }
+  bool SetState(const TPortSettings& settings) override { return line_->SetState(settings); }
+  bool Escape(TLineFunction function) override { return line_->Escape(function); }
+  bool SetTimeouts(const TCommTimeouts& timeouts) override { return line_->SetTimeouts(timeouts); }
+  bool Read(uint8_t* buffer, uint32_t count, uint32_t& got) override { return line_->Read(buffer, count, got); }
+  bool Write(const uint8_t* buffer, uint32_t count, uint32_t& written) override {
+    return line_->Write(buffer, count, written);
+  }
+  void Close() override {
+    line_->Close();
+    emulator_.reset();
+  }
+  uint32_t LastError() const override { return startError_ != 0 ? startError_ : line_->LastError(); }
+
+ private:
+  uint8_t kind_;
+  std::unique_ptr<ISerialPort> line_;
+  std::unique_ptr<TAdapterEmulator> emulator_;
+  uint32_t startError_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<ISerialPort> MakeVirtualAwarePort(uint8_t adapterKind) {
+  return std::make_unique<TVirtualAwarePort>(adapterKind);
+}

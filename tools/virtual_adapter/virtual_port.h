@@ -1,0 +1,18 @@
+#pragma once
+// The built-in virtual adapter: a port name that the port list offers
+// beside the real serial devices.  A run that opens it starts the adapter
+// emulator, of the kind chosen for the run, on a fresh pseudo-terminal and
+// opens that through the real serial layer, so the whole serial path runs
+// as with hardware; closing the port ends the emulator.  Every other name
+// goes to the system's serial port unchanged.
+
+#include <cstdint>
+#include <memory>
+
+#include "serial_port.h"
+
+inline constexpr const char* kVirtualPortName = "Virtual adapter";
+
+// A port for one attempt of a run with the given adapter kind (0 Ostrik,
+// 1 Varnel).
+std::unique_ptr<ISerialPort> MakeVirtualAwarePort(uint8_t adapterKind);
