@@ -1,0 +1,148 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "adapter_frames.h"
+#include "emulator_arguments.h"
+#include "emulator_fixture.h"
+#include "frame_record.h"
+#include "test_dir.h"
+
+namespace {
+
+struct TArgumentsCase {
+  const char* Name;
+  std::vector<std::string> Arguments;
+  bool Valid;
+  std::function<bool(const TEmulatorCommandLine&)> Holds;
+};
+
+void PrintTo(const TArgumentsCase& c, std::ostream* out) { *out << c.Name; }
+
+class EmulatorArguments : public ::testing::TestWithParam<TArgumentsCase> {};
+
+TEST_P(EmulatorArguments, ParseIntoTheOptions) {
+  const TArgumentsCase& c = GetParam();
+  TEmulatorCommandLine line;
+  std::string error;
+  ASSERT_EQ(ParseEmulatorArguments(c.Arguments, line, error), c.Valid) << error;
+  if (c.Valid) {
+    EXPECT_TRUE(c.Holds(line));
+  } else {
+    EXPECT_FALSE(error.empty());
+  }
+}
+
+using L = const TEmulatorCommandLine&;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EmulatorArguments,
+    ::testing::Values(
+        TArgumentsCase{"None", {}, true,
+                       [](L l) {
+                         return l.Options.Kind == TAdapterKind::Ostrik && !l.Options.LineModel &&
+                                l.Options.EchoEveryNth == 1 && l.Options.HangUpAfterFrames == -1 && l.RecordPath.empty();
+                       }},
+        TArgumentsCase{"All",
+                       {"--kind", "varnel", "--line-model", "--silent", "--never-echo", "53,60h", "--foreign", "2",
+                        "--zero-reply", "--echo-delay", "150", "--babble", "--hang-up-after", "0", "--every-nth", "2",
+                        "--seed", "9", "--record", "out.rec"},
+                       true,
+                       [](L l) {
+                         const TEmulatorOptions& o = l.Options;
+                         return o.Kind == TAdapterKind::Varnel && o.LineModel && o.Silent &&
+                                o.NeverEcho == std::set<uint8_t>{0x53, 0x60} && o.ForeignRepliesFirst == 2 &&
+                                o.ZeroCodeReply && o.EchoDelayMs == 150 && o.Babble && o.HangUpAfterFrames == 0 &&
+                                o.EchoEveryNth == 2 && o.Seed == 9 && l.RecordPath == "out.rec";
+                       }},
+        TArgumentsCase{"UnknownKind", {"--kind", "other"}, false, nullptr},
+        TArgumentsCase{"UnknownOption", {"--fast"}, false, nullptr},
+        TArgumentsCase{"MissingValue", {"--foreign"}, false, nullptr},
+        TArgumentsCase{"NegativeDelay", {"--echo-delay", "-1"}, false, nullptr},
+        TArgumentsCase{"EveryZeroth", {"--every-nth", "0"}, false, nullptr},
+        TArgumentsCase{"CodeTooBig", {"--never-echo", "153"}, false, nullptr},
+        TArgumentsCase{"EmptyCode", {"--never-echo", "53,"}, false, nullptr},
+        TArgumentsCase{"TrailingJunk", {"--foreign", "2x"}, false, nullptr}),
+    [](const auto& info) { return info.param.Name; });
+
+std::filesystem::path ProgramPath() {
+  return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "tools" / "pellarin-emu";
+}
+
+// Runs pellarin-emu with its standard output on a pipe.
+class TProgram {
+ public:
+  explicit TProgram(const std::vector<std::string>& arguments) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    std::vector<std::string> all = {ProgramPath().string()};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : all) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    out_ = fdopen(fds[0], "r");
+  }
+  ~TProgram() {
+    if (pid_ > 0) Finish();
+    if (out_ != nullptr) fclose(out_);
+  }
+  std::string FirstLine() {
+    char text[256] = {};
+    if (out_ == nullptr || fgets(text, sizeof text, out_) == nullptr) return "";
+    std::string line = text;
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    return line;
+  }
+  int Finish() {
+    kill(pid_, SIGTERM);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return status;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  FILE* out_ = nullptr;
+};
+
+TEST(EmulatorProgram, NamesThePortThenRecordsTheCommandsOnSigterm) {
+  if (!std::filesystem::exists(ProgramPath())) GTEST_SKIP() << "pellarin-emu is not built beside the tests";
+  TTestDir dir;
+  const std::filesystem::path record = dir.Path() / "run.rec";
+  TProgram program({"--kind", "varnel", "--record", record.string()});
+  const std::string port = program.FirstLine();
+  ASSERT_EQ(port.rfind("/dev/pts/", 0), 0u) << port;
+  {
+    TSlaveLine line(port);
+    ASSERT_TRUE(line.SetLine(2000000, true));
+    ASSERT_TRUE(line.Write(Frame(0x59, TBytes(32, 0))));
+    EXPECT_EQ(line.ReadFrame(kGenerous), Frame(0x59, TBytes(32, 0)));
+    ASSERT_TRUE(line.SetLine(833333, true));
+    ASSERT_TRUE(line.Write(Empty(0x5F)));
+    EXPECT_EQ(line.ReadFrame(kGenerous), Empty(0x5F));
+  }
+  const int status = program.Finish();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  std::ifstream file(record);
+  const std::optional<std::vector<TRecordedFrame>> frames = ReadFrameRecords(file);
+  ASSERT_TRUE(frames.has_value());
+  ASSERT_EQ(frames->size(), 2u);
+  EXPECT_EQ(frames->at(0).Baud, 2000000u);
+  EXPECT_EQ(frames->at(1).Bytes, Empty(0x5F));
+  EXPECT_TRUE(frames->at(1).RawLine);
+}
+
+}  // namespace

@@ -1,0 +1,23 @@
+#pragma once
+// The command line of pellarin-emu:
+//   [--kind ostrik|varnel] [--line-model] [--silent] [--never-echo 53,60]
+//   [--foreign N] [--zero-reply] [--echo-delay MS] [--babble]
+//   [--hang-up-after N] [--every-nth N] [--seed N] [--record FILE]
+// Codes for --never-echo are hexadecimal, with or without a trailing h.
+
+#include <string>
+#include <vector>
+
+#include "emulator_options.h"
+
+struct TEmulatorCommandLine {
+  TEmulatorOptions Options;
+  std::string RecordPath;  // empty: the recording goes to standard output
+  bool Help = false;
+};
+
+extern const char* const kEmulatorUsage;
+
+// The arguments after the program name; false with a message in `error`.
+bool ParseEmulatorArguments(const std::vector<std::string>& arguments, TEmulatorCommandLine& line,
+                            std::string& error);

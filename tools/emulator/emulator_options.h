@@ -1,0 +1,25 @@
+#pragma once
+// What the emulated adapter is, and how badly it may behave.
+
+#include <cstdint>
+#include <set>
+
+enum class TAdapterKind { Ostrik, Varnel };
+
+struct TEmulatorOptions {
+  TAdapterKind Kind = TAdapterKind::Ostrik;
+  // Reply only once the serial line would have carried the command and
+  // the reply at the line's baud rate (10 bits per byte); otherwise at once.
+  bool LineModel = false;
+
+  // --- Fault modes.  A command left unanswered gets no reply at all.
+  bool Silent = false;            // never answer
+  std::set<uint8_t> NeverEcho{};  // codes never answered
+  int ForeignRepliesFirst = 0;    // frames with another code before each echo
+  bool ZeroCodeReply = false;     // a frame with code 0 before each echo
+  int EchoDelayMs = 0;            // wait before answering
+  bool Babble = false;            // random bytes now and then, also inside replies
+  int HangUpAfterFrames = -1;     // the device vanishes on this many commands, the last unanswered; -1: never
+  int EchoEveryNth = 1;           // answer the 1st, (N+1)th, (2N+1)th... command only
+  uint32_t Seed = 1;              // for everything random
+};

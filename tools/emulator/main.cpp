@@ -1,0 +1,66 @@
+// pellarin-emu: a CAN adapter on a pseudo-terminal, for trying the program
+// without the hardware and for scripts that look at what it sent.
+
+#include <csignal>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "adapter_emulator.h"
+#include "emulator_arguments.h"
+
+namespace {
+
+sigset_t EndSignals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  return signals;
+}
+
+bool WriteRecording(const std::string& path, const std::vector<TRecordedFrame>& frames) {
+  if (path.empty()) {
+    WriteFrameRecords(std::cout, frames);
+    return static_cast<bool>(std::cout.flush());
+  }
+  std::ofstream file(path);
+  WriteFrameRecords(file, frames);
+  file.close();
+  return static_cast<bool>(file);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  TEmulatorCommandLine line;
+  std::string error;
+  if (!ParseEmulatorArguments(std::vector<std::string>(argv + 1, argv + argc), line, error)) {
+    std::cerr << "pellarin-emu: " << error << "\n" << kEmulatorUsage;
+    return 2;
+  }
+  if (line.Help) {
+    std::cout << kEmulatorUsage;
+    return 0;
+  }
+  // Blocked before the emulator's thread exists, so that sigwait gets them.
+  const sigset_t signals = EndSignals();
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+  TAdapterEmulator emulator(line.Options);
+  if (!emulator.Start()) {
+    std::perror("pellarin-emu: no pseudo-terminal");
+    return 1;
+  }
+  std::cout << emulator.SlavePath() << std::endl;
+  int signal = 0;
+  sigwait(&signals, &signal);
+  emulator.Stop();
+  for (const std::string& problem : emulator.SequenceProblems()) std::cerr << "sequence: " << problem << "\n";
+  if (!WriteRecording(line.RecordPath, emulator.Frames())) {
+    std::cerr << "pellarin-emu: cannot write the recording to '" << line.RecordPath << "'\n";
+    return 1;
+  }
+  return 0;
+}
