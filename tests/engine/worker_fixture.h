@@ -36,9 +36,11 @@ class WorkerFixture : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (started_ && RequestWorkerEnd(*block)) {
-      EXPECT_TRUE(WaitUntil([&] { return Command() == stWorkerDone; }, std::chrono::seconds(10)))
-          << "the worker did not end";
+    if (started_ && RequestWorkerEnd(*block) &&
+        !WaitUntil([&] { return Command() == stWorkerDone; }, std::chrono::seconds(10))) {
+      ADD_FAILURE() << "the worker did not end";
+      // It still holds the block: leave it to the worker rather than free it.
+      (void)block.release();
     }
     // The worker frees itself right after its last store.
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
