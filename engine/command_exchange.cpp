@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "tick.h"
 #include "worker.h"
 
 namespace {
@@ -16,6 +17,12 @@ constexpr std::size_t kAreaSize = 4096;
 constexpr int kReplyAttempts = 6;
 
 constexpr uint32_t kReplyWaitMs = 100;
+
+// Once a code byte has come, the rest of its frame must follow within this
+// time.  The longest frame takes about 3 ms on the line; without a bound a
+// line that babbles would feed one reply byte by byte for up to 26 s, and
+// Stop and the close would wait as long.
+constexpr uint32_t kFrameBodyMs = 100;
 
 }  // namespace
 
@@ -76,9 +83,12 @@ bool TC1::ReadReply(uint8_t* reply, uint8_t& totalLength) {
     uint32_t got = 0;
     return Port->Read(at, 1, got) && got == 1;
   };
-  if (!readByte(&reply[0]) || !readByte(&reply[1])) return false;
+  if (!readByte(&reply[0])) return false;
+  const uint32_t start = TickNow();
+  const auto inTime = [start] { return TickNow() - start <= kFrameBodyMs; };
+  if (!readByte(&reply[1])) return false;
   for (uint32_t i = 0; i < reply[1]; ++i)
-    if (!readByte(&reply[2 + i])) return false;
+    if (!inTime() || !readByte(&reply[2 + i])) return false;
 
   // A code byte of 0 marks no frame at all; the length is kept in one byte.
   totalLength = reply[0] == 0 ? 0 : static_cast<uint8_t>(reply[1] + 2);

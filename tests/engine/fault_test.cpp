@@ -187,13 +187,10 @@ TEST_F(FaultBabble, NoiseIsReadAsFramesButNothingCountsThatWasNotSent) {
   EXPECT_EQ(std::vector<std::string>(txd.begin(), txd.begin() + static_cast<long>(sentTexts.size())), sentTexts);
 }
 
-// Fault, left for the engine: a reply read waits up to 100 ms for each
-// single byte and reads as many bytes as the length byte says, so on a line
-// that never falls quiet every attempt runs on for up to 257 bytes of noise,
-// and an exchange for six of them.  Seen here: 6 to 9 s per command, and
-// Stop (the exchange under way, then the shut-down's 55h, 53h and 52h) took
-// 28 s; a close waits as long.
-TEST_F(FaultBabble, DISABLED_StopEndsTheRunInGoodTimeWhileTheLineBabbles) {
+// On a line that never falls quiet every reply attempt could run on for up
+// to 257 bytes of noise at 100 ms each; the frame's time bound keeps an
+// exchange near a second, so Stop still ends the run in good time.
+TEST_F(FaultBabble, StopEndsTheRunInGoodTimeWhileTheLineBabbles) {
   AddTheSlot(10);
   StartEmulator({.Babble = true, .Seed = 7});
   StartRun();
