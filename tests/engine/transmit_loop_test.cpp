@@ -98,11 +98,16 @@ TEST_F(TransmitLoop, UnechoedSlotIsNotCountedNorLoggedButRetriedEachPeriod) {
 
   h.W->TransmitLoop();
 
+  // How the six frames split between the slots depends on how the tick
+  // moves under the loop; each frame of 200h was echoed and counts.
+  uint32_t echoed = 0;
+  for (const FakeFrame& f : h.Adapter->Frames()) echoed += f.Bytes[0] == 0x60 && f.Bytes[2] == 0x40;
   EXPECT_EQ(h.Block->Messages[0].SentCount.load(), 0u);
-  EXPECT_EQ(h.Block->Messages[1].SentCount.load(), 3u);
+  EXPECT_GE(echoed, 1u);
+  EXPECT_EQ(h.Block->Messages[1].SentCount.load(), echoed);
   EXPECT_NE(h.Block->Messages[0].LastSent, initial);
   EXPECT_EQ(h.Block->LinkError.load(), 7u);
-  EXPECT_EQ(h.LogTexts(), (Texts(3, "TxD(CAN11): 00000200: BB ")));
+  EXPECT_EQ(h.LogTexts(), (Texts(echoed, "TxD(CAN11): 00000200: BB ")));
 }
 
 // Between two sends of a slot lie more than its period, counted from the

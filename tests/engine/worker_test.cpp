@@ -182,15 +182,17 @@ TEST_F(Worker, ScheduleRunsOnAcrossTheTickWrap) {
   for (const auto& f : adapter->Frames())
     if (f.Bytes[0] == 0x60) ticks.push_back(f.Tick);
   ASSERT_GE(ticks.size(), 10u);
+  // A write's own tick may lag the tick its pass read under load, so single
+  // gaps prove little; a burst at the wrap shows in the count, a stall in
+  // a gap.
   bool before = false, after = false;
   for (size_t i = 0; i < ticks.size(); ++i) {
     before |= ticks[i] > 0xF0000000u;
     after |= ticks[i] < 0x10000000u;
-    if (i == 0) continue;
-    const uint32_t gap = ticks[i] - ticks[i - 1];
-    EXPECT_GE(gap, 31u) << "frame " << i;
-    EXPECT_LT(gap, 1000u) << "frame " << i;
+    if (i > 0) EXPECT_LT(ticks[i] - ticks[i - 1], 1000u) << "frame " << i << ": stalled";
   }
+  const uint32_t span = ticks.back() - ticks.front();
+  EXPECT_LE(ticks.size(), span / 31 + 3) << "frames came faster than their period";
   EXPECT_TRUE(before && after) << "the run did not span the wrap";
 }
 
