@@ -23,14 +23,18 @@ void TC1::Resume() {
 
 void TC1::Execute() {
   Log.Discard();
-  // The first store must not overwrite an end request that the window made
-  // before this thread got going, or the close would wait for good.
-  uint16_t expected = stWorkerDone;
-  Link->Command.compare_exchange_strong(expected, cmdAlive, std::memory_order_acq_rel);
+  // The first store must not overwrite an end request (0) that the window
+  // made before this thread got going, or the close would wait for good;
+  // nor a Start that came first, which keeps its bits beside cmdAlive.
+  uint16_t word = Link->Command.load(std::memory_order_acquire);
+  while (word != 0) {
+    const uint16_t alive = word == stWorkerDone ? cmdAlive : static_cast<uint16_t>((word & ~stWorkerDone) | cmdAlive);
+    if (Link->Command.compare_exchange_weak(word, alive, std::memory_order_acq_rel, std::memory_order_acquire)) break;
+  }
 
   TTimerSlack slack;
   SleepMs(20);
-  for (uint16_t word = Link->Command.load(std::memory_order_acquire); word != 0;
+  for (word = Link->Command.load(std::memory_order_acquire); word != 0;
        word = Link->Command.load(std::memory_order_acquire)) {
     if (word & cmdRun) RunLink();
     SleepMs(20);

@@ -81,3 +81,29 @@ TEST_P(RaceStart, StartDuringWindDownStartsACleanRunUnderItsOwnParameters) {
 INSTANTIATE_TEST_SUITE_P(Race, RaceStart, ::testing::Values(0, 1, 5, 20, 50, 90, 140, 200));
 
 }  // namespace
+
+namespace {
+
+TEST(RaceFirstStep, StartBeforeTheWorkersFirstStepRunsAndKeepsTheWorkerAlive) {
+  auto block = std::make_unique<TLinkBlock>();
+  block->Command.store(stWorkerDone);
+  auto adapter = std::make_shared<FakeAdapter>();
+  auto* worker = new TC1(true);
+  worker->Link = block.get();
+  worker->PortFactory = FakePortFactory(adapter);
+  TRunParams p;
+  p.PortName = "ttyEARLY";
+  PublishRunParams(*block, p);
+  block->Command.store(cmdAlive | cmdRun, std::memory_order_release);
+  worker->Resume();
+  ASSERT_TRUE(WaitUntil([&] { return !adapter->CallsOf(FakeCallKind::Open).empty(); }));
+  block->Command.store(cmdAlive, std::memory_order_release);
+  ASSERT_TRUE(WaitUntil([&] { return block->RunActive.load() == 0 && block->Command.load() == cmdAlive; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  EXPECT_EQ(block->Command.load(), cmdAlive) << "the worker must still be alive after the run";
+  ASSERT_TRUE(RequestWorkerEnd(*block));
+  ASSERT_TRUE(WaitUntil([&] { return block->Command.load() == stWorkerDone; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+}  // namespace

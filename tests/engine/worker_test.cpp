@@ -189,7 +189,9 @@ TEST_F(Worker, ScheduleRunsOnAcrossTheTickWrap) {
   for (size_t i = 0; i < ticks.size(); ++i) {
     before |= ticks[i] > 0xF0000000u;
     after |= ticks[i] < 0x10000000u;
-    if (i > 0) EXPECT_LT(ticks[i] - ticks[i - 1], 1000u) << "frame " << i << ": stalled";
+    if (i > 0) {
+      EXPECT_LT(ticks[i] - ticks[i - 1], 1000u) << "frame " << i << ": stalled";
+    }
   }
   const uint32_t span = ticks.back() - ticks.front();
   EXPECT_LE(ticks.size(), span / 31 + 3) << "frames came faster than their period";

@@ -1,0 +1,124 @@
+#!/usr/bin/env python3
+"""Writes the fuzz targets' seed inputs (fuzz/<target>/seeds/).  The seeds
+are kept in the repository; run this again after changing an input format.
+Each seed starts the fuzzer off at a case worth reaching: sound files and
+frames as well as the edges of the formats."""
+
+import os
+import struct
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def write(target, name, data):
+    folder = os.path.join(HERE, target, "seeds")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(data)
+
+
+# --- template_reader: the bytes of a template (or settings) file.
+
+HEAD = ["Demo template", "500000", "2", "1", "257", "393", "120", "80"]
+
+
+def template(lines, end="\r\n", last=True):
+    text = end.join(lines) + (end if last else "")
+    return text.encode("latin-1")
+
+
+def frame(flag, period, ident, data):
+    return f"{flag} {period} {ident} {data}"
+
+
+def template_seeds():
+    t = "template_reader"
+    write(t, "three-frames", template(HEAD + [
+        frame(1, "0064", "000001A0", "11 22 33"),
+        "",
+        frame(0, "03E8", "80000123", "01 02 03 04 05 06 07 08"),
+        "a note, not a frame",
+        frame(1, "FFFF", "1FFFFFFF", ""),
+    ]))
+    write(t, "length-17-and-18", template(HEAD + ["1 0064 000001A0 ", "1 0064 000001A0 ab", "1 0064 000001A0 1"]))
+    write(t, "long-line", template(HEAD + [frame(1, "0001", "00000800", "1 22 3 44 55 66 77 88 99 AA BB") + " tail"]))
+    write(t, "lower-case-fields", template(HEAD + [frame(1, "00ff", "0000abcd", "de ad be ef")]))
+    write(t, "bad-period", template(HEAD + [frame(1, "100 ", "00000123", "01"), frame(1, "0010", "00000124", "02")]))
+    write(t, "bad-identifier", template(HEAD + [frame("x", "0010", "0000 123", "01")]))
+    write(t, "short-file", template(HEAD[:5]))
+    write(t, "not-a-number", template(HEAD[:3] + ["1.5"] + HEAD[4:] + [frame(1, "0010", "00000001", "")]))
+    write(t, "number-edges", template([HEAD[0], "-2147483648", " +7", "2147483648", "0", "-0", "00012", "1"]))
+    write(t, "mixed-breaks", ("\r".join(HEAD[:4]) + "\n" + "\r\n".join(HEAD[4:]) + "\n\r" +
+                              frame(1, "0001", "00000001", "ff")).encode("latin-1"))
+    write(t, "eight-bit-text", template([HEAD[0] + " \xe9\xff"] + HEAD[1:] +
+                                        [frame(1, "0001", "00000001", "\x00\xff 12 \x7f34")]))
+    # One frame more than the table holds, and exactly as many.
+    rows = [frame(k % 2, "0010", f"{k:08X}", "") + "0" for k in range(256)]
+    write(t, "256-frames", template(HEAD + rows, last=False))
+    write(t, "255-frames", template(HEAD + rows[:255], last=False))
+    write(t, "settings", template(["/dev/ttyUSB0", "1", "3", "-1", "0"]))
+    write(t, "settings-truth-values", template(["COM1", "0", "-1", " 1.5e3 ", "0.0e-7", "junk"]))
+    write(t, "settings-bad-boolean", template(["x" * 300, "0", "2", "yes", "0"]))
+    write(t, "template-names", template(["12.ini", "012.ini", "0.ini", "99999999999.ini", ".ini", "+5.ini"]))
+    write(t, "empty", b"")
+
+
+# --- reply_reader: switches, steps, line faults, then the adapter's bytes.
+
+ALOG, CLOG = 1, 2
+SILENT, ECHOED, SHORT, FAILS = 0, 1, 2, 3
+SEND, SEND60, READ = 0, 2, 3
+
+
+def step(kind, write=SILENT, code=0, ident=0, length=0, seed=0, long=False):
+    s = kind | write << 2 | (0x80 if long else 0)
+    return bytes([s, code]) + struct.pack("<I", ident) + bytes([length, seed])
+
+
+def reply_input(steps, faults=(), sent=b"", switches=ALOG):
+    data = bytes([switches, len(steps), len(faults)])
+    for call, kind in faults:
+        data += bytes([call, kind])
+    return data + b"".join(steps) + sent
+
+
+def reply_seeds():
+    t = "reply_reader"
+    write(t, "echo-52", reply_input([step(SEND, ECHOED, 0x52)]))
+    write(t, "can-frame-11-bit", reply_input([step(SEND60, ECHOED, ident=0x7FF, length=8, seed=0x11)]))
+    write(t, "can-frame-29-bit", reply_input([step(SEND60, ECHOED, ident=0x80000123, length=3, seed=1),
+                                              step(SEND60, ECHOED, ident=0x1FFFFFFF, length=0)]))
+    write(t, "stale-frames-first", reply_input([step(SEND, ECHOED, 0x55, length=5, seed=9)],
+                                               sent=bytes([0x61, 0, 0, 3, 0xAA, 0xBB, 0xCC])))
+    write(t, "silent-adapter", reply_input([step(SEND, SILENT, 0x53), step(SEND, ECHOED, 0x52)]))
+    write(t, "six-other-codes", reply_input([step(SEND, ECHOED, 0x92, length=22, seed=0xFF)],
+                                            sent=bytes([0x54, 0]) * 6))
+    write(t, "length-254-and-255", reply_input([step(SEND, SILENT, 0x52), step(SEND, SILENT, 0x52)],
+                                               sent=bytes([0x52, 254]) + bytes(254) + bytes([0x52, 255]) + bytes(255)))
+    write(t, "code-zero", reply_input([step(SEND, SILENT, 0x00), step(READ)], sent=bytes([0, 2, 1, 2, 0, 0])))
+    write(t, "write-faults", reply_input([step(SEND, SHORT, 0x90), step(SEND, FAILS, 0x91),
+                                          step(SEND60, FAILS, ident=5, length=2)], switches=ALOG | 1 << 2))
+    write(t, "read-faults", reply_input([step(SEND, ECHOED, 0x59, length=32), step(SEND, ECHOED, 0x5F)],
+                                        faults=[(1, 1), (3, 0), (1, 2)], sent=bytes([0x59, 1, 7])))
+    # Two slow reads in one body outlast the frame's time; one does not.
+    # The start tick is a few ms before the wrap.
+    write(t, "slow-body", reply_input([step(SEND, SILENT, 0x53), step(READ), step(READ)],
+                                      faults=[(3, 3), (5, 3), (30, 3)],
+                                      sent=bytes([0x53, 8]) + bytes(range(8)) + bytes([0x53, 3, 1, 2, 3]),
+                                      switches=ALOG | 48 << 2))
+    write(t, "cut-short", reply_input([step(READ), step(READ), step(SEND, SILENT, 0x93)],
+                                      sent=bytes([0x93, 9, 1, 2, 3])))
+    write(t, "varnel-bring-up", reply_input(
+        [step(SEND, ECHOED, c) for c in (0x90, 0x91)] +
+        [step(SEND, ECHOED, 0x92, length=22, seed=0x5F), step(SEND, ECHOED, 0x93, length=22, seed=0x5F),
+         step(SEND, ECHOED, 0x59, length=32), step(SEND, ECHOED, 0x5F), step(SEND, ECHOED, 0x55, length=5),
+         step(SEND60, ECHOED, ident=0x800, length=8, long=True, seed=200)],
+        switches=ALOG | CLOG))
+    write(t, "can-log-only", reply_input([step(SEND60, ECHOED, ident=0x123, length=2)], switches=CLOG))
+    write(t, "long-payload", reply_input([step(SEND, ECHOED, 0x41, length=255, long=True, seed=3),
+                                          step(SEND60, ECHOED, ident=0x40000000, length=251, long=True)]))
+
+
+if __name__ == "__main__":
+    template_seeds()
+    reply_seeds()

@@ -1,0 +1,325 @@
+// Template and settings files are written by hand outside the program, so
+// their bytes can be anything.  Whatever they hold, reading must keep the
+// message table within its limits and refuse a bad table whole, and saving
+// must touch only lines 1 to 7 and the enable flags.
+//
+// Input: the content of a template file.  The bytes also serve, read from
+// the end backwards, as the values and flags that saving writes.
+
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz_check.h"
+#include "hex_parse.h"
+#include "number_text.h"
+#include "settings_file.h"
+#include "template_file.h"
+#include "template_list.h"
+#include "text_lines.h"
+#include "text_models.h"
+
+namespace {
+
+// The input's bytes again, from the last one backwards and round, as a
+// source of small choices.
+class TChoices {
+ public:
+  TChoices(const uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  uint8_t Byte() { return size_ == 0 ? 0 : data_[size_ - 1 - (next_++ % size_)]; }
+  int32_t Int() {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v = v << 8 | Byte();
+    return static_cast<int32_t>(v);
+  }
+
+ private:
+  const uint8_t* data_;
+  std::size_t size_;
+  std::size_t next_ = 0;
+};
+
+void CheckSplit(std::string_view text, const std::vector<std::string>& lines) {
+  std::string joined;
+  for (const std::string& line : lines) {
+    FUZZ_CHECK(line.find_first_of("\r\n") == std::string::npos);
+    if (&line != &lines.front()) joined += '\n';
+    joined += line;
+  }
+  FUZZ_CHECK(joined == model::JoinedByLf(text));
+  FUZZ_CHECK(lines.empty() == text.empty());
+  FUZZ_CHECK(SplitLines(JoinLines(lines)) == lines);
+}
+
+std::vector<std::optional<int32_t>> SettingValues(const TTemplateContent& c) {
+  return {c.CanBaud, c.SampleIndex, c.SjwIndex, c.ClientHeight, c.ClientWidth, c.Top, c.Left};
+}
+
+// Lines 1 to 7 read in order, up to the first that is missing or no number.
+// Returns whether all seven were read.
+bool CheckSettingLines(const std::vector<std::string>& lines, const TTemplateContent& content) {
+  const auto values = SettingValues(content);
+  bool stopped = false;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const std::size_t line = i + 1;
+    const std::optional<int32_t> expected =
+        stopped || line >= lines.size() ? std::nullopt : model::WholeNumber(lines[line]);
+    FUZZ_CHECK(values[i] == expected);
+    if (!expected && !stopped) {
+      stopped = true;
+      FUZZ_CHECK(content.Error == (line >= lines.size() ? IndexOutOfBoundsText(line) : NotAnIntegerText(lines[line])));
+    }
+  }
+  return !stopped;
+}
+
+void CheckFrame(const TTemplateFrame& frame, const model::Frame& expected, std::size_t line) {
+  FUZZ_CHECK(frame.Line == static_cast<int>(line));
+  FUZZ_CHECK(frame.Enabled == expected.Enabled);
+  FUZZ_CHECK(frame.Period == model::Hex8(expected.Period));
+  FUZZ_CHECK(frame.Period <= 0xFFFF);
+  FUZZ_CHECK(frame.CanId == model::Hex8(expected.Id));
+  const std::vector<uint8_t> data = model::HexBytes(expected.Data);
+  FUZZ_CHECK(frame.Length <= 8);
+  FUZZ_CHECK(frame.Length == data.size());
+  FUZZ_CHECK(std::equal(data.begin(), data.end(), frame.Data));
+}
+
+// The table: every frame line from line 8 on, in order, or nothing at all.
+void CheckFrames(const std::vector<std::string>& lines, const TTemplateContent& content, bool settingsRead) {
+  FUZZ_CHECK(content.Lines == lines);
+  FUZZ_CHECK(content.Frames.size() <= kMaxFrames);
+  if (!content.Error.empty()) FUZZ_CHECK(content.Frames.empty());
+
+  std::vector<std::pair<std::size_t, model::Frame>> expected;
+  bool allSound = true;
+  for (std::size_t line = kFirstFrameLine; line < lines.size(); ++line) {
+    const std::optional<model::Frame> frame = model::FrameOf(lines[line]);
+    FUZZ_CHECK(IsFrameLine(lines[line]) == frame.has_value());
+    if (!frame) continue;
+    allSound = allSound && model::AllHex(frame->Period) && model::AllHex(frame->Id);
+    expected.emplace_back(line, *frame);
+  }
+  const bool accepted = settingsRead && allSound && expected.size() <= kMaxFrames;
+  FUZZ_CHECK(content.Error.empty() == accepted);
+  if (!accepted) return;
+  FUZZ_CHECK(content.Frames.size() == expected.size());
+  for (std::size_t k = 0; k < expected.size(); ++k)
+    CheckFrame(content.Frames[k], expected[k].second, expected[k].first);
+}
+
+// Loading into the link block: the frames and their count, and nothing of
+// what the next bring-up owns.
+std::unique_ptr<TLinkBlock> CheckTable(const std::vector<TTemplateFrame>& frames) {
+  auto block = std::make_unique<TLinkBlock>();
+  for (TMessageSlot& slot : block->Messages) {
+    slot.SentCount = 0xC0FFEE;
+    slot.LastSent = 0xBEEF;
+  }
+  // One table too long for the count byte, which must stop at 255 slots.
+  if (!frames.empty()) {
+    std::vector<TTemplateFrame> many;
+    while (many.size() <= kMaxFrames) many.insert(many.end(), frames.begin(), frames.end());
+    FillMessageTable(*block, many);
+    FUZZ_CHECK(block->MessageCount == kMaxFrames);
+  }
+  FillMessageTable(*block, frames);
+  FUZZ_CHECK(block->MessageCount == frames.size());
+  for (std::size_t k = 0; k < frames.size(); ++k) {
+    const TMessageSlot& slot = block->Messages[k];
+    FUZZ_CHECK(slot.Enabled == (frames[k].Enabled ? 1 : 0));
+    FUZZ_CHECK(slot.CanId == frames[k].CanId && slot.Period == frames[k].Period);
+    FUZZ_CHECK(slot.Length == frames[k].Length && slot.Dlc == frames[k].Length && slot.Length <= 8);
+    FUZZ_CHECK(std::equal(slot.Data, slot.Data + slot.Length, frames[k].Data));
+  }
+  for (const TMessageSlot& slot : block->Messages) FUZZ_CHECK(slot.SentCount == 0xC0FFEE && slot.LastSent == 0xBEEF);
+  return block;
+}
+
+// Saving: lines 1 to 7 become the values, each flagged frame line gets its
+// flag as first character, and nothing else changes.
+void CheckUpdate(const std::vector<std::string>& lines, const TTemplateSettings& values,
+                 const std::vector<TFrameFlag>& flags) {
+  std::vector<std::string> saved = lines;
+  const std::string error = UpdateTemplateLines(saved, values, flags);
+  FUZZ_CHECK(saved.size() == lines.size());
+  if (lines.size() < kFirstFrameLine) {
+    FUZZ_CHECK(!error.empty());
+    FUZZ_CHECK(saved == lines);
+    return;
+  }
+  FUZZ_CHECK(error.empty());
+  FUZZ_CHECK(saved[0] == lines[0]);
+  const int32_t numbers[] = {values.CanBaud,     values.SampleIndex, values.SjwIndex, values.ClientHeight,
+                             values.ClientWidth, values.Top,         values.Left};
+  for (std::size_t i = 0; i < 7; ++i) FUZZ_CHECK(saved[i + 1] == std::to_string(numbers[i]));
+  std::vector<int> flagOf(lines.size(), -1);
+  for (const TFrameFlag& flag : flags)
+    if (flag.Line >= kFirstFrameLine && static_cast<std::size_t>(flag.Line) < lines.size() &&
+        IsFrameLine(lines[static_cast<std::size_t>(flag.Line)]))
+      flagOf[static_cast<std::size_t>(flag.Line)] = flag.Enabled ? '1' : '0';
+  for (std::size_t i = kFirstFrameLine; i < lines.size(); ++i) {
+    if (flagOf[i] < 0) {
+      FUZZ_CHECK(saved[i] == lines[i]);
+    } else {
+      FUZZ_CHECK(saved[i].size() == lines[i].size() && saved[i][0] == flagOf[i]);
+      FUZZ_CHECK(saved[i].compare(1, std::string::npos, lines[i], 1) == 0);
+    }
+  }
+}
+
+TTemplateSettings SomeValues(TChoices& choices) {
+  TTemplateSettings v;
+  for (int32_t* field : {&v.CanBaud, &v.SampleIndex, &v.SjwIndex, &v.ClientHeight, &v.ClientWidth, &v.Top, &v.Left})
+    *field = choices.Int();
+  return v;
+}
+
+// A template that loaded, saved with other flags and read again, gives the
+// same frames with the new flags and the values just written.
+void CheckSaveAndReload(const std::vector<std::string>& lines, const TTemplateContent& content, TLinkBlock& block,
+                        TChoices& choices) {
+  TTemplateContent found = content;
+  found.Found = true;
+  const TLoadedTemplate loaded = LoadedTemplateOf(0, found);
+  FUZZ_CHECK((loaded.Number == 0) == content.Error.empty());
+  FUZZ_CHECK(loaded.FrameLines.size() == (content.Error.empty() ? content.Frames.size() : 0));
+
+  for (uint8_t k = 0; k < block.MessageCount; ++k) block.Messages[k].Enabled = choices.Byte() & 1;
+  const std::vector<TFrameFlag> flags = FrameFlags(block, loaded.FrameLines);
+  FUZZ_CHECK(flags.size() == loaded.FrameLines.size());
+  const TTemplateSettings values = SomeValues(choices);
+  CheckUpdate(lines, values, flags);
+  if (!content.Error.empty()) return;
+
+  std::vector<std::string> saved = lines;
+  UpdateTemplateLines(saved, values, flags);
+  const TTemplateContent again = ParseTemplateLines(SplitLines(JoinLines(saved)), "0.ini");
+  FUZZ_CHECK(again.Error.empty());
+  FUZZ_CHECK(again.CanBaud == values.CanBaud && again.SampleIndex == values.SampleIndex &&
+             again.SjwIndex == values.SjwIndex && again.ClientHeight == values.ClientHeight &&
+             again.ClientWidth == values.ClientWidth && again.Top == values.Top && again.Left == values.Left);
+  FUZZ_CHECK(again.Frames.size() == content.Frames.size());
+  for (std::size_t k = 0; k < again.Frames.size(); ++k) {
+    const TTemplateFrame& a = again.Frames[k];
+    const TTemplateFrame& b = content.Frames[k];
+    FUZZ_CHECK(a.Enabled == flags[k].Enabled);
+    FUZZ_CHECK(a.Line == b.Line && a.Period == b.Period && a.CanId == b.CanId && a.Length == b.Length);
+    FUZZ_CHECK(std::equal(a.Data, a.Data + a.Length, b.Data));
+  }
+}
+
+// Flags that name any line at all, as a stale record of an edited file would.
+void CheckStrayFlags(const std::vector<std::string>& lines, TChoices& choices) {
+  std::vector<TFrameFlag> flags(choices.Byte() % 6);
+  for (TFrameFlag& flag : flags) {
+    const uint8_t b = choices.Byte();
+    flag.Line = b & 0x80 ? choices.Int() : static_cast<int>(b & 0x3F) - 4;
+    flag.Enabled = (choices.Byte() & 1) != 0;
+  }
+  CheckUpdate(lines, SomeValues(choices), flags);
+}
+
+void CheckHexParsers(std::string_view text) {
+  FUZZ_CHECK(ParseHex8(text) == model::Hex8(text));
+  FUZZ_CHECK(IsHexDigits(text) == model::AllHex(text));
+  uint8_t data[8];
+  std::fill(std::begin(data), std::end(data), 0x5A);
+  const uint8_t count = ParseHexBytes(text, data);
+  const std::vector<uint8_t> expected = model::HexBytes(text);
+  FUZZ_CHECK(count <= 8 && count == expected.size());
+  FUZZ_CHECK(std::equal(expected.begin(), expected.end(), data));
+  FUZZ_CHECK(std::all_of(data + count, std::end(data), [](uint8_t b) { return b == 0x5A; }));
+}
+
+void CheckHexSlices(std::string_view text, TChoices& choices) {
+  CheckHexParsers(text.substr(0, 64));
+  for (int i = 0; i < 4 && !text.empty(); ++i) {
+    const std::size_t at = choices.Byte() % text.size();
+    CheckHexParsers(text.substr(at, choices.Byte() % 24));
+  }
+}
+
+// The settings file: the port text always, then each value only when every
+// one before it converted; a file that read whole writes back the same.
+void CheckSettingsFile(const std::vector<std::string>& lines) {
+  const TSettingsContent c = ParseSettingsLines(lines);
+  FUZZ_CHECK(c.PortText.has_value() && c.PortText->size() <= kMaxPortText);
+  FUZZ_CHECK(*c.PortText == (lines.empty() ? std::string() : lines[0].substr(0, kMaxPortText)));
+  auto line = [&](std::size_t i) { return i < lines.size() ? lines[i] : std::string(); };
+  const bool read[] = {c.AdapterIndex.has_value(), c.TemplateIndex.has_value(), c.AdapterLog.has_value(),
+                       c.CanLog.has_value()};
+  for (std::size_t i = 1; i < std::size(read); ++i) FUZZ_CHECK(read[i - 1] || !read[i]);
+  FUZZ_CHECK(c.Error.empty() == read[3]);
+  if (c.AdapterIndex) FUZZ_CHECK(c.AdapterIndex == model::WholeNumber(line(1)));
+  if (c.TemplateIndex) FUZZ_CHECK(c.TemplateIndex == model::WholeNumber(line(2)));
+  if (!c.AdapterIndex) FUZZ_CHECK(!model::WholeNumber(line(1)) && c.Error == NotAnIntegerText(line(1)));
+  if (c.AdapterIndex && !c.TemplateIndex)
+    FUZZ_CHECK(!model::WholeNumber(line(2)) && c.Error == NotAnIntegerText(line(2)));
+  if (c.TemplateIndex && !c.AdapterLog) FUZZ_CHECK(c.Error == NotABooleanText(line(3)));
+  if (c.AdapterLog && !c.CanLog) FUZZ_CHECK(c.Error == NotABooleanText(line(4)));
+  if (!c.Error.empty()) return;
+
+  const TSettingsValues values{*c.PortText, *c.AdapterIndex, *c.TemplateIndex, *c.AdapterLog, *c.CanLog};
+  const TSettingsContent again = ParseSettingsLines(SplitLines(JoinLines(SettingsLines(values))));
+  FUZZ_CHECK(again.Error.empty());
+  FUZZ_CHECK(again.PortText == c.PortText && again.AdapterIndex == c.AdapterIndex &&
+             again.TemplateIndex == c.TemplateIndex && again.AdapterLog == c.AdapterLog && again.CanLog == c.CanLog);
+}
+
+// A truth value that reads must be a number strtod takes whole, and zero
+// exactly when strtod says so (short of underflow, which the reader does not
+// let turn a non-zero number into zero).
+void CheckTruthValue(const std::string& text) {
+  const std::optional<bool> value = ParseTruthValue(text);
+  if (!value) return;
+  std::string trimmed = text;
+  while (!trimmed.empty() && trimmed.back() == ' ') trimmed.pop_back();
+  char* end = nullptr;
+  errno = 0;
+  const double d = std::strtod(trimmed.c_str(), &end);
+  FUZZ_CHECK(end == trimmed.c_str() + trimmed.size());
+  if (errno != ERANGE) FUZZ_CHECK(*value == (d != 0));
+}
+
+void CheckLineParsers(const std::vector<std::string>& lines) {
+  for (std::size_t i = 0; i < lines.size() && i < 16; ++i) {
+    FUZZ_CHECK(ParseWholeNumber(lines[i]) == model::WholeNumber(lines[i]));
+    CheckTruthValue(lines[i]);
+    // A number's file name is the number as the loader writes it; one too
+    // large to list need only say so.
+    const int n = TemplateNumberOf(lines[i]);
+    FUZZ_CHECK(n >= -1);
+    FUZZ_CHECK((n >= 0) == model::IsTemplateFileName(lines[i]));
+    if (n >= 0) FUZZ_CHECK(TemplateFileName(n) == lines[i] || n > kMaxTemplateNumber);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  TChoices choices(data, size);
+
+  const std::vector<std::string> lines = SplitLines(text);
+  CheckSplit(text, lines);
+
+  const TTemplateContent content = ParseTemplateLines(lines, "0.ini");
+  const bool settingsRead = CheckSettingLines(lines, content);
+  CheckFrames(lines, content, settingsRead);
+  const std::unique_ptr<TLinkBlock> block = CheckTable(content.Frames);
+  CheckSaveAndReload(lines, content, *block, choices);
+  CheckStrayFlags(lines, choices);
+
+  CheckHexSlices(text, choices);
+  CheckSettingsFile(lines);
+  CheckLineParsers(lines);
+  return 0;
+}

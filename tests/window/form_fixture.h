@@ -1,0 +1,110 @@
+#pragma once
+// What the window tests share: a program folder of their own, a link block
+// of their own, the error boxes collected instead of shown, and waiting
+// while the window handles its events.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QString>
+#include <QTest>
+#include <QThread>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "drop_down_combo_box.h"
+#include "error_box.h"
+#include "file_test_helpers.h"
+#include "form1.h"
+#include "string_grid.h"
+#include "test_dir.h"
+
+// Handles the window's events until done() holds; false when the time is up.
+template <typename TDone>
+bool WaitUntil(TDone done, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > timeout.count()) return false;
+    QApplication::processEvents();
+    QThread::msleep(5);
+  }
+  return true;
+}
+
+// Handles events for a while, e.g. to let a few status ticks pass.
+inline void HandleEventsFor(std::chrono::milliseconds time) {
+  WaitUntil([] { return false; }, time);
+}
+
+// Collects the texts of error boxes for the life of the object.
+class TErrorBoxes {
+ public:
+  TErrorBoxes() : before_(SetErrorBoxHook([this](const QString& text) { texts_.push_back(text); })) {}
+  ~TErrorBoxes() { SetErrorBoxHook(before_); }
+  TErrorBoxes(const TErrorBoxes&) = delete;
+  TErrorBoxes& operator=(const TErrorBoxes&) = delete;
+  const std::vector<QString>& Texts() const { return texts_; }
+  void Clear() { texts_.clear(); }
+
+ private:
+  TErrorBoxHook before_;
+  std::vector<QString> texts_;
+};
+
+class TFormFixture : public ::testing::Test {
+ protected:
+  ~TFormFixture() override { CloseForm(); }
+
+  // A zeroed block, as the program's static one starts.  It is never freed:
+  // a worker that never got going ends by itself later and still looks at it.
+  static TLinkBlock& FreshBlock() { return *new TLinkBlock(); }
+
+  std::filesystem::path Folder() const { return dir_.Path(); }
+  std::filesystem::path TemplatePath(int n) const { return Folder() / "TEMPLATES" / (std::to_string(n) + ".ini"); }
+  std::filesystem::path SettingsPath() const { return Folder() / "orvane.set"; }
+
+  void WriteTemplate(int n, const std::string& text) {
+    std::filesystem::create_directories(Folder() / "TEMPLATES");
+    WriteBytes(TemplatePath(n), text);
+  }
+  void WriteSettings(const std::string& text) { WriteBytes(SettingsPath(), text); }
+
+  TForm1& OpenForm() {
+    form_ = std::make_unique<TForm1>(block_, QString::fromStdString(dir_.DirWithSlash()));
+    return *form_;
+  }
+  // Shows the window, so that the grid paints and its row boxes follow.
+  TForm1& ShowForm() {
+    form_->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+    HandleEventsFor(std::chrono::milliseconds(250));
+    return *form_;
+  }
+  void CloseForm() {
+    if (!form_) return;
+    form_->close();
+    form_.reset();
+  }
+  TForm1& Form() { return *form_; }
+
+  bool WorkerAlive() {
+    return WaitUntil([&] { return block_.Command.load() == cmdAlive; });
+  }
+
+  TTestDir dir_;
+  TErrorBoxes boxes_;
+  TLinkBlock& block_ = FreshBlock();
+  std::unique_ptr<TForm1> form_;
+};
+
+// A template: the title, lines 1 to 7, then the frame lines.
+inline std::string TemplateText(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}

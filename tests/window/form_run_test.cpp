@@ -1,0 +1,161 @@
+// The window driven as an operator drives it, against the adapter emulator
+// on a pseudo-terminal: Start, the status through a run, the counts, the
+// enable boxes, TO LOG, Stop and the close.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <algorithm>
+#include <map>
+
+#include "adapter_emulator.h"
+#include "command_exchange.h"
+#include "form_fixture.h"
+
+namespace {
+
+constexpr uint32_t kIds[] = {0x100, 0x200, 0x80000300};
+
+class FormRun : public TFormFixture {
+ protected:
+  void StartEmulator(TAdapterKind kind) {
+    TEmulatorOptions options;
+    options.Kind = kind;
+    emulator_ = std::make_unique<TAdapterEmulator>(options);
+    ASSERT_TRUE(emulator_->Start());
+    WriteTemplate(0, TemplateText({"Run", "500000", "4", "2", "238", "393", "10", "10",
+                                   "1 000A 00000100 11 22 33", "1 0014 00000200 44 55",
+                                   "1 001E 80000300 66"}));
+    // CLOG on, so that every run has a log to write.
+    WriteSettings(emulator_->SlavePath() + "\r\n" + (kind == TAdapterKind::Varnel ? "1" : "0") +
+                  "\r\n0\r\n0\r\n-1\r\n");
+    OpenForm();
+    ShowForm();
+    ASSERT_EQ(block_.MessageCount, 3);
+    ASSERT_TRUE(WorkerAlive());
+  }
+  void TearDown() override {
+    CloseForm();
+    if (emulator_) emulator_->Stop();
+  }
+
+  // CAN frames of an identifier that the emulator has received.
+  size_t FramesOf(uint32_t canId) const {
+    uint8_t id[4];
+    EncodeCanId(canId, id);
+    const std::vector<TRecordedFrame> frames = emulator_->Frames();
+    return static_cast<size_t>(std::count_if(frames.begin(), frames.end(), [&](const TRecordedFrame& f) {
+      return f.Bytes.size() >= 6 && f.Bytes[0] == kCanFrameCode && std::equal(id, id + 4, f.Bytes.begin() + 2);
+    }));
+  }
+  uint32_t Sent(int slot) const { return block_.Messages[slot].SentCount.load(); }
+
+  // Handles events until done(), noting every new status text on the way.
+  template <typename TDone>
+  bool WatchStatus(TDone done) {
+    return WaitUntil([&] {
+      const QString text = Form().Label1->text();
+      if (seen_.empty() || seen_.back() != text) seen_.push_back(text);
+      return done();
+    });
+  }
+  // The status texts seen, in the order of a run's steps.
+  void ExpectInRunOrder(const QString& adapterStep) {
+    const std::map<QString, int> rank = {{"Idle", 0},
+                                         {"OPEN " + QString::fromStdString(emulator_->SlavePath()), 1},
+                                         {adapterStep, 2},
+                                         {"Exchange", 3}};
+    int last = 0;
+    for (const QString& text : seen_) {
+      ASSERT_TRUE(rank.count(text)) << "unexpected status " << text.toStdString();
+      EXPECT_GE(rank.at(text), last) << text.toStdString() << " after a later step";
+      last = rank.at(text);
+    }
+    EXPECT_EQ(seen_.back(), "Exchange");
+  }
+  std::vector<std::filesystem::path> LogFiles() const {
+    std::vector<std::filesystem::path> logs;
+    for (const auto& entry : std::filesystem::directory_iterator(Folder()))
+      if (entry.path().extension() == ".log") logs.push_back(entry.path());
+    return logs;
+  }
+
+  std::unique_ptr<TAdapterEmulator> emulator_;
+  std::vector<QString> seen_;
+};
+
+TEST_F(FormRun, OperatorRunsSwitchesAFrameOffFlushesTheLogAndStops) {
+  StartEmulator(TAdapterKind::Ostrik);
+  TForm1& f = Form();
+  QTest::mouseClick(f.Button1, Qt::LeftButton);
+  ASSERT_TRUE(WatchStatus([&] { return f.Label1->text() == "Exchange" && Sent(0) >= 5 && Sent(1) >= 3; }))
+      << "status " << f.Label1->text().toStdString() << ", errors " << f.Label2->text().toStdString();
+  ExpectInRunOrder("Ostrik initialization");
+  EXPECT_EQ(f.Label2->text(), "-/-");
+  const uint32_t before = Sent(2);
+  EXPECT_TRUE(WaitUntil([&] { return Sent(2) > before; })) << "counts go on rising";
+
+  // Unticked during the run: the frame stops, its count stays.
+  QTest::mouseClick(f.RowBoxes()[1], Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return block_.Messages[1].Enabled.load() == 0; }));
+  // A send that was under way when the tick came finishes first.
+  HandleEventsFor(std::chrono::milliseconds(300));
+  ASSERT_TRUE(WaitUntil([&] { return FramesOf(kIds[1]) == Sent(1); }));
+  const size_t onLine = FramesOf(kIds[1]);
+  const uint32_t counted = Sent(1);
+  const size_t others = FramesOf(kIds[0]);
+  // The other frames go on for a good while; this one stays off the line.
+  ASSERT_TRUE(WaitUntil([&] { return FramesOf(kIds[0]) > others + 30; }));
+  EXPECT_EQ(FramesOf(kIds[1]), onLine);
+  // A bring-up that a badly loaded machine forces in between sets it to 0.
+  EXPECT_LE(Sent(1), counted);
+
+  // TO LOG writes the log beside the program while the run goes on.
+  ASSERT_TRUE(LogFiles().empty());
+  QTest::mouseClick(f.Button3, Qt::LeftButton);
+  EXPECT_FALSE(f.Button3->isEnabled());
+  ASSERT_TRUE(WaitUntil([&] { return !LogFiles().empty() && f.Button3->isEnabled(); }));
+  EXPECT_NE(ReadBytes(LogFiles().front()).find("TxD(CAN"), std::string::npos);
+  EXPECT_EQ(block_.Command.load() & cmdRun, cmdRun);
+  const uint32_t afterFlush = Sent(0);
+  EXPECT_TRUE(WaitUntil([&] { return Sent(0) > afterFlush; }));
+
+  QTest::mouseClick(f.Button2, Qt::LeftButton);
+  EXPECT_TRUE(WaitUntil([&] { return f.Label1->text() == "Idle" && f.Button1->isEnabled(); }));
+  EXPECT_EQ(block_.Command.load(), cmdAlive);
+  EXPECT_EQ(f.Label2->text(), "-/-");
+  EXPECT_TRUE(emulator_->SequenceProblems().empty());
+  CloseForm();
+  EXPECT_EQ(block_.Command.load(), stWorkerDone);
+  EXPECT_TRUE(boxes_.Texts().empty());
+}
+
+TEST_F(FormRun, CloseDuringARunEndsTheWorker) {
+  StartEmulator(TAdapterKind::Ostrik);
+  TForm1& f = Form();
+  QTest::mouseClick(f.Button1, Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return f.Label1->text() == "Exchange"; }));
+  CloseForm();
+  EXPECT_EQ(block_.Command.load(), stWorkerDone);
+  EXPECT_EQ(block_.State.load(), lsIdle);
+  EXPECT_FALSE(LogFiles().empty()) << "the run's end wrote its log";
+  EXPECT_TRUE(std::filesystem::exists(SettingsPath()));
+  EXPECT_TRUE(emulator_->SequenceProblems().empty());
+}
+
+TEST_F(FormRun, VarnelRunShowsItsOwnInitialization) {
+  StartEmulator(TAdapterKind::Varnel);
+  TForm1& f = Form();
+  ASSERT_EQ(f.ComboBox2->currentIndex(), 1);
+  QTest::mouseClick(f.Button1, Qt::LeftButton);
+  ASSERT_TRUE(WatchStatus([&] { return f.Label1->text() == "Exchange" && Sent(0) >= 3; }));
+  ExpectInRunOrder("Varnel initialization");
+  QTest::mouseClick(f.Button2, Qt::LeftButton);
+  EXPECT_TRUE(WaitUntil([&] { return f.Label1->text() == "Idle"; }));
+  EXPECT_TRUE(emulator_->SequenceProblems().empty());
+}
+
+}  // namespace

@@ -1,0 +1,125 @@
+#pragma once
+// The main window: the operator's controls, the four commands, the status
+// display, the template and settings files as the window applies them, the
+// message grid, and the start and end of the worker.
+
+#include <QString>
+#include <QWidget>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "link_block.h"
+#include "link_block_instance.h"
+#include "template_file.h"
+
+class QCheckBox;
+class QLabel;
+class QPainter;
+class QPushButton;
+class QSpinBox;
+class QTimer;
+class TDropDownComboBox;
+class TStringGrid;
+
+class TForm1 : public QWidget {
+ public:
+  // programDir holds TEMPLATES, orvane.set and the log files; empty means
+  // the folder of the program file.
+  explicit TForm1(TLinkBlock& block = LinkBlock, QString programDir = {});
+  ~TForm1() override;
+  TForm1(const TForm1&) = delete;
+  TForm1& operator=(const TForm1&) = delete;
+
+  QPushButton* Button1;  // Start
+  QLabel* Label1;        // status text
+  QTimer* Timer1;
+  QLabel* Label2;  // error text
+  QLabel* Label3;
+  QLabel* Label4;
+  QPushButton* Button2;  // Stop
+  QLabel* Label5;
+  TDropDownComboBox* ComboBox1;  // serial port, free text
+  QPushButton* Button3;          // TO LOG
+  QLabel* Label8;
+  QCheckBox* CheckBox1;  // ALOG
+  QCheckBox* CheckBox2;  // CLOG
+  QSpinBox* SpinEdit1;   // CAN bit rate
+  TDropDownComboBox* ComboBox2;  // adapter kind
+  TStringGrid* StringGrid1;
+  QLabel* Label12;
+  TDropDownComboBox* ComboBox3;  // sample point
+  QLabel* Label13;
+  TDropDownComboBox* ComboBox4;  // SJW
+  QLabel* Label14;
+  TDropDownComboBox* ComboBox5;  // templates
+  QLabel* Label6;
+  QPushButton* Button4;  // LOAD
+
+  void FormCreate();
+  void Button1Click();
+  void Timer1Timer();
+  void Button2Click();
+  void FormClose();
+  void ComboBox1DropDown();
+  void Button3Click();
+  QString MyVersion() const;
+  void LoadTemplate(int n);
+  // Writes the settings lines and enable flags back into the template whose
+  // frames are in the table, whichever entry the list shows now.
+  void SaveTemplate();
+  void StringGrid1DrawCell(QPainter& canvas, int col, int row, const QRect& rect);
+  // Rewrites a proposed outer size by the resize rule and sizes the grid.
+  void FormCanResize(int& newWidth, int& newHeight);
+  void Button4Click();
+
+  // Where the port list looks for serial devices.
+  std::filesystem::path PortSysRoot = "/sys";
+
+  // The row check boxes, one per loaded slot (tests look at them).
+  const std::vector<QCheckBox*>& RowBoxes() const { return rowBoxes_; }
+  // True while the message table may be rewritten: no run is wanted and
+  // the worker has ended the last one.
+  bool TableWritable() const;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void CreateControls();
+  void ConnectHandlers();
+  void SetUpSizing();
+  void SetPortText(const QString& text);
+  void SetFocusOrder();
+  void StartWorker();
+  void EndWorker(bool handleEvents);
+
+  // Status display.
+  void ShowState();
+  void ShowErrors();
+  void ApplyLayout(uint16_t word);
+
+  // Template list, templates, settings.
+  void FillTemplateList();
+  void ApplyTemplateSettings(const TTemplateContent& content);
+  TTemplateSettings CurrentTemplateSettings() const;
+  void ReadSettings();
+  void WriteSettings();
+
+  // Grid and row boxes.
+  void SetUpGrid();
+  void DiscardRowBoxes();
+  void CreateRowBoxes();
+  void PlaceRowBox(int row);
+  void HideRowBoxesOutOfView();
+  void SetClientSize(int width, int height);
+
+  TLinkBlock& block_;
+  std::string exeDir_;  // with its trailing '/'
+  TLoadedTemplate loaded_;
+  std::vector<QCheckBox*> rowBoxes_;
+  bool positionLoaded_ = false;
+  bool closing_ = false;
+  bool workerEnded_ = false;
+};

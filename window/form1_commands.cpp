@@ -1,0 +1,111 @@
+// The operator's commands, the port list and the close handshake.
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <stdexcept>
+#include <thread>
+
+#include "drop_down_combo_box.h"
+#include "error_box.h"
+#include "form1.h"
+#include "number_text.h"
+#include "port_list.h"
+
+namespace {
+
+constexpr uint16_t kRunValue = cmdAlive | cmdRun;
+constexpr uint16_t kFlushValue = cmdAlive | cmdRun | cmdFlushLog;
+
+int32_t WholeNumberOf(const QString& text) {
+  const std::string bytes = text.toLocal8Bit().toStdString();
+  const std::optional<int32_t> value = ParseWholeNumber(bytes);
+  if (!value) throw std::runtime_error(NotAnIntegerText(bytes));
+  return *value;
+}
+
+}  // namespace
+
+void TForm1::Button1Click() {
+  if (closing_) return;
+  // Every text is converted before anything is stored: a field that does
+  // not convert leaves the block as it was and starts no run.
+  TRunParams params;
+  params.PortName = ComboBox1->currentText().toLocal8Bit().toStdString();
+  params.CanBaud = static_cast<uint32_t>(ParseWholeNumber(SpinEdit1->text().toStdString()).value_or(0));
+  params.Rto = 1000;
+  params.SamplePoint = static_cast<uint32_t>(WholeNumberOf(ComboBox3->currentText()));
+  params.SjwPercent = static_cast<uint32_t>(WholeNumberOf(ComboBox4->currentText()));
+  params.AdapterLog = CheckBox1->isChecked();
+  params.CanLog = CheckBox2->isChecked();
+  params.AdapterKind = ComboBox2->currentIndex() > 0 ? 1 : 0;
+  PublishRunParams(block_, params);
+  block_.Command.store(kRunValue, std::memory_order_release);
+}
+
+void TForm1::Button2Click() {
+  // Once the close has asked the worker to end, a Stop would call it back.
+  if (closing_) return;
+  block_.Command.store(cmdAlive, std::memory_order_release);
+}
+
+void TForm1::Button3Click() {
+  if (closing_) return;
+  // Only a run under way is asked for its log: the button may still be
+  // enabled for a moment after Stop, and a flush request while idle would
+  // start a run.
+  uint16_t expected = kRunValue;
+  block_.Command.compare_exchange_strong(expected, kFlushValue, std::memory_order_acq_rel);
+  Button3->setEnabled(false);
+}
+
+void TForm1::Button4Click() {
+  if (closing_ || !TableWritable()) return;
+  if (ComboBox5->count() > 0) LoadTemplate(ComboBox5->currentIndex());
+}
+
+bool TForm1::TableWritable() const {
+  // After Stop the worker may still be between two attempts of the run or
+  // winding it down; only once that run has ended is the table free.
+  return (block_.Command.load(std::memory_order_acquire) & cmdRun) == 0 &&
+         block_.State.load(std::memory_order_acquire) == lsIdle &&
+         block_.RunActive.load(std::memory_order_acquire) == 0;
+}
+
+void TForm1::ComboBox1DropDown() {
+  // The list changes under the field; what the operator has typed stays.
+  const QString text = ComboBox1->currentText();
+  const int cursor = ComboBox1->lineEdit()->cursorPosition();
+  ComboBox1->clear();
+  for (const std::string& port : PortChoices(PortSysRoot)) ComboBox1->addItem(QString::fromLocal8Bit(port));
+  ComboBox1->setCurrentIndex(-1);
+  ComboBox1->setEditText(text);
+  ComboBox1->lineEdit()->setCursorPosition(cursor);
+}
+
+void TForm1::FormClose() {
+  closing_ = true;
+  // The files are written first; whatever fails there, the worker is ended.
+  Guarded([this] { WriteSettings(); }, this);
+  Guarded([this] {
+    if (ComboBox5->count() > 0) SaveTemplate();
+  }, this);
+  EndWorker(true);
+  Timer1->stop();
+}
+
+void TForm1::EndWorker(bool handleEvents) {
+  // One exchange decides: either the worker had not started (it then ends
+  // at its first look at the word) or had ended, or it is told to end now
+  // and is waited for.
+  if (RequestWorkerEnd(block_)) {
+    while (block_.Command.load(std::memory_order_acquire) != stWorkerDone) {
+      if (handleEvents) QCoreApplication::processEvents();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  workerEnded_ = true;
+}

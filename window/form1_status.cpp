@@ -1,0 +1,75 @@
+// The status display, refreshed every 100 ms from the link block.
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <thread>
+
+#include "drop_down_combo_box.h"
+#include "form1.h"
+#include "os_message.h"
+#include "string_grid.h"
+
+namespace {
+
+void SetLabelText(QLabel* label, const QString& text) {
+  if (label->text() == text) return;
+  label->setText(text);
+  label->adjustSize();
+}
+
+}  // namespace
+
+void TForm1::Timer1Timer() {
+  ShowState();
+  ShowErrors();
+  ApplyLayout(block_.Command.load(std::memory_order_acquire));
+  StringGrid1->Repaint();
+  // Leaves the worker's transmit loop a core of its own now and then.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+void TForm1::ShowState() {
+  QString text;
+  switch (block_.State.load(std::memory_order_relaxed)) {
+    case lsIdle:
+      text = QStringLiteral("Idle");
+      break;
+    case lsPortOpen:
+      text = QStringLiteral("OPEN ") + QString::fromLocal8Bit(block_.PortName.Str());
+      break;
+    case lsExchange:
+      text = QStringLiteral("Exchange");
+      break;
+    case lsAdapterInit:
+      text = block_.AdapterKind == 1 ? QStringLiteral("Varnel initialization")
+                                     : QStringLiteral("Ostrik initialization");
+      break;
+    default:
+      return;
+  }
+  SetLabelText(Label1, text);
+}
+
+void TForm1::ShowErrors() {
+  const bool txdError = block_.LinkError.load(std::memory_order_relaxed) == leTxdError;
+  const uint32_t osError = block_.OsError.load(std::memory_order_relaxed);
+  const QString system = osError != 0 ? QString::fromLocal8Bit(SystemMessage(osError)) : QStringLiteral("-");
+  SetLabelText(Label2, (txdError ? QStringLiteral("TxD error/") : QStringLiteral("-/")) + system);
+}
+
+void TForm1::ApplyLayout(uint16_t word) {
+  const bool running = (word & cmdRun) != 0;
+  for (QWidget* control : std::initializer_list<QWidget*>{
+           Label5, Label14, Label8, Label12, Label13, Label6, ComboBox1, ComboBox2, ComboBox3, ComboBox4,
+           ComboBox5, SpinEdit1, CheckBox1, CheckBox2, Button1})
+    control->setEnabled(!running);
+  Button2->setEnabled(running);
+  if (!running)
+    Button3->setEnabled(false);
+  else if ((word & cmdFlushLog) == 0)
+    Button3->setEnabled(true);
+  // LOAD rewrites the table, so it waits until the worker has let go of it.
+  Button4->setEnabled(!running && TableWritable());
+}

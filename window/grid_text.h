@@ -1,0 +1,36 @@
+#pragma once
+// What the message grid shows and how the window sizes itself in whole grid
+// rows: plain arithmetic and text, no widgets, so both can be checked alone.
+
+#include <string>
+
+#include "link_block.h"
+
+inline constexpr int kGridColumns = 13;
+inline constexpr int kGridColWidths[kGridColumns] = {18, 18, 60, 18, 18, 18, 18, 18, 18, 18, 18, 12, 91};
+inline constexpr int kGridRowHeight = 18;
+inline constexpr int kGridLineWidth = 1;
+inline constexpr int kCountColumn = 12;  // the one right-aligned column
+
+// Text of column col (1 to 12) for slot; "-" throughout when the table is
+// empty.  Column 0 holds the row's enable box and no text.
+std::string GridCellText(const TMessageSlot& slot, int col, bool tableEmpty);
+
+// The window is always 393 wide; its client height is 200 plus a whole
+// number of grid rows (19 pixels each: 18 and a grid line), rounded down,
+// never less than 200.  The grid grows with it from its design height 23.
+inline constexpr int kDesignClientWidth = 393;
+inline constexpr int kDesignClientHeight = 200;
+inline constexpr int kDesignGridHeight = 23;
+inline constexpr int kRowStep = kGridRowHeight + kGridLineWidth;
+
+struct TResizeResult {
+  int Width;       // outer width to take
+  int Height;      // outer height to take
+  int GridHeight;  // height of the grid at that size
+};
+
+// frameWidth and frameHeight are what the window's frame adds to its client
+// area (outer minus client); newHeight is the outer height asked for.  The
+// width asked for does not matter: it always comes out as the design width.
+TResizeResult ResizeToRows(int frameWidth, int frameHeight, int newHeight);

@@ -1,0 +1,3 @@
+#include "link_block_instance.h"
+
+TLinkBlock LinkBlock;

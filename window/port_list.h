@@ -1,0 +1,20 @@
+#pragma once
+// The serial ports that the port field offers in its drop-down list.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// The serial devices this system has, as /dev paths in natural order (ttyS2
+// before ttyS10): USB and ACM adapters that have a device behind them, and
+// ttyS ports only where a real UART answers (the kernel registers a number of
+// ttyS placeholders whatever the hardware).  sysRoot is where sysfs is
+// mounted; tests pass a fake tree.  Empty when nothing can be listed.
+std::vector<std::string> SystemSerialPorts(const std::filesystem::path& sysRoot = "/sys");
+
+// Every entry of the port list: the system's serial ports first, then any
+// port that does not show up in sysfs.
+std::vector<std::string> PortChoices(const std::filesystem::path& sysRoot = "/sys");
+
+// Orders names so that runs of digits compare by their value.
+bool NaturalLess(const std::string& a, const std::string& b);
