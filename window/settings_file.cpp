@@ -48,7 +48,7 @@ TSettingsContent ReadSettingsFile(const std::string& exeDir) {
   std::vector<std::string> lines;
   std::string error;
   TSettingsContent content;
-  if (ReadLines(path, lines, error))
+  if (ReadLines(path, lines, error, TLineBreaks::LfOrCrLf))
     content = ParseSettingsLines(lines);
   else
     content.Error = error;

@@ -18,11 +18,17 @@ int LastError() { return errno != 0 ? errno : EIO; }
 
 }  // namespace
 
-std::vector<std::string> SplitLines(std::string_view text) {
+std::vector<std::string> SplitLines(std::string_view text, TLineBreaks breaks) {
   std::vector<std::string> lines;
   std::size_t start = 0;
   while (start < text.size()) {
-    const std::size_t end = text.find_first_of("\r\n", start);
+    std::size_t end = text.find_first_of(breaks == TLineBreaks::CrOrLfOrCrLf ? "\r\n" : "\n", start);
+    // Where only LF and CR LF end a line, the CR of a CR LF is not text.
+    if (breaks == TLineBreaks::LfOrCrLf && end != std::string_view::npos && end > start && text[end - 1] == '\r') {
+      lines.emplace_back(text.substr(start, end - 1 - start));
+      start = end + 1;
+      continue;
+    }
     if (end == std::string_view::npos) {
       lines.emplace_back(text.substr(start));
       break;
@@ -43,7 +49,7 @@ std::string JoinLines(const std::vector<std::string>& lines) {
   return text;
 }
 
-bool ReadLines(const std::string& path, std::vector<std::string>& lines, std::string& error) {
+bool ReadLines(const std::string& path, std::vector<std::string>& lines, std::string& error, TLineBreaks breaks) {
   errno = 0;
   TFilePtr file(std::fopen(path.c_str(), "rb"));
   if (!file) {
@@ -58,7 +64,7 @@ bool ReadLines(const std::string& path, std::vector<std::string>& lines, std::st
     error = IoErrorText(LastError());
     return false;
   }
-  lines = SplitLines(text);
+  lines = SplitLines(text, breaks);
   return true;
 }
 

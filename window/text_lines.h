@@ -6,16 +6,21 @@
 #include <string_view>
 #include <vector>
 
-// Splits at CR, LF or CR LF.  A break at the very end opens no further line,
-// so "a\r\n" is one line and an empty text is no line at all.
-std::vector<std::string> SplitLines(std::string_view text);
+// Where a line ends: templates end lines at CR, LF or CR LF; the settings
+// file only at LF or CR LF, so a lone CR there stays part of its line.
+enum class TLineBreaks { CrOrLfOrCrLf, LfOrCrLf };
+
+// Splits at the given breaks.  A break at the very end opens no further
+// line, so "a\r\n" is one line and an empty text is no line at all.
+std::vector<std::string> SplitLines(std::string_view text, TLineBreaks breaks = TLineBreaks::CrOrLfOrCrLf);
 
 // Every line, the last one too, followed by CR LF.
 std::string JoinLines(const std::vector<std::string>& lines);
 
 // Reads the whole file into lines.  On failure returns false and puts the
 // I/O error text into error.
-bool ReadLines(const std::string& path, std::vector<std::string>& lines, std::string& error);
+bool ReadLines(const std::string& path, std::vector<std::string>& lines, std::string& error,
+               TLineBreaks breaks = TLineBreaks::CrOrLfOrCrLf);
 
 // Replaces the file by the lines.  On failure returns false and puts the I/O
 // error text into error.
