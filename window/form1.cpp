@@ -19,6 +19,7 @@
 #include "error_box.h"
 #include "grid_text.h"
 #include "string_grid.h"
+#include "virtual_port.h"
 #include "worker.h"
 
 namespace {
@@ -191,6 +192,10 @@ void TForm1::FormCreate() {
 void TForm1::StartWorker() {
   auto worker = std::make_unique<TC1>(true);
   worker->Link = &block_;
+  // The factory runs on the worker thread at each open, where the run's
+  // adapter kind is the worker's own to read.
+  TC1* self = worker.get();
+  worker->PortFactory = [self] { return MakeVirtualAwarePort(self->Run.AdapterKind); };
   worker->Resume();
   worker.release();  // it frees itself when it ends
 }

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "virtual_port.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -96,6 +98,8 @@ std::vector<std::string> SystemSerialPorts(const fs::path& sysRoot) {
 }
 
 std::vector<std::string> PortChoices(const fs::path& sysRoot) {
-  std::vector<std::string> choices = SystemSerialPorts(sysRoot);
+  std::vector<std::string> choices = {kVirtualPortName};
+  const std::vector<std::string> system = SystemSerialPorts(sysRoot);
+  choices.insert(choices.end(), system.begin(), system.end());
   return choices;
 }

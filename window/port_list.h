@@ -12,8 +12,9 @@
 // mounted; tests pass a fake tree.  Empty when nothing can be listed.
 std::vector<std::string> SystemSerialPorts(const std::filesystem::path& sysRoot = "/sys");
 
-// Every entry of the port list: the system's serial ports first, then any
-// port that does not show up in sysfs.
+// Every entry of the port list: the built-in virtual adapter first, so that
+// an operator without hardware can always make a run, then the system's
+// serial ports.
 std::vector<std::string> PortChoices(const std::filesystem::path& sysRoot = "/sys");
 
 // Orders names so that runs of digits compare by their value.

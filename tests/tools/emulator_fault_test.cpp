@@ -105,6 +105,18 @@ TEST_F(EmulatorFaults, SlowEchoComesNoSoonerThanTheDelay) {
   EXPECT_GE(std::chrono::steady_clock::now() - sent, 300ms);
 }
 
+TEST_F(EmulatorFaults, SetUpDelayHoldsSetUpCommandsButNotCanFrames) {
+  StartEmulator({.SetUpDelayMs = 300});
+  auto sent = std::chrono::steady_clock::now();
+  ASSERT_TRUE(line_->Write(Empty(0x52)));
+  EXPECT_EQ(line_->Read(2, kGenerous), Empty(0x52));
+  EXPECT_GE(std::chrono::steady_clock::now() - sent, 300ms);
+  sent = std::chrono::steady_clock::now();
+  ASSERT_TRUE(line_->Write(CanFrame()));
+  EXPECT_EQ(line_->Read(CanFrame().size(), kGenerous), CanFrame());
+  EXPECT_LT(std::chrono::steady_clock::now() - sent, 300ms);
+}
+
 TEST_F(EmulatorFaults, BabbleSendsBytesUnasked) {
   StartEmulator({.Babble = true, .Seed = 7});
   EXPECT_FALSE(line_->Read(1, kGenerous).empty());

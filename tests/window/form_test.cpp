@@ -16,6 +16,7 @@
 #include "os_message.h"
 #include "string_grid.h"
 #include "template_file.h"
+#include "virtual_port.h"
 
 namespace {
 
@@ -369,7 +370,7 @@ TEST_F(Form, DropDownOfAnyListRebuildsThePortListAndKeepsTheText) {
     f.ComboBox1->clear();
     f.ComboBox1->setEditText("my-port");
     box->showPopup();
-    EXPECT_EQ(Items(f.ComboBox1), QStringList({"/dev/ttyUSB0", "/dev/ttyUSB1"}));
+    EXPECT_EQ(Items(f.ComboBox1), QStringList({kVirtualPortName, "/dev/ttyUSB0", "/dev/ttyUSB1"}));
     EXPECT_EQ(f.ComboBox1->currentText(), "my-port");
     box->hidePopup();
   }

@@ -1,4 +1,5 @@
-// The serial-port list, from a fake sysfs tree.
+// The serial-port list, from a fake sysfs tree, with the built-in virtual
+// adapter in front.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 
 #include "port_list.h"
 #include "test_dir.h"
+#include "virtual_port.h"
 
 namespace fs = std::filesystem;
 
@@ -48,7 +50,17 @@ TEST(PortList, ListsPresentDevicesInNaturalOrder) {
   const std::vector<std::string> expected = {"/dev/ttyACM2", "/dev/ttyACM10", "/dev/ttyS0", "/dev/ttyS10",
                                              "/dev/ttyUSB0"};
   EXPECT_EQ(SystemSerialPorts(sys.Root()), expected);
-  EXPECT_EQ(PortChoices(sys.Root()), expected);
+}
+
+TEST(PortList, ChoicesOfferTheVirtualAdapterFirstThenTheDevices) {
+  TFakeSysfs sys;
+  sys.Add("ttyUSB1", true);
+  sys.Add("ttyUSB0", true);
+  sys.Add("ttyS0", true, "0");
+  EXPECT_EQ(PortChoices(sys.Root()), (std::vector<std::string>{kVirtualPortName, "/dev/ttyUSB0", "/dev/ttyUSB1"}));
+  // Without any serial device, the virtual adapter is still there to pick.
+  TTestDir empty;
+  EXPECT_EQ(PortChoices(empty.Path()), std::vector<std::string>{kVirtualPortName});
 }
 
 TEST(PortList, DeviceLinksAreFollowed) {

@@ -36,7 +36,7 @@ class TEmulatorLoop {
   void Wait(int64_t timeoutNanos);
   void ReadCommands();
   void OnFrame(const TBytes& bytes, int64_t start, int64_t end);
-  void Schedule(const std::vector<TBytes>& pieces, size_t commandSize, int64_t start, uint32_t baud);
+  void Schedule(const std::vector<TBytes>& pieces, const TBytes& command, int64_t start, uint32_t baud);
   void WriteDue(int64_t now);
   void Babble(int64_t now);
   void Flush();
@@ -147,12 +147,15 @@ void TEmulatorLoop::OnFrame(const TBytes& bytes, int64_t start, int64_t end) {
   hangUp_ = options_.HangUpAfterFrames > 0 && frames_ >= static_cast<size_t>(options_.HangUpAfterFrames);
   const std::vector<TBytes> pieces = planner_.Answer(bytes);
   // On a line that echoes, the emulator would read its own replies back as commands.
-  if (!hangUp_ && (!line || !line->Echoes)) Schedule(pieces, bytes.size(), start, frame.Baud);
+  if (!hangUp_ && (!line || !line->Echoes)) Schedule(pieces, bytes, start, frame.Baud);
 }
 
-void TEmulatorLoop::Schedule(const std::vector<TBytes>& pieces, size_t commandSize, int64_t start,
+void TEmulatorLoop::Schedule(const std::vector<TBytes>& pieces, const TBytes& command, int64_t start,
                              uint32_t baud) {
-  const int64_t delay = int64_t{options_.EchoDelayMs} * 1'000'000;
+  constexpr uint8_t kCanFrameCode = 0x60;
+  const size_t commandSize = command.size();
+  const int setUp = command[0] == kCanFrameCode ? 0 : options_.SetUpDelayMs;
+  const int64_t delay = int64_t{options_.EchoDelayMs + setUp} * 1'000'000;
   if (!options_.LineModel) {
     const int64_t at = MonotonicNanos() + delay;
     for (const TBytes& piece : pieces) due_.emplace(at, piece);

@@ -18,6 +18,9 @@ struct TEmulatorOptions {
   int ForeignRepliesFirst = 0;    // frames with another code before each echo
   bool ZeroCodeReply = false;     // a frame with code 0 before each echo
   int EchoDelayMs = 0;            // wait before answering
+  // Further wait before answering a set-up command (any but a CAN frame),
+  // as an adapter that resets and programs its CAN controller takes time.
+  int SetUpDelayMs = 0;
   bool Babble = false;            // random bytes now and then, also inside replies
   int HangUpAfterFrames = -1;     // the device vanishes on this many commands, the last unanswered; -1: never
   int EchoEveryNth = 1;           // answer the 1st, (N+1)th, (2N+1)th... command only

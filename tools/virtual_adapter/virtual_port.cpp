@@ -16,8 +16,11 @@ class TVirtualAwarePort : public ISerialPort {
     if (portName != kVirtualPortName) return line_->Open(portName);
     TEmulatorOptions options;
     options.Kind = kind_ == 0 ? TAdapterKind::Ostrik : TAdapterKind::Varnel;
-    // The line model paces the emulator as a real adapter on a real line.
+    // The line model paces the emulator as a real adapter on a real line,
+    // and the set-up delay gives the bring-up the time an adapter takes,
+    // so that an operator sees each step of a run in the window.
     options.LineModel = true;
+    options.SetUpDelayMs = kVirtualSetUpDelayMs;
     emulator_ = std::make_unique<TAdapterEmulator>(options);
     if (!emulator_->Start()) {
       startError_ = errno != 0 ? static_cast<uint32_t>(errno) : static_cast<uint32_t>(EIO);

@@ -13,6 +13,10 @@
 
 inline constexpr const char* kVirtualPortName = "Virtual adapter";
 
+// How long the virtual adapter takes to answer each set-up command: well
+// inside the program's 100 ms wait for a reply.
+inline constexpr int kVirtualSetUpDelayMs = 60;
+
 // A port for one attempt of a run with the given adapter kind (0 Ostrik,
 // 1 Varnel).
 std::unique_ptr<ISerialPort> MakeVirtualAwarePort(uint8_t adapterKind);

@@ -1,0 +1,182 @@
+// A newcomer's first run: the program folder as the build lays it out, the
+// window opened on it with no adapter at hand, a run on the virtual adapter,
+// a restart, and a second layout over the operator's own files.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "drop_down_combo_box.h"
+#include "form_fixture.h"
+#include "virtual_port.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kSourceDir = PELLARIN_SOURCE_DIR;
+
+// The lines of a CR LF text file.
+std::vector<std::string> LinesOf(const fs::path& path) {
+  std::vector<std::string> lines;
+  const std::string text = ReadBytes(path);
+  std::size_t from = 0;
+  for (std::size_t end; (end = text.find("\r\n", from)) != std::string::npos; from = end + 2)
+    lines.push_back(text.substr(from, end - from));
+  return lines;
+}
+
+// The frame lines of a template: from line 8 on, longer than 17 characters.
+std::size_t FrameLinesOf(const fs::path& path) {
+  const std::vector<std::string> lines = LinesOf(path);
+  std::size_t frames = 0;
+  for (std::size_t i = 8; i < lines.size(); ++i)
+    if (lines[i].size() > 17) ++frames;
+  return frames;
+}
+
+std::size_t DemonstrationTemplates() {
+  std::size_t count = 0;
+  for (const auto& entry : fs::directory_iterator(kSourceDir / "templates"))
+    if (entry.path().extension() == ".ini") ++count;
+  return count;
+}
+
+class FirstRun : public TFormFixture {
+ protected:
+  void LayOut() {
+    const std::string command =
+        "'" + (kSourceDir / "scripts" / "lay-out-program-folder").string() + "' '" + Folder().string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  }
+  fs::path Demonstration(int n) const { return kSourceDir / "templates" / (std::to_string(n) + ".ini"); }
+
+  // The program started again: a window of its own on a fresh block.
+  TForm1& Restart() {
+    CloseForm();
+    form_ = std::make_unique<TForm1>(FreshBlock(), QString::fromStdString(dir_.DirWithSlash()));
+    return *form_;
+  }
+
+  uint32_t Sent(int slot) const { return block_.Messages[slot].SentCount.load(); }
+  bool EnabledSlotsSentAtLeast(uint32_t count) const {
+    for (int k = 0; k < block_.MessageCount; ++k)
+      if (block_.Messages[k].Enabled.load() && Sent(k) < count) return false;
+    return block_.MessageCount > 0;
+  }
+
+  // Handles events until done(), noting every new status text on the way.
+  template <typename TDone>
+  bool WatchStatus(TDone done) {
+    return WaitUntil(
+        [&] {
+          const QString text = Form().Label1->text();
+          if (seen_.empty() || seen_.back() != text) seen_.push_back(text);
+          return done();
+        },
+        std::chrono::seconds(30));
+  }
+
+  std::vector<QString> seen_;
+};
+
+TEST_F(FirstRun, StartsReadyOnTheVirtualAdapterAndCountsFrames) {
+  LayOut();
+  ASSERT_EQ(ReadBytes(Folder() / "TEMPLATES" / "0.ini"), ReadBytes(Demonstration(0)));
+  TForm1& f = OpenForm();
+  ShowForm();
+  EXPECT_TRUE(boxes_.Texts().empty()) << boxes_.Texts().front().toStdString();
+  EXPECT_EQ(f.ComboBox1->currentText(), kVirtualPortName);
+  EXPECT_EQ(f.ComboBox2->currentText(), "Ostrik");
+  EXPECT_EQ(f.ComboBox5->count(), static_cast<int>(DemonstrationTemplates()));
+  ASSERT_EQ(f.ComboBox5->currentIndex(), 0);
+  EXPECT_EQ(f.ComboBox5->currentText().toStdString(), LinesOf(Demonstration(0)).at(0));
+  const std::size_t frames = FrameLinesOf(Demonstration(0));
+  ASSERT_GT(frames, 0u);
+  EXPECT_EQ(block_.MessageCount, frames);
+  EXPECT_EQ(f.StringGrid1->RowCount(), static_cast<int>(frames));
+  EXPECT_EQ(f.RowBoxes().size(), frames);
+  ASSERT_TRUE(WorkerAlive());
+
+  // Start: the virtual adapter runs the emulator on a pseudo-terminal.
+  QTest::mouseClick(f.Button1, Qt::LeftButton);
+  ASSERT_TRUE(WatchStatus([&] { return f.Label1->text() == "Exchange" && EnabledSlotsSentAtLeast(2); }))
+      << "status " << f.Label1->text().toStdString() << ", errors " << f.Label2->text().toStdString();
+  // Each status seen is a step of the run, in the run's order; a step
+  // quicker than a status tick may go unseen.
+  const std::vector<QString> steps = {"Idle", QStringLiteral("OPEN ") + kVirtualPortName, "Ostrik initialization",
+                                      "Exchange"};
+  auto step = steps.begin();
+  for (const QString& text : seen_) {
+    step = std::find(step, steps.end(), text);
+    ASSERT_NE(step, steps.end()) << "status " << text.toStdString() << " out of the run's order";
+  }
+  // The virtual adapter takes its time over the set-up commands, so the
+  // bring-up lasts a few status ticks and the newcomer sees it.
+  EXPECT_NE(std::find(seen_.begin(), seen_.end(), QString("Ostrik initialization")), seen_.end());
+  EXPECT_EQ(f.Label2->text(), "-/-");
+  for (int k = 0; k < block_.MessageCount; ++k) {
+    if (!block_.Messages[k].Enabled.load()) {
+      EXPECT_EQ(Sent(k), 0u) << "slot " << k << " is switched off";
+    }
+  }
+
+  QTest::mouseClick(f.Button2, Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return f.Label1->text() == "Idle" && f.Button1->isEnabled(); }));
+  CloseForm();
+  EXPECT_EQ(block_.Command.load(), stWorkerDone);
+  // The close wrote the same selection in the program's own form.
+  EXPECT_EQ(ReadBytes(SettingsPath()), std::string(kVirtualPortName) + "\r\n0\r\n0\r\n0\r\n0\r\n");
+  EXPECT_TRUE(boxes_.Texts().empty());
+}
+
+TEST_F(FirstRun, RestartKeepsTheSelection) {
+  LayOut();
+  TForm1& first = OpenForm();
+  first.ComboBox2->setCurrentIndex(1);
+  first.ComboBox5->setCurrentIndex(1);
+  first.CheckBox2->setChecked(true);
+  TForm1& second = Restart();
+  EXPECT_EQ(second.ComboBox1->currentText(), kVirtualPortName);
+  EXPECT_EQ(second.ComboBox2->currentText(), "Varnel");
+  EXPECT_EQ(second.ComboBox5->currentIndex(), 1);
+  EXPECT_EQ(second.StringGrid1->RowCount(), static_cast<int>(FrameLinesOf(Demonstration(1))));
+  EXPECT_TRUE(second.CheckBox2->isChecked());
+  EXPECT_TRUE(boxes_.Texts().empty());
+}
+
+TEST_F(FirstRun, SecondLayoutKeepsTheOperatorsFiles) {
+  LayOut();
+  // The operator's choices: the close writes them into the settings and
+  // the loaded template.
+  OpenForm();
+  ShowForm();
+  Form().ComboBox1->setEditText("/dev/ttyUSB0");
+  Form().RowBoxes().front()->setChecked(false);
+  ASSERT_TRUE(WaitUntil([&] { return block_.Messages[0].Enabled.load() == 0; }));
+  CloseForm();
+  const fs::path templates = Folder() / "TEMPLATES";
+  WriteBytes(templates / "7.ini", "Operator's own\r\n");
+  WriteBytes(Folder() / "010203_040506.log", "0000000000: Open /dev/ttyUSB0\r\n");
+  fs::remove(templates / "2.ini");
+  std::vector<std::pair<fs::path, std::string>> before;
+  for (const auto& entry : fs::recursive_directory_iterator(Folder()))
+    if (entry.is_regular_file()) before.emplace_back(entry.path(), ReadBytes(entry.path()));
+  ASSERT_NE(ReadBytes(templates / "0.ini"), ReadBytes(Demonstration(0)));
+
+  LayOut();
+  std::size_t files = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(Folder())) files += entry.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(files, before.size()) << "a template the operator removed stays removed";
+  for (const auto& [path, bytes] : before) EXPECT_EQ(ReadBytes(path), bytes) << path;
+  EXPECT_EQ(LinesOf(SettingsPath()).front(), "/dev/ttyUSB0");
+}
+
+}  // namespace
