@@ -1,0 +1,62 @@
+#include "bare_exchange.h"
+
+#include <chrono>
+#include <stdexcept>
+#include <string>
+
+#include "emulator_process.h"
+#include "scratch_dir.h"
+#include "serial_port.h"
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+std::unique_ptr<ISerialPort> OpenLine(const std::string& path) {
+  std::unique_ptr<ISerialPort> port = MakeSystemSerialPort();
+  TPortSettings settings;
+  if (!port->Open(path) || !port->GetState(settings)) throw std::runtime_error("cannot open " + path);
+  settings.BaudRate = 833333;
+  settings.ByteSize = 8;
+  settings.Parity = 0;
+  settings.StopBits = 0;
+  settings.Flags = 1;
+  // Reads return with whatever is waiting, else with the first bytes to come.
+  if (!port->SetState(settings) || !port->SetTimeouts({kMaxDword, kMaxDword, 100, 0, 0}))
+    throw std::runtime_error("cannot set up " + path);
+  return port;
+}
+
+// Bytes of the echo that came back: 14 when all is well.
+uint32_t Exchange(ISerialPort& port, const uint8_t (&frame)[14]) {
+  uint32_t done = 0;
+  if (!port.Write(frame, sizeof frame, done) || done != sizeof frame) return 0;
+  uint8_t echo[sizeof frame];
+  uint32_t got = 0;
+  for (; got < sizeof echo; got += done)
+    if (!port.Read(echo + got, sizeof echo - got, done) || done == 0) break;
+  return got;
+}
+
+}  // namespace
+
+double BareExchangeRate(bool lineModel, double seconds) {
+  TScratchDir dir;
+  // The emulator notes each frame as out of sequence (no bring-up): of no interest here.
+  TEmulatorProcess emulator(lineModel, (dir.Path() / "bare.rec").string(), (dir.Path() / "bare.err").string());
+  const std::unique_ptr<ISerialPort> port = OpenLine(emulator.SlavePath());
+  const uint8_t frame[14] = {0x60, 0x0C, 0x24, 0x0C, 0x00, 0x00, 1, 2, 3, 4, 5, 6, 7, 8};
+  const TClock::time_point start = TClock::now();
+  const TClock::time_point end = start + std::chrono::duration_cast<TClock::duration>(std::chrono::duration<double>(seconds));
+  uint64_t frames = 0;
+  while (TClock::now() < end) {
+    if (const uint32_t got = Exchange(*port, frame); got != sizeof frame)
+      throw std::runtime_error("the bare exchange got " + std::to_string(got) + " bytes of echo " +
+                               std::to_string(frames + 1) + " (line model " + (lineModel ? "on)" : "off)"));
+    ++frames;
+  }
+  const double elapsed = std::chrono::duration<double>(TClock::now() - start).count();
+  port->Close();
+  emulator.Finish();
+  return static_cast<double>(frames) / elapsed;
+}

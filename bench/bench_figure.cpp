@@ -1,0 +1,59 @@
+#include "bench_figure.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ostream>
+
+namespace {
+
+TFigure Compare(std::string name, double value, const char* relation, double limit, bool holds, int digits,
+                const std::string& unit) {
+  const std::string suffix = unit.empty() ? "" : " " + unit;
+  return {std::move(name), Fixed(value, digits) + suffix,
+          std::string(relation) + " " + Fixed(limit, digits) + suffix, holds, ""};
+}
+
+std::string Pad(const std::string& text, std::size_t width) {
+  return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
+}
+
+std::string PadLeft(const std::string& text, std::size_t width) {
+  return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+
+}  // namespace
+
+std::string Fixed(double value, int digits) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", digits, value);
+  return text;
+}
+
+TFigure AtLeast(std::string name, double value, double limit, int digits, std::string unit) {
+  return Compare(std::move(name), value, ">=", limit, value >= limit, digits, unit);
+}
+
+TFigure AtMost(std::string name, double value, double limit, int digits, std::string unit) {
+  return Compare(std::move(name), value, "<=", limit, value <= limit, digits, unit);
+}
+
+TFigure Below(std::string name, double value, double limit, int digits, std::string unit) {
+  return Compare(std::move(name), value, "<", limit, value < limit, digits, unit);
+}
+
+TFigure Failed(std::string name, const std::string& why) { return {std::move(name), "-", "-", false, why}; }
+
+void PrintTable(std::ostream& out, const std::vector<TFigure>& figures) {
+  std::size_t name = 6, measured = 8, target = 6;
+  for (const TFigure& f : figures) {
+    name = std::max(name, f.Name.size());
+    measured = std::max(measured, f.Measured.size());
+    target = std::max(target, f.Target.size());
+  }
+  out << Pad("Figure", name) << "  " << PadLeft("Measured", measured) << "  " << Pad("Target", target)
+      << "  Holds  Measured from\n";
+  for (const TFigure& f : figures) {
+    out << Pad(f.Name, name) << "  " << PadLeft(f.Measured, measured) << "  " << Pad(f.Target, target) << "  "
+        << (f.Holds ? "yes  " : "NO   ") << "  " << f.Detail << "\n";
+  }
+}

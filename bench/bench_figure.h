@@ -1,0 +1,30 @@
+#pragma once
+// One measured figure beside its target, and the table they are printed in.
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+struct TBenchOptions {
+  bool Quick = false;    // every duration cut to a few seconds: a smoke check
+  bool Verbose = false;  // per-slot and per-repetition figures as well
+  double SoakMinutes = 10;
+};
+
+struct TFigure {
+  std::string Name;
+  std::string Measured;
+  std::string Target;
+  bool Holds = false;
+  std::string Detail;  // what the figure was measured from
+};
+
+// Figures against a limit; `digits` after the point in Measured.
+TFigure AtLeast(std::string name, double value, double limit, int digits, std::string unit = "");
+TFigure AtMost(std::string name, double value, double limit, int digits, std::string unit = "");
+TFigure Below(std::string name, double value, double limit, int digits, std::string unit = "");
+// A figure that could not be measured.
+TFigure Failed(std::string name, const std::string& why);
+
+std::string Fixed(double value, int digits);
+void PrintTable(std::ostream& out, const std::vector<TFigure>& figures);

@@ -1,0 +1,109 @@
+// pellarin_bench: the benchmarks, run on demand (bench/run), printed as one
+// table of figures beside their targets.
+//   pellarin_bench [--quick] [--verbose] [throughput|period|logmem|flush ...]
+//   pellarin_bench [--quick] [--verbose] soak [minutes]
+
+#include <sys/resource.h>
+
+#include <cstdlib>
+#include <exception>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "benchmarks.h"
+
+namespace {
+
+using TBench = std::function<std::vector<TFigure>(const TBenchOptions&)>;
+
+const char* const kUsage =
+    "usage: pellarin_bench [--quick] [--verbose] [throughput|period|logmem|flush ...]\n"
+    "       pellarin_bench [--quick] [--verbose] soak [minutes]   (default 10 minutes)\n"
+    "Without names every benchmark but the soak runs.  --quick cuts every duration to a few seconds.\n";
+
+const std::vector<std::pair<std::string, TBench>>& Benches() {
+  static const std::vector<std::pair<std::string, TBench>> benches = {
+      {"throughput", RunThroughputBench}, {"period", RunPeriodBench}, {"logmem", RunLogMemoryBench},
+      {"flush", RunFlushBench},           {"soak", RunSoakBench},
+  };
+  return benches;
+}
+
+const TBench* Find(const std::string& name) {
+  for (const auto& [n, bench] : Benches())
+    if (n == name) return &bench;
+  return nullptr;
+}
+
+bool ParseMinutes(const std::string& text, double& minutes) {
+  char* end = nullptr;
+  minutes = std::strtod(text.c_str(), &end);
+  return end != text.c_str() && *end == '\0' && minutes > 0;
+}
+
+// A busy machine shows in every timing; the table says how busy it was:
+// the load average and the share of the last minute in which some task
+// stood ready without a CPU.
+std::string Busyness() {
+  std::ifstream loadavg("/proc/loadavg");
+  std::string one, five;
+  loadavg >> one >> five;
+  std::string text = "load " + one + " " + five;
+  std::ifstream pressure("/proc/pressure/cpu");
+  std::string some, avg10, avg60;
+  if (pressure >> some >> avg10 >> avg60 && avg60.rfind("avg60=", 0) == 0)
+    text += ", CPU pressure " + avg60.substr(6) + "% (last minute)";
+  return text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  TBenchOptions options;
+  std::vector<std::string> names;
+  bool soakMinutesGiven = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--quick") {
+      options.Quick = true;
+    } else if (arg == "--verbose" || arg == "-v") {
+      options.Verbose = true;
+    } else if (arg == "--help" || arg == "-h") {
+      std::cout << kUsage;
+      return 0;
+    } else if (!names.empty() && names.back() == "soak" && ParseMinutes(arg, options.SoakMinutes)) {
+      soakMinutesGiven = true;
+    } else if (Find(arg) != nullptr) {
+      names.push_back(arg);
+    } else {
+      std::cerr << "pellarin_bench: unknown argument '" << arg << "'\n" << kUsage;
+      return 2;
+    }
+  }
+  if (options.Quick && !soakMinutesGiven) options.SoakMinutes = 0.1;
+  if (names.empty())
+    for (const auto& [name, bench] : Benches())
+      if (name != "soak") names.push_back(name);
+
+  std::cout << "Pellarin benchmarks" << (options.Quick ? " (quick)" : "") << " on "
+            << std::thread::hardware_concurrency() << " CPU(s), nice " << getpriority(PRIO_PROCESS, 0) << ", "
+            << Busyness() << std::endl;
+  std::vector<TFigure> figures;
+  for (const std::string& name : names) {
+    try {
+      const std::vector<TFigure> got = (*Find(name))(options);
+      figures.insert(figures.end(), got.begin(), got.end());
+    } catch (const std::exception& e) {
+      figures.push_back(Failed(name, e.what()));
+    }
+  }
+  std::cout << "\nAt the end: " << Busyness() << "\n";
+  PrintTable(std::cout, figures);
+  for (const TFigure& f : figures)
+    if (!f.Holds) return 1;
+  return 0;
+}

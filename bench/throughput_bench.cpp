@@ -1,0 +1,90 @@
+// Frames per second through the real pseudo-terminal and worker, over what
+// the serial line can carry: with the line model (does the worker keep the
+// line busy?) and without it (how much faster than the line is the software?).
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "bare_exchange.h"
+#include "benchmarks.h"
+#include "worker_run.h"
+
+namespace {
+
+// 833333 baud, 10 bits a byte; an 8-byte frame is a 14-byte command and a
+// 14-byte echo: 336 us of line time.
+constexpr double kLineLimit = 833333.0 / 10.0 / 28.0;
+
+struct TRate {
+  double PerSecond = 0;
+  std::vector<double> GapsUs;  // between consecutive frames, sorted
+  uint64_t Received = 0;
+  uint64_t Counted = 0;  // SentCount
+  std::string CpuWait;
+};
+
+// One enabled slot of period 0 with eight data bytes, logs off.
+TRate MeasureRate(bool lineModel, double seconds) {
+  TRunSpec spec;
+  spec.LineModel = lineModel;
+  spec.Slots.push_back({0x123, 0, 8});
+  TWorkerRun run(spec);
+  run.Start();
+  SleepSeconds(seconds);
+  run.Stop();
+  run.Finish();
+  TRate rate;
+  rate.CpuWait = run.CpuWaitText();
+  rate.Counted = run.SentCount(0);
+  int64_t first = -1, last = -1;
+  run.ForEachCanFrame([&](int, int64_t nanos) {
+    if (first < 0) first = nanos;
+    else rate.GapsUs.push_back(static_cast<double>(nanos - last) / 1e3);
+    last = nanos;
+    ++rate.Received;
+  });
+  std::sort(rate.GapsUs.begin(), rate.GapsUs.end());
+  if (rate.Received > 1)
+    rate.PerSecond = static_cast<double>(rate.Received - 1) * 1e9 / static_cast<double>(last - first);
+  return rate;
+}
+
+double GapAt(const std::vector<double>& sorted, double fraction) {
+  return sorted[static_cast<std::size_t>(fraction * static_cast<double>(sorted.size() - 1))];
+}
+
+// Where the time between two frames goes: the gaps at a few percentiles.
+void PrintGaps(const std::string& name, const std::vector<double>& sorted) {
+  std::printf("%s, gaps between frames in us:", name.c_str());
+  for (const double p : {0.01, 0.1, 0.5, 0.9, 0.99}) std::printf("  p%g %.0f", p * 100, GapAt(sorted, p));
+  std::printf("  max %.0f\n", sorted.back());
+}
+
+TFigure RateFigure(const std::string& name, bool lineModel, double limit, const TBenchOptions& options) {
+  const double seconds = options.Quick ? 3 : 10.5;
+  std::cerr << "  " << name << ": " << seconds << " s, 1 slot of period 0, line model " << (lineModel ? "on" : "off")
+            << "\n";
+  const TRate rate = MeasureRate(lineModel, seconds);
+  if (rate.GapsUs.empty()) return Failed(name, "fewer than two frames arrived");
+  if (options.Verbose) PrintGaps(name, rate.GapsUs);
+  const double bare = BareExchangeRate(lineModel, seconds / 2);
+  TFigure f = AtLeast(name, rate.PerSecond / kLineLimit, limit, 3);
+  f.Detail = Fixed(rate.PerSecond, 0) + " frames/s over the line's " + Fixed(kLineLimit, 0) + ", median gap " +
+             Fixed(GapAt(rate.GapsUs, 0.5), 0) + " us; the bare exchange reaches " + Fixed(bare / kLineLimit, 3) +
+             " (" + Fixed(bare, 0) + "/s); " + rate.CpuWait;
+  if (rate.Counted != rate.Received) {
+    f.Holds = false;
+    f.Detail += "; COUNTED " + std::to_string(rate.Counted) + " BUT RECEIVED " + std::to_string(rate.Received);
+  }
+  return f;
+}
+
+}  // namespace
+
+std::vector<TFigure> RunThroughputBench(const TBenchOptions& options) {
+  return {RateFigure("Line throughput", true, 0.97, options), RateFigure("Software headroom", false, 5, options)};
+}

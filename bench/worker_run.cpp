@@ -1,0 +1,156 @@
+#include "worker_run.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <stdexcept>
+#include <thread>
+
+#include "command_exchange.h"
+#include "cpu_wait.h"
+#include "frame_record.h"
+#include "worker.h"
+
+namespace {
+
+constexpr auto kStepWait = std::chrono::seconds(10);
+const char* const kRecordName = "emulator.rec";
+const char* const kProblemsName = "emulator.err";
+
+bool WaitUntil(const std::function<bool()>& pred, std::chrono::milliseconds timeout = kStepWait) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+int64_t NowNanos() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+uint32_t IdKey(uint32_t canId) {
+  uint8_t bytes[4];
+  EncodeCanId(canId, bytes);
+  return uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 | bytes[3];
+}
+
+}  // namespace
+
+void SleepSeconds(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
+
+TWorkerRun::TWorkerRun(const TRunSpec& spec)
+    : block_(std::make_unique<TLinkBlock>()), adapterLog_(spec.AdapterLog), canLog_(spec.CanLog) {
+  if (spec.Slots.size() > 255) throw std::invalid_argument("a template holds at most 255 frames");
+  block_->ExeDir.Assign(folder_.WithSlash());
+  block_->Command.store(stWorkerDone);
+  for (const TSlotSpec& s : spec.Slots) {
+    const int index = block_->MessageCount++;
+    TMessageSlot& slot = block_->Messages[index];
+    slot.Enabled.store(1);
+    slot.CanId = s.CanId;
+    slot.Period = s.Period;
+    slot.Length = slot.Dlc = s.Length;
+    for (int i = 0; i < 8; ++i) slot.Data[i] = static_cast<uint8_t>(index * 8 + i);
+    if (!slotOfId_.emplace(IdKey(s.CanId), index).second)
+      throw std::invalid_argument("two slots go out with the same identifier");
+  }
+  emulator_ = std::make_unique<TEmulatorProcess>(spec.LineModel, (Folder() / kRecordName).string(),
+                                                 (Folder() / kProblemsName).string());
+  auto* worker = new TC1(true);
+  worker->Link = block_.get();
+  worker->PortFactory = MakeSystemSerialPort;
+  worker->Resume();
+  workerAlive_ = true;
+  if (!WaitUntil([&] { return block_->Command.load() == cmdAlive; })) {
+    // The worker holds the block from here on: never free it under its feet.
+    static_cast<void>(block_.release());
+    throw std::runtime_error("the worker did not start polling");
+  }
+}
+
+TWorkerRun::~TWorkerRun() {
+  try {
+    Finish();
+  } catch (...) {
+    // Reported by the caller's own Finish, or of no interest while unwinding.
+  }
+}
+
+void TWorkerRun::Start() {
+  TRunParams p;
+  p.PortName = emulator_->SlavePath();
+  p.CanBaud = 500000;
+  p.SamplePoint = 80;
+  p.SjwPercent = 15;
+  p.AdapterLog = adapterLog_;
+  p.CanLog = canLog_;
+  PublishRunParams(*block_, p);
+  block_->Command.store(cmdAlive | cmdRun, std::memory_order_release);
+  if (!WaitUntil([&] { return block_->State.load() == lsExchange; }))
+    throw std::runtime_error("the worker did not reach the transmit loop");
+  startNanos_ = NowNanos();
+  workerDelay_ = RunDelayNanos(getpid(), gettid());
+  emulatorDelay_ = RunDelayNanos(emulator_->Pid());
+}
+
+void TWorkerRun::Stop() {
+  const auto elapsed = static_cast<double>(NowNanos() - startNanos_);
+  workerWait_ = static_cast<double>(RunDelayNanos(getpid(), gettid()) - workerDelay_) / elapsed;
+  emulatorWait_ = static_cast<double>(RunDelayNanos(emulator_->Pid()) - emulatorDelay_) / elapsed;
+  block_->Command.store(cmdAlive, std::memory_order_release);
+  // A full log takes its time to reach the disk.
+  if (!WaitUntil([&] { return block_->RunActive.load() == 0 && block_->Command.load() == cmdAlive; },
+                 std::chrono::minutes(2)))
+    throw std::runtime_error("the run did not end after Stop");
+}
+
+void TWorkerRun::Finish() {
+  if (workerAlive_) {
+    workerAlive_ = false;
+    if (RequestWorkerEnd(*block_) &&
+        !WaitUntil([&] { return block_->Command.load() == stWorkerDone; }, std::chrono::minutes(2))) {
+      static_cast<void>(block_.release());
+      throw std::runtime_error("the worker did not end");
+    }
+    // It frees itself right after its last store.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (emulator_) {
+    auto emulator = std::move(emulator_);
+    emulator->Finish();
+  }
+}
+
+std::string TWorkerRun::CpuWaitText() const {
+  auto percent = [](double share) { return std::to_string(static_cast<int>(share * 100 + 0.5)) + "%"; };
+  return "CPU wait: worker " + percent(workerWait_) + ", emulator " + percent(emulatorWait_);
+}
+
+uint32_t TWorkerRun::SentCount(std::size_t slot) const { return block_->Messages[slot].SentCount.load(); }
+
+void TWorkerRun::ForEachCanFrame(const std::function<void(int slot, int64_t nanos)>& visit) const {
+  std::ifstream in(Folder() / kRecordName);
+  if (!in) throw std::runtime_error("no recording from the emulator");
+  std::string line;
+  while (std::getline(in, line)) {
+    const std::optional<TRecordedFrame> frame = ParseFrameRecord(line);
+    if (!frame) throw std::runtime_error("a malformed recording line: " + line);
+    const std::vector<uint8_t>& b = frame->Bytes;
+    if (b.size() < 6 || b[0] != kCanFrameCode) continue;
+    const auto slot = slotOfId_.find(uint32_t{b[2]} << 24 | uint32_t{b[3]} << 16 | uint32_t{b[4]} << 8 | b[5]);
+    visit(slot == slotOfId_.end() ? -1 : slot->second, frame->Nanos);
+  }
+}
+
+std::vector<std::string> TWorkerRun::SequenceProblems() const {
+  std::ifstream in(Folder() / kProblemsName);
+  std::vector<std::string> problems;
+  std::string line;
+  while (std::getline(in, line))
+    if (!line.empty()) problems.push_back(line);
+  return problems;
+}

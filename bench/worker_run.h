@@ -1,0 +1,75 @@
+#pragma once
+// What every benchmark shares: one worker thread on its own link block
+// against one emulated adapter on a pseudo-terminal, driven the way the
+// window drives it (run parameters, then whole command words).
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "emulator_process.h"
+#include "link_block.h"
+#include "scratch_dir.h"
+
+struct TSlotSpec {
+  uint32_t CanId = 0;   // bit 31 marks a 29-bit identifier
+  uint32_t Period = 0;  // milliseconds
+  uint8_t Length = 8;   // data bytes
+};
+
+struct TRunSpec {
+  std::vector<TSlotSpec> Slots;
+  bool LineModel = false;
+  bool AdapterLog = false;
+  bool CanLog = false;
+};
+
+class TWorkerRun {
+ public:
+  // Starts the emulator and a polling worker.  Throws on failure.
+  explicit TWorkerRun(const TRunSpec& spec);
+  ~TWorkerRun();
+  TWorkerRun(const TWorkerRun&) = delete;
+  TWorkerRun& operator=(const TWorkerRun&) = delete;
+
+  // Presses Start; returns once the scheduler is sending.
+  void Start();
+  // Presses Stop; returns once the run has ended and its log is written.
+  void Stop();
+  // Ends the worker and the emulator; the recording is complete afterwards.
+  void Finish();
+
+  uint32_t SentCount(std::size_t slot) const;
+  // Between Start and Stop: the share of the time the worker's and the
+  // emulator's threads stood ready without a CPU.  Near 0 on a quiet machine.
+  double WorkerCpuWait() const { return workerWait_; }
+  double EmulatorCpuWait() const { return emulatorWait_; }
+  // "CPU wait: worker 1%, emulator 0%", for a figure's detail.
+  std::string CpuWaitText() const;
+  // The program folder, where the log files go.
+  const std::filesystem::path& Folder() const { return folder_.Path(); }
+
+  // After Finish: every CAN frame the emulator received, in order, with the
+  // slot it belongs to (by identifier; -1 for none) and the moment its last
+  // byte arrived (CLOCK_MONOTONIC ns).
+  void ForEachCanFrame(const std::function<void(int slot, int64_t nanos)>& visit) const;
+  // After Finish: what the emulator found out of sequence.
+  std::vector<std::string> SequenceProblems() const;
+
+ private:
+  TScratchDir folder_;
+  std::unique_ptr<TLinkBlock> block_;
+  std::unique_ptr<TEmulatorProcess> emulator_;
+  std::unordered_map<uint32_t, int> slotOfId_;  // the four identifier bytes as sent
+  bool adapterLog_ = false;
+  bool canLog_ = false;
+  bool workerAlive_ = false;
+  int64_t startNanos_ = 0, workerDelay_ = 0, emulatorDelay_ = 0;  // at Start
+  double workerWait_ = 0, emulatorWait_ = 0;
+};
+
+void SleepSeconds(double seconds);
