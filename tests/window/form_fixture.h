@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QThread>
 #include <chrono>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -60,9 +61,13 @@ class TFormFixture : public ::testing::Test {
  protected:
   ~TFormFixture() override { CloseForm(); }
 
-  // A zeroed block, as the program's static one starts.  It is never freed:
-  // a worker that never got going ends by itself later and still looks at it.
-  static TLinkBlock& FreshBlock() { return *new TLinkBlock(); }
+  // A zeroed block, as the program's static one starts.  It is never freed
+  // (a worker that never got going ends by itself later and still looks at
+  // it), but stays reachable, as the program's own block does.
+  static TLinkBlock& FreshBlock() {
+    static auto* blocks = new std::deque<TLinkBlock>();
+    return blocks->emplace_back();
+  }
 
   std::filesystem::path Folder() const { return dir_.Path(); }
   std::filesystem::path TemplatePath(int n) const { return Folder() / "TEMPLATES" / (std::to_string(n) + ".ini"); }
