@@ -44,14 +44,14 @@ std::vector<TFigure> RunLogMemoryBench(const TBenchOptions& options) {
   const double seconds = options.Quick ? 5 : 60;
   std::cerr << "  log memory: " << seconds << " s, ALOG and CLOG on, " << kSlots
             << " slots of period 0, line model off\n";
-  TRunSpec spec;
-  spec.AdapterLog = spec.CanLog = true;
+  TRunSpec plan;
+  plan.AdapterLog = plan.CanLog = true;
   // Both identifier forms and every length, as a real template mixes them.
   for (int i = 0; i < kSlots; ++i) {
     const uint32_t id = i % 2 == 0 ? 0x300u + i : 0x80000000u | (0x18DA0000u + i);
-    spec.Slots.push_back({id, 0, static_cast<uint8_t>(i + 1)});
+    plan.Slots.push_back({id, 0, static_cast<uint8_t>(i + 1)});
   }
-  TWorkerRun run(spec);
+  TWorkerRun run(plan);
   const std::size_t before = ResidentBytes();
   run.Start();
   SleepSeconds(seconds);

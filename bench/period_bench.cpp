@@ -36,10 +36,10 @@ double Percentile(std::vector<double> values, double fraction) {
 std::vector<TFigure> RunPeriodBench(const TBenchOptions& options) {
   const double seconds = options.Quick ? 5 : 30.5;
   std::cerr << "  period accuracy: " << seconds << " s, " << kSlots << " slots of 10..100 ms, line model on\n";
-  TRunSpec spec;
-  spec.LineModel = true;
-  for (int i = 0; i < kSlots; ++i) spec.Slots.push_back({static_cast<uint32_t>(0x200 + i), 10u * (i + 1), 8});
-  TWorkerRun run(spec);
+  TRunSpec plan;
+  plan.LineModel = true;
+  for (int i = 0; i < kSlots; ++i) plan.Slots.push_back({static_cast<uint32_t>(0x200 + i), 10u * (i + 1), 8});
+  TWorkerRun run(plan);
   run.Start();
   SleepSeconds(seconds);
   run.Stop();
@@ -53,7 +53,7 @@ std::vector<TFigure> RunPeriodBench(const TBenchOptions& options) {
   double shortestOverPeriod = 1e9;  // interval - Period, ms
   std::vector<TSlotFigures> perSlot(kSlots);
   for (int i = 0; i < kSlots; ++i) {
-    const double period = spec.Slots[i].Period;
+    const double period = plan.Slots[i].Period;
     std::vector<double> deviations;
     double shortest = 1e9;
     for (std::size_t k = 1; k < arrivals[i].size(); ++k) {
@@ -73,7 +73,7 @@ std::vector<TFigure> RunPeriodBench(const TBenchOptions& options) {
     std::printf("Period accuracy per slot (|deviation| from Period + 1 ms, in ms):\n");
     std::printf("  period  intervals  shortest      p99  largest\n");
     for (int i = 0; i < kSlots; ++i)
-      std::printf("  %6u  %9zu  %8.3f  %7.3f  %7.3f\n", spec.Slots[i].Period, perSlot[i].Intervals,
+      std::printf("  %6u  %9zu  %8.3f  %7.3f  %7.3f\n", plan.Slots[i].Period, perSlot[i].Intervals,
                   perSlot[i].ShortestMs, perSlot[i].P99, perSlot[i].Largest);
   }
   const std::string detail = std::to_string(allDeviations.size()) + " intervals of 10 slots (10..100 ms) over " +

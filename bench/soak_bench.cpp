@@ -19,14 +19,14 @@ constexpr double kFlatBytes = 1 << 20;
 
 // Both identifier forms and every length, all identifiers distinct.
 TRunSpec FullTable() {
-  TRunSpec spec;
+  TRunSpec plan;
   for (int i = 0; i < kSlots; ++i) {
     uint32_t id = 0x100u + i;                                  // 11-bit
     if (i % 3 == 1) id = 0x18DA0000u + i;                      // 29-bit by value
     if (i % 3 == 2) id = 0x80000000u | (0x10u + i);            // 29-bit by bit 31
-    spec.Slots.push_back({id, 0, static_cast<uint8_t>(i % 9)});
+    plan.Slots.push_back({id, 0, static_cast<uint8_t>(i % 9)});
   }
-  return spec;
+  return plan;
 }
 
 std::string MiB(std::size_t bytes) { return Fixed(static_cast<double>(bytes) / 1048576.0, 2); }
@@ -36,8 +36,8 @@ std::string MiB(std::size_t bytes) { return Fixed(static_cast<double>(bytes) / 1
 std::vector<TFigure> RunSoakBench(const TBenchOptions& options) {
   const double seconds = options.SoakMinutes * 60;
   std::cerr << "  soak: " << seconds / 60 << " min, " << kSlots << " slots of period 0, logs off, line model off\n";
-  const TRunSpec spec = FullTable();
-  TWorkerRun run(spec);
+  const TRunSpec plan = FullTable();
+  TWorkerRun run(plan);
   run.Start();
   // The first second settles whatever the run sets up once.
   const double settle = std::min(1.0, seconds / 4);

@@ -29,10 +29,10 @@ struct TRate {
 
 // One enabled slot of period 0 with eight data bytes, logs off.
 TRate MeasureRate(bool lineModel, double seconds) {
-  TRunSpec spec;
-  spec.LineModel = lineModel;
-  spec.Slots.push_back({0x123, 0, 8});
-  TWorkerRun run(spec);
+  TRunSpec plan;
+  plan.LineModel = lineModel;
+  plan.Slots.push_back({0x123, 0, 8});
+  TWorkerRun run(plan);
   run.Start();
   SleepSeconds(seconds);
   run.Stop();

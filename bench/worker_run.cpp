@@ -42,12 +42,12 @@ uint32_t IdKey(uint32_t canId) {
 
 void SleepSeconds(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
 
-TWorkerRun::TWorkerRun(const TRunSpec& spec)
-    : block_(std::make_unique<TLinkBlock>()), adapterLog_(spec.AdapterLog), canLog_(spec.CanLog) {
-  if (spec.Slots.size() > 255) throw std::invalid_argument("a template holds at most 255 frames");
+TWorkerRun::TWorkerRun(const TRunSpec& plan)
+    : block_(std::make_unique<TLinkBlock>()), adapterLog_(plan.AdapterLog), canLog_(plan.CanLog) {
+  if (plan.Slots.size() > 255) throw std::invalid_argument("a template holds at most 255 frames");
   block_->ExeDir.Assign(folder_.WithSlash());
   block_->Command.store(stWorkerDone);
-  for (const TSlotSpec& s : spec.Slots) {
+  for (const TSlotSpec& s : plan.Slots) {
     const int index = block_->MessageCount++;
     TMessageSlot& slot = block_->Messages[index];
     slot.Enabled.store(1);
@@ -58,7 +58,7 @@ TWorkerRun::TWorkerRun(const TRunSpec& spec)
     if (!slotOfId_.emplace(IdKey(s.CanId), index).second)
       throw std::invalid_argument("two slots go out with the same identifier");
   }
-  emulator_ = std::make_unique<TEmulatorProcess>(spec.LineModel, (Folder() / kRecordName).string(),
+  emulator_ = std::make_unique<TEmulatorProcess>(plan.LineModel, (Folder() / kRecordName).string(),
                                                  (Folder() / kProblemsName).string());
   auto* worker = new TC1(true);
   worker->Link = block_.get();

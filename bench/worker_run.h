@@ -31,7 +31,7 @@ struct TRunSpec {
 class TWorkerRun {
  public:
   // Starts the emulator and a polling worker.  Throws on failure.
-  explicit TWorkerRun(const TRunSpec& spec);
+  explicit TWorkerRun(const TRunSpec& plan);
   ~TWorkerRun();
   TWorkerRun(const TWorkerRun&) = delete;
   TWorkerRun& operator=(const TWorkerRun&) = delete;
