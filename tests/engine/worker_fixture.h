@@ -15,6 +15,7 @@
 #include "link_block.h"
 #include "test_dir.h"
 #include "worker.h"
+#include "worker_harness.h"
 
 // Polls pred until it holds or the time is up.  Generous bounds only.
 inline bool WaitUntil(const std::function<bool()>& pred,
@@ -68,12 +69,8 @@ class WorkerFixture : public ::testing::Test {
 
   // What Start does: parameters first, then the command word.
   void Start(const std::string& port, uint8_t kind = 0, bool alog = true, bool clog = true) {
-    TRunParams p;
+    TRunParams p = DefaultRunParams();
     p.PortName = port;
-    p.Rto = 1000;
-    p.CanBaud = 500000;
-    p.SamplePoint = 80;
-    p.SjwPercent = 15;
     p.AdapterLog = alog;
     p.CanLog = clog;
     p.AdapterKind = kind;
