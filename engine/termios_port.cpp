@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -179,7 +180,11 @@ class TTermiosPort final : public ISerialPort {
     return true;
   }
 
-  bool Purge() override { return RequireOpen() && Done(FlushBothWays(fd_)); }
+  bool Purge() override {
+    if (!RequireOpen()) return false;
+    DropReceived();
+    return Done(FlushBothWays(fd_));
+  }
 
   bool SetEventMask(uint32_t) override { return RequireOpen(); }
 
@@ -226,9 +231,11 @@ class TTermiosPort final : public ISerialPort {
     const TReadPlan plan = PlanRead(timeouts_, count, start);
     TClock::time_point lastByte = start;
     while (got < count) {
-      const ssize_t n = ::read(fd_, buffer + got, count - got);
+      if (TakeReceived(buffer, count, got)) continue;
+      const ssize_t n = ::read(fd_, received_.data(), received_.size());
       if (n > 0) {
-        got += static_cast<uint32_t>(n);
+        receivedBegin_ = 0;
+        receivedEnd_ = static_cast<std::size_t>(n);
         lastByte = TClock::now();
         continue;
       }
@@ -273,6 +280,7 @@ class TTermiosPort final : public ISerialPort {
     ::flock(fd_, LOCK_UN);
     ::close(fd_);
     fd_ = -1;
+    DropReceived();
     lowLatency_ = {};
   }
 
@@ -289,11 +297,28 @@ class TTermiosPort final : public ISerialPort {
 
   bool Done(int error) { return error == 0 || Fail(error); }
 
+  // Hands over what an earlier read() brought in beyond what was asked for.
+  bool TakeReceived(uint8_t* buffer, uint32_t count, uint32_t& got) {
+    const std::size_t n = std::min<std::size_t>(receivedEnd_ - receivedBegin_, count - got);
+    if (n == 0) return false;
+    std::copy_n(received_.data() + receivedBegin_, n, buffer + got);
+    receivedBegin_ += n;
+    got += static_cast<uint32_t>(n);
+    return true;
+  }
+
+  void DropReceived() { receivedBegin_ = receivedEnd_ = 0; }
+
   int fd_ = -1;
   TLowLatency lowLatency_;
   uint32_t lineControl_ = kLinesHighOnOpen;
   TCommTimeouts timeouts_;
   uint32_t lastError_ = 0;
+  // One read() takes in everything the driver holds, so that a reply read
+  // byte by byte costs one system call, not one per byte.
+  std::array<uint8_t, 4096> received_{};
+  std::size_t receivedBegin_ = 0;
+  std::size_t receivedEnd_ = 0;
 };
 
 }  // namespace

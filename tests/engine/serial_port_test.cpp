@@ -244,6 +244,16 @@ TEST_F(SerialPortTest, PurgeDropsWhatWasReceived) {
   EXPECT_TRUE(TimedRead({kMaxDword, 0, 0, 0, 0}, 8, took).empty());
 }
 
+// Bytes taken in before a close belong to that open, not to the next one.
+TEST_F(SerialPortTest, ReopenStartsWithNothingReceived) {
+  ASSERT_TRUE(pty.WriteMaster({0x41, 0x42, 0x43}));
+  TakeFirstByte(0x41);
+  port->Close();
+  ASSERT_TRUE(port->Open(pty.SlavePath())) << SystemMessage(port->LastError());
+  std::chrono::milliseconds took{};
+  EXPECT_TRUE(TimedRead({kMaxDword, 0, 0, 0, 0}, 8, took).empty());
+}
+
 // --- reads under the time-outs ------------------------------------------------------
 
 TEST_F(SerialPortTest, WaitingBytesReturnAtOnceUpToTheCountAsked) {
