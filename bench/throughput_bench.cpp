@@ -27,11 +27,11 @@ struct TRate {
   std::string CpuWait;
 };
 
-// One enabled slot of period 0 with eight data bytes, logs off.
-TRate MeasureRate(bool lineModel, double seconds) {
+// Enabled slots of period 0 with eight data bytes each, logs off.
+TRate MeasureRate(bool lineModel, int slots, double seconds) {
   TRunSpec plan;
   plan.LineModel = lineModel;
-  plan.Slots.push_back({0x123, 0, 8});
+  for (int i = 0; i < slots; ++i) plan.Slots.push_back({0x123u + static_cast<uint32_t>(i), 0, 8});
   TWorkerRun run(plan);
   run.Start();
   SleepSeconds(seconds);
@@ -39,7 +39,7 @@ TRate MeasureRate(bool lineModel, double seconds) {
   run.Finish();
   TRate rate;
   rate.CpuWait = run.CpuWaitText();
-  rate.Counted = run.SentCount(0);
+  for (int i = 0; i < slots; ++i) rate.Counted += run.SentCount(static_cast<std::size_t>(i));
   int64_t first = -1, last = -1;
   run.ForEachCanFrame([&](int, int64_t nanos) {
     if (first < 0) first = nanos;
@@ -64,11 +64,11 @@ void PrintGaps(const std::string& name, const std::vector<double>& sorted) {
   std::printf("  max %.0f\n", sorted.back());
 }
 
-TFigure RateFigure(const std::string& name, bool lineModel, double limit, const TBenchOptions& options) {
+TFigure RateFigure(const std::string& name, bool lineModel, int slots, double limit, const TBenchOptions& options) {
   const double seconds = options.Quick ? 3 : 10.5;
-  std::cerr << "  " << name << ": " << seconds << " s, 1 slot of period 0, line model " << (lineModel ? "on" : "off")
-            << "\n";
-  const TRate rate = MeasureRate(lineModel, seconds);
+  std::cerr << "  " << name << ": " << seconds << " s, " << slots << " slot(s) of period 0, line model "
+            << (lineModel ? "on" : "off") << "\n";
+  const TRate rate = MeasureRate(lineModel, slots, seconds);
   if (rate.GapsUs.empty()) return Failed(name, "fewer than two frames arrived");
   if (options.Verbose) PrintGaps(name, rate.GapsUs);
   const double bare = BareExchangeRate(lineModel, seconds / 2);
@@ -85,6 +85,13 @@ TFigure RateFigure(const std::string& name, bool lineModel, double limit, const 
 
 }  // namespace
 
+// A slot of period 0 goes out at most once per millisecond tick (the due
+// test is strictly greater), so one slot alone stops at 1000 frames/s, a
+// third of the line.  The runs with more slots show what the scheduler and
+// the serial layer do once the tick no longer limits them.
 std::vector<TFigure> RunThroughputBench(const TBenchOptions& options) {
-  return {RateFigure("Line throughput", true, 0.97, options), RateFigure("Software headroom", false, 5, options)};
+  return {RateFigure("Line throughput", true, 1, 0.97, options),
+          RateFigure("Line throughput, 4 slots", true, 4, 0.97, options),
+          RateFigure("Software headroom", false, 1, 5, options),
+          RateFigure("Software headroom, 16 slots", false, 16, 5, options)};
 }
