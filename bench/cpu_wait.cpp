@@ -1,5 +1,7 @@
 #include "cpu_wait.h"
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -16,4 +18,14 @@ int64_t RunDelayNanos(pid_t pid, pid_t skip) {
     if (stat >> onCpu >> waiting) total += waiting;
   }
   return total;
+}
+
+int64_t StolenNanos() {
+  std::ifstream stat("/proc/stat");
+  std::string cpu;
+  int64_t fields[8] = {};  // user nice system idle iowait irq softirq steal, in clock ticks
+  if (!(stat >> cpu) || cpu != "cpu") return 0;
+  for (int64_t& f : fields)
+    if (!(stat >> f)) return 0;
+  return fields[7] * (1'000'000'000 / sysconf(_SC_CLK_TCK));
 }

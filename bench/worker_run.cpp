@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "bench_figure.h"
 #include "command_exchange.h"
 #include "cpu_wait.h"
 #include "frame_record.h"
@@ -95,12 +96,14 @@ void TWorkerRun::Start() {
   startNanos_ = NowNanos();
   workerDelay_ = RunDelayNanos(getpid(), gettid());
   emulatorDelay_ = RunDelayNanos(emulator_->Pid());
+  stolen_ = StolenNanos();
 }
 
 void TWorkerRun::Stop() {
   const auto elapsed = static_cast<double>(NowNanos() - startNanos_);
   workerWait_ = static_cast<double>(RunDelayNanos(getpid(), gettid()) - workerDelay_) / elapsed;
   emulatorWait_ = static_cast<double>(RunDelayNanos(emulator_->Pid()) - emulatorDelay_) / elapsed;
+  stolenShare_ = static_cast<double>(StolenNanos() - stolen_) / (elapsed * static_cast<double>(std::thread::hardware_concurrency()));
   block_->Command.store(cmdAlive, std::memory_order_release);
   // A full log takes its time to reach the disk.
   if (!WaitUntil([&] { return block_->RunActive.load() == 0 && block_->Command.load() == cmdAlive; },
@@ -126,8 +129,9 @@ void TWorkerRun::Finish() {
 }
 
 std::string TWorkerRun::CpuWaitText() const {
-  auto percent = [](double share) { return std::to_string(static_cast<int>(share * 100 + 0.5)) + "%"; };
-  return "CPU wait: worker " + percent(workerWait_) + ", emulator " + percent(emulatorWait_);
+  auto percent = [](double share) { return Fixed(share * 100, 1) + "%"; };
+  return "CPU wait: worker " + percent(workerWait_) + ", emulator " + percent(emulatorWait_) +
+         ", stolen by the host " + percent(stolenShare_);
 }
 
 uint32_t TWorkerRun::SentCount(std::size_t slot) const { return block_->Messages[slot].SentCount.load(); }

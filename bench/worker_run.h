@@ -48,7 +48,8 @@ class TWorkerRun {
   // emulator's threads stood ready without a CPU.  Near 0 on a quiet machine.
   double WorkerCpuWait() const { return workerWait_; }
   double EmulatorCpuWait() const { return emulatorWait_; }
-  // "CPU wait: worker 1%, emulator 0%", for a figure's detail.
+  // "CPU wait: worker 1%, emulator 0%, stolen by the host 0%", for a
+  // figure's detail.
   std::string CpuWaitText() const;
   // The program folder, where the log files go.
   const std::filesystem::path& Folder() const { return folder_.Path(); }
@@ -70,6 +71,8 @@ class TWorkerRun {
   bool workerAlive_ = false;
   int64_t startNanos_ = 0, workerDelay_ = 0, emulatorDelay_ = 0;  // at Start
   double workerWait_ = 0, emulatorWait_ = 0;
+  int64_t stolen_ = 0;       // at Start
+  double stolenShare_ = 0;   // of all CPUs' time between Start and Stop
 };
 
 void SleepSeconds(double seconds);
