@@ -1,5 +1,6 @@
 #include "bare_exchange.h"
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 #include <string>
@@ -40,7 +41,7 @@ uint32_t Exchange(ISerialPort& port, const uint8_t (&frame)[14]) {
 
 }  // namespace
 
-double BareExchangeRate(bool lineModel, double seconds) {
+TBareExchange MeasureBareExchange(bool lineModel, double seconds) {
   TScratchDir dir;
   // The emulator notes each frame as out of sequence (no bring-up): of no interest here.
   TEmulatorProcess emulator(lineModel, (dir.Path() / "bare.rec").string(), (dir.Path() / "bare.err").string());
@@ -49,14 +50,19 @@ double BareExchangeRate(bool lineModel, double seconds) {
   const TClock::time_point start = TClock::now();
   const TClock::time_point end = start + std::chrono::duration_cast<TClock::duration>(std::chrono::duration<double>(seconds));
   uint64_t frames = 0;
-  while (TClock::now() < end) {
+  TBareExchange result;
+  for (TClock::time_point now = start; now < end;) {
     if (const uint32_t got = Exchange(*port, frame); got != sizeof frame)
       throw std::runtime_error("the bare exchange got " + std::to_string(got) + " bytes of echo " +
                                std::to_string(frames + 1) + " (line model " + (lineModel ? "on)" : "off)"));
     ++frames;
+    const TClock::time_point before = now;
+    now = TClock::now();
+    result.LongestUs = std::max(result.LongestUs, std::chrono::duration<double, std::micro>(now - before).count());
   }
   const double elapsed = std::chrono::duration<double>(TClock::now() - start).count();
   port->Close();
   emulator.Finish();
-  return static_cast<double>(frames) / elapsed;
+  result.PerSecond = static_cast<double>(frames) / elapsed;
+  return result;
 }

@@ -5,5 +5,9 @@
 // worker, scheduler or per-byte reads.  What the worker loses beyond this
 // is its own; what this loses against the line is the machine's.
 
-// Frames per second of 8 data bytes over `seconds`.
-double BareExchangeRate(bool lineModel, double seconds);
+struct TBareExchange {
+  double PerSecond = 0;  // frames of 8 data bytes
+  double LongestUs = 0;  // the slowest single exchange: the machine's own stalls
+};
+
+TBareExchange MeasureBareExchange(bool lineModel, double seconds);

@@ -10,6 +10,7 @@
 #include <iostream>
 #include <vector>
 
+#include "bare_exchange.h"
 #include "benchmarks.h"
 #include "worker_run.h"
 
@@ -76,8 +77,14 @@ std::vector<TFigure> RunPeriodBench(const TBenchOptions& options) {
       std::printf("  %6u  %9zu  %8.3f  %7.3f  %7.3f\n", plan.Slots[i].Period, perSlot[i].Intervals,
                   perSlot[i].ShortestMs, perSlot[i].P99, perSlot[i].Largest);
   }
+  // Any stall of the machine itself shows in every interval it falls into;
+  // the bare exchange, which never spins, measures those stalls on their own.
+  const double bareSeconds = options.Quick ? 2 : 10;
+  const TBareExchange bare = MeasureBareExchange(true, bareSeconds);
   const std::string detail = std::to_string(allDeviations.size()) + " intervals of 10 slots (10..100 ms) over " +
-                             Fixed(seconds, 0) + " s, line model on; " + run.CpuWaitText();
+                             Fixed(seconds, 0) + " s, line model on; " + run.CpuWaitText() +
+                             "; the slowest bare exchange in " + Fixed(bareSeconds, 0) + " s took " +
+                             Fixed(bare.LongestUs / 1e3, 1) + " ms";
   if (allDeviations.empty()) return {Failed("Period accuracy", "no intervals: " + detail)};
   TFigure shortest = AtLeast("Period: shortest interval - Period", shortestOverPeriod, 0, 3, "ms");
   TFigure p99 = Below("Period: p99 |interval - (Period+1)|", Percentile(allDeviations, 0.99), 0.5, 3, "ms");

@@ -71,11 +71,13 @@ TFigure RateFigure(const std::string& name, bool lineModel, int slots, double li
   const TRate rate = MeasureRate(lineModel, slots, seconds);
   if (rate.GapsUs.empty()) return Failed(name, "fewer than two frames arrived");
   if (options.Verbose) PrintGaps(name, rate.GapsUs);
-  const double bare = BareExchangeRate(lineModel, seconds / 2);
+  const TBareExchange bareRun = MeasureBareExchange(lineModel, seconds / 2);
+  const double bare = bareRun.PerSecond;
   TFigure f = AtLeast(name, rate.PerSecond / kLineLimit, limit, 3);
   f.Detail = Fixed(rate.PerSecond, 0) + " frames/s over the line's " + Fixed(kLineLimit, 0) + ", median gap " +
              Fixed(GapAt(rate.GapsUs, 0.5), 0) + " us; the bare exchange reaches " + Fixed(bare / kLineLimit, 3) +
-             " (" + Fixed(bare, 0) + "/s); " + rate.CpuWait;
+             " (" + Fixed(bare, 0) + "/s, its slowest exchange " + Fixed(bareRun.LongestUs / 1e3, 1) +
+             " ms, the worker's longest gap " + Fixed(rate.GapsUs.back() / 1e3, 1) + " ms); " + rate.CpuWait;
   if (rate.Counted != rate.Received) {
     f.Holds = false;
     f.Detail += "; COUNTED " + std::to_string(rate.Counted) + " BUT RECEIVED " + std::to_string(rate.Received);
