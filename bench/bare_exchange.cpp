@@ -48,7 +48,8 @@ TBareExchange MeasureBareExchange(bool lineModel, double seconds) {
   const std::unique_ptr<ISerialPort> port = OpenLine(emulator.SlavePath());
   const uint8_t frame[14] = {0x60, 0x0C, 0x24, 0x0C, 0x00, 0x00, 1, 2, 3, 4, 5, 6, 7, 8};
   const TClock::time_point start = TClock::now();
-  const TClock::time_point end = start + std::chrono::duration_cast<TClock::duration>(std::chrono::duration<double>(seconds));
+  const TClock::time_point end =
+      start + std::chrono::duration_cast<TClock::duration>(std::chrono::duration<double>(seconds));
   uint64_t frames = 0;
   TBareExchange result;
   for (TClock::time_point now = start; now < end;) {

@@ -103,7 +103,8 @@ void TWorkerRun::Stop() {
   const auto elapsed = static_cast<double>(NowNanos() - startNanos_);
   workerWait_ = static_cast<double>(RunDelayNanos(getpid(), gettid()) - workerDelay_) / elapsed;
   emulatorWait_ = static_cast<double>(RunDelayNanos(emulator_->Pid()) - emulatorDelay_) / elapsed;
-  stolenShare_ = static_cast<double>(StolenNanos() - stolen_) / (elapsed * static_cast<double>(std::thread::hardware_concurrency()));
+  const auto cpus = static_cast<double>(std::thread::hardware_concurrency());
+  stolenShare_ = static_cast<double>(StolenNanos() - stolen_) / (elapsed * cpus);
   block_->Command.store(cmdAlive, std::memory_order_release);
   // A full log takes its time to reach the disk.
   if (!WaitUntil([&] { return block_->RunActive.load() == 0 && block_->Command.load() == cmdAlive; },
