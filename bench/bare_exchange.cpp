@@ -6,8 +6,8 @@
 #include <string>
 
 #include "emulator_process.h"
-#include "scratch_dir.h"
 #include "serial_port.h"
+#include "test_dir.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ uint32_t Exchange(ISerialPort& port, const uint8_t (&frame)[14]) {
 }  // namespace
 
 TBareExchange MeasureBareExchange(bool lineModel, double seconds) {
-  TScratchDir dir;
+  TTestDir dir;
   // The emulator notes each frame as out of sequence (no bring-up): of no interest here.
   TEmulatorProcess emulator(lineModel, (dir.Path() / "bare.rec").string(), (dir.Path() / "bare.err").string());
   const std::unique_ptr<ISerialPort> port = OpenLine(emulator.SlavePath());

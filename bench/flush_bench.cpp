@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "benchmarks.h"
-#include "scratch_dir.h"
+#include "test_dir.h"
 #include "traffic_log.h"
 
 namespace {
@@ -65,7 +65,7 @@ double Median(std::vector<double> values) {
 std::vector<TFigure> RunFlushBench(const TBenchOptions& options) {
   const int rounds = options.Quick ? 3 : 7;
   std::cerr << "  flush speed: " << kLines << " lines, " << rounds << " rounds\n";
-  TScratchDir dir;
+  TTestDir dir;
   const std::string logPath = (dir.Path() / "log.log").string();
   const std::string plainPath = (dir.Path() / "plain.log").string();
   std::vector<double> logTimes, plainTimes;

@@ -13,7 +13,7 @@
 
 #include "emulator_process.h"
 #include "link_block.h"
-#include "scratch_dir.h"
+#include "test_dir.h"
 
 struct TSlotSpec {
   uint32_t CanId = 0;   // bit 31 marks a 29-bit identifier
@@ -62,7 +62,7 @@ class TWorkerRun {
   std::vector<std::string> SequenceProblems() const;
 
  private:
-  TScratchDir folder_;
+  TTestDir folder_;
   std::unique_ptr<TLinkBlock> block_;
   std::unique_ptr<TEmulatorProcess> emulator_;
   std::unordered_map<uint32_t, int> slotOfId_;  // the four identifier bytes as sent

@@ -1,5 +1,6 @@
 #pragma once
-// A fresh temporary folder for one test, removed afterwards.
+// A fresh temporary folder for one test or benchmark, removed afterwards
+// (under $TMPDIR, else /tmp).
 
 #include <filesystem>
 #include <string>
