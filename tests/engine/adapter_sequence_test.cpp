@@ -159,12 +159,15 @@ TEST(AdapterSequence, RunNoLongerRequestedBeforeTheCheckStopsAfter55h) {
   }
 }
 
+// Commands whose echo each kind cannot do without.
+struct TRequiredEcho {
+  uint8_t kind;
+  uint8_t silent;
+};
+constexpr TRequiredEcho kRequiredEchoes[] = {{kOstrik, 0x53}, {kVarnel, 0x53}, {kVarnel, 0x92}, {kVarnel, 0x93}};
+
 TEST(AdapterSequence, MissingRequiredEchoStopsBringUpWithLinkError7) {
-  struct Case {
-    uint8_t kind;
-    uint8_t silent;
-  } cases[] = {{kOstrik, 0x53}, {kVarnel, 0x53}, {kVarnel, 0x92}, {kVarnel, 0x93}};
-  for (const Case& c : cases) {
+  for (const TRequiredEcho& c : kRequiredEchoes) {
     SCOPED_TRACE(testing::Message() << int{c.kind} << " silent at " << std::hex << int{c.silent});
     WorkerHarness h(Params(c.kind));
     h.Block->MessageCount = 1;
@@ -186,11 +189,7 @@ TEST(AdapterSequence, MissingRequiredEchoStopsBringUpWithLinkError7) {
 }
 
 TEST(AdapterSequence, MissingRequiredEchoStopsShutDown) {
-  struct Case {
-    uint8_t kind;
-    uint8_t silent;
-  } cases[] = {{kOstrik, 0x53}, {kVarnel, 0x53}, {kVarnel, 0x92}, {kVarnel, 0x93}};
-  for (const Case& c : cases) {
+  for (const TRequiredEcho& c : kRequiredEchoes) {
     SCOPED_TRACE(testing::Message() << int{c.kind} << " silent at " << std::hex << int{c.silent});
     WorkerHarness h(Params(c.kind));
     h.Adapter->OnCode(c.silent, FakeReply::Silent());
