@@ -46,7 +46,7 @@ void SleepSeconds(double seconds) { std::this_thread::sleep_for(std::chrono::dur
 TWorkerRun::TWorkerRun(const TRunSpec& plan)
     : block_(std::make_unique<TLinkBlock>()), adapterLog_(plan.AdapterLog), canLog_(plan.CanLog) {
   if (plan.Slots.size() > 255) throw std::invalid_argument("a template holds at most 255 frames");
-  block_->ExeDir.Assign(folder_.DirWithSlash());
+  block_->ExeDir = folder_.DirWithSlash();
   block_->Command.store(stWorkerDone);
   for (const TSlotSpec& s : plan.Slots) {
     const int index = block_->MessageCount++;

@@ -106,10 +106,12 @@ constexpr TStep kShutDown[] = {
 constexpr char kEndLine[] = "--- End Init Adapter ---";
 
 // Runs the steps for this run's adapter kind; false when a required echo
-// is missing or the run is no longer requested.
+// is missing, the line is gone or the run is no longer requested.
 bool RunSteps(TC1& w, std::span<const TStep> steps) {
   const bool varnel = w.Run.AdapterKind != 0;
   for (const TStep& step : steps) {
+    // Nothing reaches an adapter whose line is gone.
+    if (w.LineLost) return false;
     if (step.VarnelOnly && !varnel) continue;
     switch (step.Action) {
       case TStepAction::Send:

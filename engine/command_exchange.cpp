@@ -18,10 +18,10 @@ constexpr int kReplyAttempts = 6;
 
 constexpr uint32_t kReplyWaitMs = 100;
 
-// Once a code byte has come, the rest of its frame must follow within this
-// time.  The longest frame takes about 3 ms on the line; without a bound a
-// line that babbles would feed one reply byte by byte for up to 26 s, and
-// Stop and the close would wait as long.
+// Once a code byte has come, the rest of its frame (length byte included)
+// must follow within this time.  The longest frame takes about 3 ms on the
+// line; without a bound a line that babbles would feed one reply byte by
+// byte for up to 26 s, and Stop and the close would wait as long.
 constexpr uint32_t kFrameBodyMs = 100;
 
 }  // namespace
@@ -41,6 +41,8 @@ void EncodeCanId(uint32_t canId, uint8_t out[4]) {
 }
 
 bool TC1::SendCommand(uint32_t identifier, uint8_t code, const uint8_t* payload, uint8_t payloadLength) {
+  // Nothing reaches an adapter whose line is gone.
+  if (LineLost) return false;
   uint8_t frame[kAreaSize];
   const uint32_t idBytes = code == kCanFrameCode ? 4 : 0;
   frame[0] = code;
@@ -56,6 +58,7 @@ bool TC1::SendCommand(uint32_t identifier, uint8_t code, const uint8_t* payload,
   if (!Port->Write(frame, size, written)) {
     const uint32_t err = Port->LastError();
     Link->OsError.store(err != 0 ? err : static_cast<uint32_t>(EIO), std::memory_order_relaxed);
+    NoteLineLost(err);
     return false;
   }
   if (written < size) {
@@ -69,6 +72,9 @@ bool TC1::SendCommand(uint32_t identifier, uint8_t code, const uint8_t* payload,
     uint8_t total = 0;
     ReadReply(reply, total);
     if (total > 1 && reply[0] == code) return true;
+    // A line that is gone is no command left unechoed: its error is the
+    // attempt's already.
+    if (LineLost) return false;
   }
   Link->LinkError.store(leTxdError, std::memory_order_relaxed);
   return false;
@@ -79,19 +85,40 @@ bool TC1::ReadReply(uint8_t* reply, uint8_t& totalLength) {
   Timeouts.ReadTotalTimeoutConstant = kReplyWaitMs;
   if (!Port->SetTimeouts(Timeouts)) return false;
 
-  auto readByte = [this](uint8_t* at) {
-    uint32_t got = 0;
-    return Port->Read(at, 1, got) && got == 1;
-  };
-  if (!readByte(&reply[0])) return false;
-  const uint32_t start = TickNow();
-  const auto inTime = [start] { return TickNow() - start <= kFrameBodyMs; };
-  if (!readByte(&reply[1])) return false;
+  if (!ReadReplyByte(&reply[0])) return false;
+  const uint32_t codeCame = TickNow();
+  if (!ReadReplyByteBy(codeCame, &reply[1])) return false;
   for (uint32_t i = 0; i < reply[1]; ++i)
-    if (!inTime() || !readByte(&reply[2 + i])) return false;
+    if (!ReadReplyByteBy(codeCame, &reply[2 + i])) return false;
 
   // A code byte of 0 marks no frame at all; the length is kept in one byte.
   totalLength = reply[0] == 0 ? 0 : static_cast<uint8_t>(reply[1] + 2);
   if (Run.AdapterLog) LogLine("RxD: " + HexDump(reply, 1, totalLength));
   return true;
+}
+
+void TC1::NoteLineLost(uint32_t error) {
+  if (!IsLineGoneError(error)) return;
+  LineLost = true;
+  Link->OsError.store(error, std::memory_order_relaxed);
+}
+
+bool TC1::ReadReplyByte(uint8_t* at) {
+  uint32_t got = 0;
+  if (Port->Read(at, 1, got)) return got == 1;
+  NoteLineLost(Port->LastError());
+  return false;
+}
+
+bool TC1::ReadReplyByteBy(uint32_t codeCame, uint8_t* at) {
+  // No read may wait past the frame's bound: each one gets only the time
+  // that is left of it.
+  const uint32_t elapsed = TickNow() - codeCame;
+  if (elapsed >= kFrameBodyMs) return false;
+  const uint32_t left = kFrameBodyMs - elapsed;
+  if (left < Timeouts.ReadTotalTimeoutConstant) {
+    Timeouts.ReadTotalTimeoutConstant = left;
+    if (!Port->SetTimeouts(Timeouts)) return false;
+  }
+  return ReadReplyByte(at);
 }

@@ -39,7 +39,10 @@ struct TMessageSlot {
 };
 
 struct TLinkBlock {
-  TShortString ExeDir;
+  // The folder the log files go to, with its trailing '/'.  Kept whole,
+  // however deep it lies: a cut path would send the logs somewhere the
+  // operator never looks.  Written once before the worker exists.
+  std::string ExeDir;
   TShortString PortName;
   uint32_t Rto;
   uint32_t CanBaud;

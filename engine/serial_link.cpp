@@ -19,6 +19,7 @@ std::string CanSpeedLine(const TRunParams& run) {
 
 void TC1::OpenPort() {
   Link->State.store(lsPortOpen, std::memory_order_relaxed);
+  LineLost = false;
   Port = PortFactory();
   const bool opened = Port->Open(Run.PortName);
   Link->OsError.store(opened ? 0u : Port->LastError(), std::memory_order_relaxed);

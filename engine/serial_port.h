@@ -61,5 +61,9 @@ using TPortFactory = std::function<std::unique_ptr<ISerialPort>()>;
 // The real serial port on this system.
 std::unique_ptr<ISerialPort> MakeSystemSerialPort();
 
+// True for the errors with which a read or write tells that the line is
+// gone for good: the device hung up, was unplugged or was removed.
+bool IsLineGoneError(uint32_t error);
+
 // Device path for a port name: a name without '/' is taken under /dev/.
 std::string DevicePath(const std::string& portName);

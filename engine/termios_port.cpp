@@ -18,6 +18,8 @@
 #include "serial_port.h"
 #include "termios2_ops.h"
 
+bool IsLineGoneError(uint32_t error) { return error == EIO || error == ENXIO || error == ENODEV; }
+
 std::string DevicePath(const std::string& portName) {
   return portName.find('/') == std::string::npos ? "/dev/" + portName : portName;
 }

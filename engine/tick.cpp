@@ -18,4 +18,6 @@ uint32_t TickNow() {
 
 void SetTickOffset(uint32_t offset) { g_offset.store(offset, std::memory_order_relaxed); }
 
+void AdvanceTickOffset(uint32_t ms) { g_offset.fetch_add(ms, std::memory_order_relaxed); }
+
 void SleepMs(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }

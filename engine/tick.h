@@ -9,6 +9,8 @@ uint32_t TickNow();
 
 // Added to every tick from now on (modulo 2^32).
 void SetTickOffset(uint32_t offset);
+// Moves the offset on, as if that much time had passed at once.
+void AdvanceTickOffset(uint32_t ms);
 
 // Sleep the calling thread for the given milliseconds.
 void SleepMs(uint32_t ms);

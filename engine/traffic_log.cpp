@@ -120,7 +120,7 @@ void TC1::FlushLog() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  const std::string path = Link->ExeDir.Str() + LogFileName(local);
+  const std::string path = Link->ExeDir + LogFileName(local);
 
   // Lines an earlier write could not get out are written even when this
   // run has both switches off.

@@ -44,5 +44,7 @@ void TC1::TransmitLoop() {
       }
     }
     if (++index >= count) index = 0;
-  } while (RunWanted());
+    // A line that is gone ends the attempt, so that the run loop can open
+    // the port again once the adapter is back.
+  } while (RunWanted() && !LineLost);
 }

@@ -46,6 +46,13 @@ class TC1 {
   // --- Command exchange with the adapter.
   bool SendCommand(uint32_t identifier, uint8_t code, const uint8_t* payload, uint8_t payloadLength);
   bool ReadReply(uint8_t* reply, uint8_t& totalLength);
+  // One byte of a reply; the second form gives up once the frame whose code
+  // byte came at codeCame has run out of time.
+  bool ReadReplyByte(uint8_t* at);
+  bool ReadReplyByteBy(uint32_t codeCame, uint8_t* at);
+  // A read or write failed with error: when that means the line is gone,
+  // the error is the attempt's and LineLost is set.
+  void NoteLineLost(uint32_t error);
 
   // --- CAN bit timing: 0 echoed, 1 not echoed, 2 bit rate out of range.
   int32_t SetBitTiming(uint32_t bitRate, uint32_t samplePoint, uint32_t sjw);
@@ -68,6 +75,10 @@ class TC1 {
   TCommTimeouts Timeouts;
   TTrafficLog Log;
   uint32_t LogBase = 0;               // tick the stamps count from; 0 = not set
+  // The line of this attempt has hung up or vanished: nothing more can
+  // reach the adapter, so the attempt ends and the run loop opens the port
+  // afresh, as after a failed open.  Cleared by every open.
+  bool LineLost = false;
 
  private:
   bool suspended_ = true;

@@ -18,6 +18,8 @@ struct TExchange {
   bool AdapterLog = false;
   uint32_t OsError = 0;
   uint32_t LinkError = 0;
+  bool LineLost = false;     // a read or write failed as on a line that is gone
+  uint32_t ReplyWaitMs = 0;  // the worker's time-out record: the read wait
   uint32_t LogBase = 0;  // the tick the run's log counts from
   std::string Log;       // as the traffic log holds it
 };
@@ -59,25 +61,50 @@ struct TReply {
   std::vector<uint8_t> Bytes;  // the whole frame, when Ok
 };
 
+// EIO, ENXIO, ENODEV: the line hung up or the device went away.
+inline bool IsGone(uint32_t error) { return error == 5 || error == 6 || error == 19; }
+
+inline void NoteFailure(TExchange& x, uint32_t error) {
+  if (!IsGone(error)) return;
+  x.LineLost = true;
+  x.OsError = error;
+}
+
+inline bool ApplyWait(TExchange& x, uint32_t ms) {
+  x.ReplyWaitMs = ms;
+  TCommTimeouts t;
+  t.ReadTotalTimeoutConstant = ms;
+  return x.Line.SetTimeouts(t);
+}
+
 inline TReply ReadReply(TExchange& x) {
   TReply r;
-  TCommTimeouts t;
-  t.ReadTotalTimeoutConstant = kReplyWaitMs;
-  if (!x.Line.SetTimeouts(t)) return r;
+  if (!ApplyWait(x, kReplyWaitMs)) return r;
   auto one = [&x, &r] {
     uint8_t b = 0;
     uint32_t got = 0;
-    if (!x.Line.Read(&b, 1, got) || got != 1) return false;
+    if (!x.Line.Read(&b, 1, got)) {
+      NoteFailure(x, x.Line.LastError);
+      return false;
+    }
+    if (got != 1) return false;
     r.Bytes.push_back(b);
     return true;
   };
   if (!one()) return r;
-  // Once the code byte is in, no body byte is waited for past 100 ms, so a
-  // line that trickles cannot hold the worker for long.
+  // Once the code byte is in, the rest of the frame must be in within
+  // 100 ms: no read waits past that, each gets the time left.
   const uint32_t codeCame = x.Line.Now;
-  if (!one()) return r;
+  auto inTime = [&] {
+    const uint32_t elapsed = x.Line.Now - codeCame;
+    if (elapsed >= 100) return false;
+    const uint32_t left = 100 - elapsed;
+    if (left < x.ReplyWaitMs && !ApplyWait(x, left)) return false;
+    return one();
+  };
+  if (!inTime()) return r;
   for (unsigned i = 0; i < r.Bytes[1]; ++i)
-    if (x.Line.Now - codeCame > 100 || !one()) return r;
+    if (!inTime()) return r;
   r.Ok = true;
   r.Total = r.Bytes[0] == 0 ? 0 : uint8_t((r.Bytes[1] + 2) % 256);
   if (x.AdapterLog) Log(x, "RxD: " + Hex({r.Bytes.begin(), r.Bytes.begin() + r.Total}));
@@ -85,11 +112,14 @@ inline TReply ReadReply(TExchange& x) {
 }
 
 inline bool SendCommand(TExchange& x, uint32_t id, uint8_t code, const std::vector<uint8_t>& payload) {
+  // Nothing reaches an adapter whose line is gone.
+  if (x.LineLost) return false;
   const std::vector<uint8_t> frame = CommandFrame(id, code, payload);
   if (x.AdapterLog) Log(x, "TxD: " + Hex(frame));
   uint32_t written = 0;
   if (!x.Line.Write(frame.data(), uint32_t(frame.size()), written)) {
     x.OsError = x.Line.LastError;
+    NoteFailure(x, x.Line.LastError);
     return false;
   }
   if (written < frame.size()) {
@@ -99,6 +129,7 @@ inline bool SendCommand(TExchange& x, uint32_t id, uint8_t code, const std::vect
   for (int attempt = 0; attempt < 6; ++attempt) {
     const TReply r = ReadReply(x);
     if (r.Total > 1 && r.Bytes[0] == code) return true;
+    if (x.LineLost) return false;
   }
   x.LinkError = 7;
   return false;

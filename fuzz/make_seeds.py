@@ -106,6 +106,13 @@ def reply_seeds():
                                       faults=[(3, 3), (5, 3), (30, 3)],
                                       sent=bytes([0x53, 8]) + bytes(range(8)) + bytes([0x53, 3, 1, 2, 3]),
                                       switches=ALOG | 48 << 2))
+    # The line hangs up under a reply read: the exchange ends at once and
+    # nothing more is written.  A read that fails on a line that stays does
+    # not end it.
+    write(t, "line-hangs-up", reply_input([step(SEND, ECHOED, 0x52), step(SEND, ECHOED, 0x53), step(READ),
+                                           step(SEND60, ECHOED, ident=1, length=1)], faults=[(2, 0)]))
+    write(t, "read-fails-line-stays", reply_input([step(SEND, ECHOED, 0x52), step(SEND, ECHOED, 0x53)],
+                                                  faults=[(0, 4), (1, 4)]))
     write(t, "cut-short", reply_input([step(READ), step(READ), step(SEND, SILENT, 0x93)],
                                       sent=bytes([0x93, 9, 1, 2, 3])))
     write(t, "varnel-bring-up", reply_input(

@@ -10,9 +10,10 @@
 //              tick, up to 150 ms before the tick wraps round
 //   1          steps, taken modulo 17
 //   2          faults, taken modulo 9; then per fault two bytes:
-//                call number; kind % 4: 0 that read fails, 1 that read
-//                times out, 2 that SetTimeouts call fails, 3 that read is
-//                slow (51 ms)
+//                call number; kind % 5: 0 that read fails as on a line
+//                that hung up, 1 that read times out, 2 that SetTimeouts
+//                call fails, 3 that read is slow (51 ms), 4 that read fails
+//                on a line that stays
 //   per step   eight bytes:
 //                s: s % 4 = 0, 1 SendCommand with the code byte, 2 SendCommand
 //                   60h, 3 ReadReply; (s >> 2) % 4 the write (0 silent,
@@ -81,11 +82,12 @@ TStep StepOf(TInput& in) {
 
 void AddFault(TInput& in, TScriptedLine& line) {
   const uint8_t call = in.Byte();
-  switch (in.Byte() % 4) {
+  switch (in.Byte() % 5) {
     case 0: line.ReadFaults[call] = TReadFault::Fails; break;
     case 1: line.ReadFaults[call] = TReadFault::TimesOut; break;
     case 2: line.TimeoutFaults.insert(call); break;
-    default: line.ReadFaults[call] = TReadFault::Slow; break;
+    case 3: line.ReadFaults[call] = TReadFault::Slow; break;
+    default: line.ReadFaults[call] = TReadFault::FailsAlive; break;
   }
 }
 
@@ -124,6 +126,7 @@ void RunStep(TC1& worker, TScriptedLine& line, model::TExchange& expected, const
   FUZZ_CHECK(linkError == 0 || linkError == leTxdError);
   FUZZ_CHECK(linkError == expected.LinkError);
   FUZZ_CHECK(worker.Link->OsError.load() == expected.OsError);
+  FUZZ_CHECK(worker.LineLost == expected.LineLost);
 }
 
 }  // namespace

@@ -19,11 +19,15 @@
 #include "serial_port.h"
 #include "virtual_tick.h"
 
-// A slow read delivers its byte after kSlowReadMs; a timed-out one takes
-// the whole reply wait and delivers nothing.
-enum class TReadFault : uint8_t { Fails, TimesOut, Slow };
+// A slow read delivers its byte after kSlowReadMs, or times out first when
+// its wait is shorter; a timed-out one takes the whole wait applied and
+// delivers nothing.  A failing read fails as a line that hung up does
+// (EIO), or, FailsAlive, with an error that leaves the line standing.
+enum class TReadFault : uint8_t { Fails, TimesOut, Slow, FailsAlive };
 inline constexpr uint32_t kSlowReadMs = 51;
 inline constexpr uint32_t kReplyWaitMs = 100;
+inline constexpr uint32_t kHungUpErrno = 5;   // EIO
+inline constexpr uint32_t kAliveErrno = 22;   // EINVAL
 
 enum class TWriteMode : uint8_t { Silent, Echoed, Short, Fails };
 
@@ -38,15 +42,17 @@ struct TScriptedLine {
   uint32_t Now = 0;
   uint32_t Reads = 0, TimeoutCalls = 0;
   uint32_t LastError = 0;
-  bool OddTimeouts = false;  // a reply wait other than 100 ms was asked for
+  uint32_t ReadWaitMs = kReplyWaitMs;  // as last applied
+  bool OddTimeouts = false;  // a reply wait of 0 or over 100 ms was asked for
   std::vector<std::vector<uint8_t>> Written;
 
   bool SetTimeouts(const TCommTimeouts& t) {
-    if (t.ReadTotalTimeoutConstant != kReplyWaitMs) OddTimeouts = true;
+    if (t.ReadTotalTimeoutConstant == 0 || t.ReadTotalTimeoutConstant > kReplyWaitMs) OddTimeouts = true;
     if (TimeoutFaults.count(TimeoutCalls++) != 0) {
       LastError = 5;
       return false;
     }
+    ReadWaitMs = t.ReadTotalTimeoutConstant;
     return true;
   }
 
@@ -55,9 +61,16 @@ struct TScriptedLine {
     const auto fault = ReadFaults.find(Reads++);
     if (fault != ReadFaults.end()) {
       switch (fault->second) {
-        case TReadFault::Fails: LastError = 5; return false;
-        case TReadFault::TimesOut: Now += kReplyWaitMs; return true;
-        case TReadFault::Slow: Now += kSlowReadMs; break;
+        case TReadFault::Fails: LastError = kHungUpErrno; return false;
+        case TReadFault::FailsAlive: LastError = kAliveErrno; return false;
+        case TReadFault::TimesOut: Now += ReadWaitMs; return true;
+        case TReadFault::Slow:
+          if (ReadWaitMs < kSlowReadMs) {
+            Now += ReadWaitMs;
+            return true;
+          }
+          Now += kSlowReadMs;
+          break;
       }
     }
     while (got < count && !Waiting.empty()) {

@@ -17,3 +17,5 @@ void SetTickOffset(uint32_t offset) { g_offset.store(offset, std::memory_order_r
 
 // Sleeping passes virtual time only.
 void SleepMs(uint32_t ms) { g_now.fetch_add(ms, std::memory_order_relaxed); }
+
+void AdvanceTickOffset(uint32_t ms) { g_offset.fetch_add(ms, std::memory_order_relaxed); }

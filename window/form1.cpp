@@ -178,7 +178,7 @@ void TForm1::FormCreate() {
   // Each step is guarded on its own: whatever fails, the worker must start.
   Guarded([this] { setWindowTitle(QStringLiteral("Pellarin v") + MyVersion()); }, this);
   block_.Command.store(stWorkerDone, std::memory_order_release);
-  block_.ExeDir.Assign(exeDir_);
+  block_.ExeDir = exeDir_;
   Guarded([this] { FillTemplateList(); }, this);
   Guarded([this] { ReadSettings(); }, this);
   StringGrid1->SetRowCount(1);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 
 #include "worker_harness.h"
 
@@ -217,11 +218,39 @@ TEST(AdapterSequence, OtherCommandsMayFailWithoutATrace) {
 
 TEST(AdapterSequence, WriteFailureOfAnIgnoredCommandStaysInOsError) {
   WorkerHarness h(Params(kOstrik));
-  h.Adapter->OnCode(0x52, FakeReply::WriteFails(EIO), 1);
+  h.Adapter->OnCode(0x52, FakeReply::WriteFails(EINVAL), 1);
   EXPECT_TRUE(h.W->InitAdapter());
-  EXPECT_EQ(h.Block->OsError.load(), static_cast<uint32_t>(EIO));
+  EXPECT_EQ(h.Block->OsError.load(), static_cast<uint32_t>(EINVAL));
   h.W->ShutdownAdapter();
-  EXPECT_EQ(h.Block->OsError.load(), static_cast<uint32_t>(EIO));
+  EXPECT_EQ(h.Block->OsError.load(), static_cast<uint32_t>(EINVAL));
+}
+
+TEST(AdapterSequence, ALineThatIsGoneEndsEitherSequenceAtOnce) {
+  struct Case {
+    const char* name;
+    std::function<void(FakeAdapter&)> loseLine;
+    bool onFirstFrame;  // else on the first 52h
+  } cases[] = {
+      {"write fails: hung up", [](FakeAdapter& a) { a.OnCode(0x52, FakeReply::WriteFails(EIO), 1); }, false},
+      {"write fails: unplugged", [](FakeAdapter& a) { a.OnCode(0x52, FakeReply::WriteFails(ENXIO), 1); }, false},
+      {"echo wait fails: hung up", [](FakeAdapter& a) { a.FailCall(FakeCallKind::Read, EIO); }, true},
+  };
+  for (const KindCase& k : kKinds) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(k.name) + ", " + c.name);
+      WorkerHarness h(Params(k.kind));
+      c.loseLine(*h.Adapter);
+      EXPECT_FALSE(h.W->InitAdapter());
+      EXPECT_TRUE(h.W->LineLost);
+      const auto lostOn = c.onFirstFrame ? k.bringUp.begin() : std::find(k.bringUp.begin(), k.bringUp.end(), k52);
+      EXPECT_EQ(Written(*h.Adapter), Frames(k.bringUp.begin(), lostOn + 1)) << "nothing goes out after the loss";
+      h.W->ShutdownAdapter();
+      EXPECT_EQ(Written(*h.Adapter), Frames(k.bringUp.begin(), lostOn + 1));
+      EXPECT_NE(h.Block->OsError.load(), 0u);
+      EXPECT_EQ(h.Block->LinkError.load(), 0u) << "a line that is gone is no unechoed command";
+      EXPECT_FALSE(HasLine(h.LogTexts(), "--- End Init Adapter ---"));
+    }
+  }
 }
 
 TEST(AdapterSequence, LineSettingsThatCannotBeChangedAreIgnored) {

@@ -82,7 +82,9 @@ struct ExchangeCase {
   uint32_t osError;
   uint32_t linkError;
   Texts log;
-  std::size_t replyReads;  // each one re-applies the time-outs first
+  // Each reply read applies the time-outs first, and so does each byte
+  // read that must wait less than the last wait applied.
+  std::size_t timeoutCalls;
 };
 
 TEST_F(CommandExchange, OutcomesOfOneExchange) {
@@ -121,7 +123,29 @@ TEST_F(CommandExchange, OutcomesOfOneExchange) {
        6},
       {"time-outs cannot be applied: nothing is read",
        [](FakeAdapter& a) { a.FailCall(FakeCallKind::SetTimeouts, EIO); }, false, 0, 7, {txd}, 6},
-      {"reads fail", [](FakeAdapter& a) { a.FailCall(FakeCallKind::Read, EIO); }, false, 0, 7, {txd}, 6},
+      {"reads fail on a live line", [](FakeAdapter& a) { a.FailCall(FakeCallKind::Read, EINVAL); }, false, 0, 7,
+       {txd}, 6},
+      // A line that is gone is no unechoed command: its error is kept and
+      // no further read is tried.
+      {"reads fail on a line that hung up", [](FakeAdapter& a) { a.FailCall(FakeCallKind::Read, EIO); }, false,
+       EIO, 0, {txd}, 1},
+      {"reads fail on a device that was removed", [](FakeAdapter& a) { a.FailCall(FakeCallKind::Read, ENODEV); },
+       false, ENODEV, 0, {txd}, 1},
+      // The body must be in within 100 ms of the code byte: 90 ms is in time
+      // (the last byte's wait is cut to the 40 ms left)...
+      {"body complete 90 ms after the code byte",
+       [](FakeAdapter& a) {
+         a.OnCode(0x53, FakeReply::Trickle(Bytes({0x53, 0x02}), {{60, Bytes({0xAA})}, {30, Bytes({0xBB})}}));
+       },
+       true, 0, 0, {txd, "RxD: 53 02 AA BB "}, 2},
+      // ...but a byte 95 ms after another that came 95 ms after the code
+      // byte is not waited for: the last wait is cut to the 5 ms left.  The
+      // byte then comes as the next reply's code byte.
+      {"body bytes 95 ms apart",
+       [](FakeAdapter& a) {
+         a.OnCode(0x53, FakeReply::Trickle(Bytes({0x53, 0x02}), {{95, Bytes({0xAA})}, {95, Bytes({0xBB})}}));
+       },
+       false, 0, 7, {txd}, 7},
   };
   for (const ExchangeCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -131,7 +155,7 @@ TEST_F(CommandExchange, OutcomesOfOneExchange) {
     EXPECT_EQ(w.Block->OsError.load(), c.osError);
     EXPECT_EQ(w.Block->LinkError.load(), c.linkError);
     EXPECT_EQ(w.LogTexts(), c.log);
-    EXPECT_EQ(w.Adapter->CallsOf(FakeCallKind::SetTimeouts).size(), c.replyReads);
+    EXPECT_EQ(w.Adapter->CallsOf(FakeCallKind::SetTimeouts).size(), c.timeoutCalls);
   }
 }
 

@@ -102,7 +102,21 @@ class FaultFixture : public WorkerFixture {
   // ends at once and the end request gets through.
   void TearDown() override {
     if (emulator) emulator->HangUp();
+    for (const auto& gone : unplugged_) gone->HangUp();
     WorkerFixture::TearDown();
+  }
+
+  // The adapter comes back as a new device under the same name, as a
+  // re-plugged adapter does under its /dev/serial/by-id name: a new
+  // emulator, and the link moved to it in one step.  The old emulator's
+  // record stays readable.
+  void Replug(const TEmulatorOptions& options) {
+    unplugged_.push_back(std::move(emulator));
+    emulator = std::make_unique<TAdapterEmulator>(options);
+    ASSERT_TRUE(emulator->Start());
+    const std::string fresh = port_ + ".new";
+    std::filesystem::create_symlink(emulator->SlavePath(), fresh);
+    std::filesystem::rename(fresh, port_);
   }
 
   const std::string& Port() const { return port_; }
@@ -155,4 +169,5 @@ class FaultFixture : public WorkerFixture {
 
  private:
   std::string port_;
+  std::vector<std::unique_ptr<TAdapterEmulator>> unplugged_;
 };

@@ -34,7 +34,9 @@ std::vector<std::string> EveryOther(const std::vector<std::string>& texts) {
 }
 
 // ---------------------------------------------------------------------------
-// The adapter hangs up.
+// The adapter hangs up (unplugged, reset, its line closed).  The attempt
+// ends as a failed one does, and the run tries the port again every 300 ms
+// until the adapter is back or the operator stops.
 
 struct THangUpCase {
   const char* Name;
@@ -45,7 +47,7 @@ void PrintTo(const THangUpCase& c, std::ostream* out) { *out << c.Name; }
 
 class FaultHangUpInExchange : public FaultFixture, public ::testing::WithParamInterface<THangUpCase> {};
 
-TEST_P(FaultHangUpInExchange, WritesFailWithEioAndOnlyEchoedFramesCount) {
+TEST_P(FaultHangUpInExchange, TheAttemptEndsAndOnlyEchoedFramesCount) {
   const THangUpCase& c = GetParam();
   AddTheSlot(20);
   TEmulatorOptions options;
@@ -54,27 +56,32 @@ TEST_P(FaultHangUpInExchange, WritesFailWithEioAndOnlyEchoedFramesCount) {
   if (c.OnFrameCount) options.HangUpAfterFrames = 4 + 6;
   StartEmulator(options);
   StartRun();
+  // The adapter never comes back: every open from now on finds nothing.
+  ASSERT_TRUE(WaitForCodes(1));
+  CutPort();
   if (!c.OnFrameCount) {
     ASSERT_TRUE(WaitUntil([&] { return Sent() >= 3; }, kEndBound));
     emulator->HangUp();
   }
   ASSERT_TRUE(WaitUntil([&] { return emulator->HungUp(); }, kEndBound));
 
-  // The scheduler never gives a run up by itself: it goes on, and every
-  // write fails on the vanished line.
-  ASSERT_TRUE(WaitUntil([&] { return OsError() == U32(EIO); }, kEndBound));
+  // The run goes on wanting the port: it is opened again and again.
+  ASSERT_TRUE(WaitUntil([&] { return OsError() == U32(ENOENT); }, kEndBound));
   const uint32_t sent = Sent();
-  std::this_thread::sleep_for(milliseconds(200));
-  EXPECT_EQ(State(), lsExchange);
+  std::this_thread::sleep_for(milliseconds(700));
+  EXPECT_NE(State(), lsExchange);
   EXPECT_EQ(Sent(), sent) << "a frame counted after the device vanished";
+  EXPECT_EQ(LinkError(), 0u) << "a line that is gone is no unechoed frame";
 
+  const TClock::time_point stopped = TClock::now();
   if (c.OnFrameCount) {
     StopAndWait();
+    EXPECT_LT(MsSince(stopped), 2000) << "Stop took long while the adapter was away";
   } else {
     CloseAndWait();
   }
   EXPECT_EQ(State(), lsIdle);
-  EXPECT_EQ(OsError(), U32(EIO));
+  EXPECT_EQ(OsError(), U32(ENOENT));
 
   const TCodes codes = Codes();
   ASSERT_GE(codes.size(), kOstrikBringUp.size());
@@ -86,8 +93,6 @@ TEST_P(FaultHangUpInExchange, WritesFailWithEioAndOnlyEchoedFramesCount) {
   if (c.OnFrameCount) {
     EXPECT_EQ(canFrames, 6u);
     EXPECT_EQ(Sent(), 5u);
-    // The sixth frame's reads failed: not echoed.
-    EXPECT_EQ(LinkError(), leTxdError);
     EXPECT_EQ(FrameTextsOf(log, "RxD: "), std::vector<std::string>(sentTexts.begin(), sentTexts.end() - 1));
   } else {
     // Only the frame on the line when the plug was pulled may have gone
@@ -98,6 +103,7 @@ TEST_P(FaultHangUpInExchange, WritesFailWithEioAndOnlyEchoedFramesCount) {
 
   ASSERT_FALSE(log.empty());
   EXPECT_EQ(log.front().rfind("Open " + Port() + " Baud=", 0), 0u) << log.front();
+  EXPECT_EQ(CountStarting(log, "Open "), 1u);
   EXPECT_EQ(log.back(), "Close " + Port());
   ExpectEveryCountedFrameLogged(log);
   EXPECT_EQ(CountOf(log, "RxD: 60 07 24 0C 00 00 11 22 33 "), Sent());
@@ -105,9 +111,17 @@ TEST_P(FaultHangUpInExchange, WritesFailWithEioAndOnlyEchoedFramesCount) {
   const std::vector<std::string> txd = FrameTextsOf(log, "TxD: ");
   ASSERT_GE(txd.size(), sentTexts.size());
   EXPECT_EQ(std::vector<std::string>(txd.begin(), txd.begin() + static_cast<long>(sentTexts.size())), sentTexts);
+  EXPECT_EQ(CountOf(log, "TxD error"), 0u);
+  // The lost line's error and its close end the first attempt; every
+  // later attempt finds no device.
+  const auto lost = std::find(log.begin(), log.end(), SystemMessage(EIO));
+  ASSERT_NE(lost, log.end());
   EXPECT_EQ(CountOf(log, SystemMessage(EIO)), 1u);
-  EXPECT_EQ(CountOf(log, "TxD error"), LinkError() == leTxdError ? 1u : 0u);
-  EXPECT_EQ(CountOf(log, "Close " + Port()), 1u) << "a run in its transmit loop is not retried";
+  ASSERT_LT(lost + 1, log.end());
+  EXPECT_EQ(lost[1], "Close " + Port());
+  const size_t retries = CountOf(log, SystemMessage(ENOENT));
+  EXPECT_GE(retries, 2u);
+  EXPECT_EQ(CountOf(log, "Close " + Port()), retries + 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fault, FaultHangUpInExchange,
@@ -115,6 +129,50 @@ INSTANTIATE_TEST_SUITE_P(Fault, FaultHangUpInExchange,
                          [](const auto& info) { return info.param.Name; });
 
 class FaultHangUp : public FaultFixture {};
+
+TEST_F(FaultHangUp, AnAdapterThatComesBackUnderItsNameIsBroughtUpAgainWithoutStop) {
+  AddTheSlot(20);
+  // Five CAN frames echoed, the sixth the device vanishes on.
+  StartEmulator({.HangUpAfterFrames = 4 + 6});
+  TAdapterEmulator* first = emulator.get();
+  StartRun();
+  ASSERT_TRUE(WaitForCodes(1));
+  CutPort();
+  ASSERT_TRUE(WaitUntil([&] { return first->HungUp(); }, kEndBound));
+  ASSERT_TRUE(WaitUntil([&] { return OsError() == U32(ENOENT); }, kEndBound));
+  std::this_thread::sleep_for(milliseconds(700));
+  EXPECT_NE(State(), lsExchange);
+
+  Replug({});
+  ASSERT_TRUE(WaitUntil([&] { return State() == lsExchange && Sent() >= 3; }, kEndBound))
+      << "the run did not come back by itself";
+  EXPECT_EQ(OsError(), 0u);
+  EXPECT_EQ(LinkError(), 0u);
+  StopAndWait();
+
+  // The first line: a bring-up and frames, no shut-down.  The new line: a
+  // bring-up of its own, frames, and the shut-down that Stop asks for.
+  const std::vector<TRecordedFrame> before = first->Frames();
+  ASSERT_EQ(before.size(), 4u + 6u);
+  EXPECT_EQ(before[3].Bytes, (TCodes{0x52, 0x00}));
+  const TCodes after = Codes();
+  ASSERT_GE(after.size(), 4u + 3u);
+  EXPECT_EQ(TCodes(after.begin(), after.begin() + 4), kOstrikBringUp);
+  EXPECT_EQ(TCodes(after.end() - 3, after.end()), (TCodes{0x55, 0x53, 0x52}));
+  EXPECT_TRUE(emulator->SequenceProblems().empty());
+  // The count starts again with the new bring-up and holds exactly what the
+  // new line echoed.
+  EXPECT_EQ(Sent(), CountCode(after, kCanCode));
+
+  const auto log = LogTexts();
+  EXPECT_EQ(CountOf(log, SystemMessage(EIO)), 1u);
+  EXPECT_GE(CountOf(log, SystemMessage(ENOENT)), 2u);
+  EXPECT_EQ(CountStarting(log, "Open " + Port() + " Baud="), 2u);
+  EXPECT_EQ(CountOf(log, "--- Start Init Adapter ---"), 2u);
+  EXPECT_EQ(CountOf(log, "TxD error"), 0u);
+  EXPECT_EQ(log.back(), "Close " + Port());
+  EXPECT_EQ(CountOf(log, kClogLine), 5u + Sent()) << "every echoed frame of both lines is logged";
+}
 
 TEST_F(FaultHangUp, DuringBringUpTheRunRetriesAboutThreeTimesASecondUntilStop) {
   AddTheSlot(20);
@@ -144,9 +202,9 @@ TEST_F(FaultHangUp, DuringBringUpTheRunRetriesAboutThreeTimesASecondUntilStop) {
   ASSERT_FALSE(log.empty());
   EXPECT_EQ(log.back(), "Close " + Port());
   EXPECT_EQ(CountStarting(log, "Open "), 1u);
-  // The first attempt: its writes failed, and 55h went unanswered.
+  // The first attempt ended on the lost line: its error, no unechoed command.
   EXPECT_EQ(CountOf(log, SystemMessage(EIO)), 1u);
-  EXPECT_EQ(CountOf(log, "TxD error"), 1u);
+  EXPECT_EQ(CountOf(log, "TxD error"), 0u);
   const size_t attempts = CountOf(log, "Close " + Port());
   const size_t retries = CountOf(log, SystemMessage(ENOENT));
   EXPECT_EQ(retries + 1, attempts);
@@ -358,7 +416,7 @@ class FaultLogFolder : public FaultFixture, public ::testing::WithParamInterface
     FaultFixture::SetUp();
     folder = dir.Path() / "program";
     std::filesystem::create_directory(folder);
-    block->ExeDir.Assign(folder.string() + "/");
+    block->ExeDir = folder.string() + "/";
   }
 
   void BreakFolder() {

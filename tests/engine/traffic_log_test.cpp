@@ -206,7 +206,7 @@ TEST(TrafficLog, LineIsKeptWhenEitherSwitchIsOn) {
 
 class TrafficLogFlush : public ::testing::Test {
  protected:
-  void SetUp() override { h.Block->ExeDir.Assign(dir.DirWithSlash()); }
+  void SetUp() override { h.Block->ExeDir = dir.DirWithSlash(); }
 
   // The file name is taken at the flush: it is one of the names of the
   // seconds around the call.
@@ -239,6 +239,24 @@ TEST_F(TrafficLogFlush, WritesTheLinesThenStartsANewLogWithTheContinueLines) {
   EXPECT_EQ(h.Block->OsError.load(), 0u);
 }
 
+TEST_F(TrafficLogFlush, AFolderDeeperThan255CharactersGetsTheFileItself) {
+  // Nested so that no single name passes the file system's limit; the cut
+  // path would be a folder that does not exist, or someone else's.
+  fs::path deep = dir.Path();
+  while (deep.string().size() < 300) deep /= std::string(40, 'd');
+  fs::create_directories(deep);
+  const std::string folder = deep.string() + "/";
+  ASSERT_GT(folder.size(), 300u);
+  h.Block->ExeDir = folder;
+  h.W->LogLine("a");
+  h.W->FlushLog();
+
+  EXPECT_EQ(h.Block->OsError.load(), 0u);
+  const auto files = LogFiles(deep);
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(WorkerHarness::SplitLog(ReadFile(files[0]), true), std::vector<std::string>{"a"});
+}
+
 TEST_F(TrafficLogFlush, BothSwitchesOffWritesNothingButStillEmptiesMovesTheBaseAndClears) {
   h.W->Run.AdapterLog = false;
   h.W->Run.CanLog = false;
@@ -253,7 +271,7 @@ TEST_F(TrafficLogFlush, BothSwitchesOffWritesNothingButStillEmptiesMovesTheBaseA
 
 TEST_F(TrafficLogFlush, UnwritableFolderLosesNoLineAndShowsTheFailure) {
   const fs::path missing = dir.Path() / "missing";
-  h.Block->ExeDir.Assign(missing.string() + "/");
+  h.Block->ExeDir = missing.string() + "/";
   h.Block->Command.store(cmdAlive | cmdRun | cmdFlushLog);
   h.W->LogLine("a");
   h.W->LogLine("b");
@@ -291,7 +309,7 @@ TEST_F(TrafficLogFlush, UnwritableFolderLosesNoLineAndShowsTheFailure) {
 
 TEST_F(TrafficLogFlush, KeptLinesAreWrittenEvenWhenTheNextRunLogsNothing) {
   const fs::path missing = dir.Path() / "missing";
-  h.Block->ExeDir.Assign(missing.string() + "/");
+  h.Block->ExeDir = missing.string() + "/";
   h.W->LogLine("a");
   h.W->FlushLog();
   ASSERT_TRUE(h.W->Log.HasKeptLines());

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -154,7 +155,7 @@ TEST_F(TransmitLoop, SlotIsDueOnlyOnceItsPeriodIsStrictlyExceeded) {
 
 TEST_F(TransmitLoop, EmptyTableSendsNothingButServesFlushRequestsUntilStop) {
   TTestDir dir;
-  h.Block->ExeDir.Assign(dir.DirWithSlash());
+  h.Block->ExeDir = dir.DirWithSlash();
   h.Block->MessageCount = 0;
   Load(h.Block->Messages[0], 0x123, Bytes({1}), 0);  // stale, never to be sent
   MakeDue(h.Block->Messages[0]);
@@ -172,7 +173,7 @@ TEST_F(TransmitLoop, EmptyTableSendsNothingButServesFlushRequestsUntilStop) {
 
 TEST_F(TransmitLoop, FlushRequestDuringTheRunWritesTheLogAndTheRunGoesOn) {
   TTestDir dir;
-  h.Block->ExeDir.Assign(dir.DirWithSlash());
+  h.Block->ExeDir = dir.DirWithSlash();
   h.Block->MessageCount = 1;
   Load(h.Block->Messages[0], 0x123, Bytes({0x11}), 0);
   MakeDue(h.Block->Messages[0]);
@@ -226,4 +227,37 @@ TEST_F(TransmitLoop, ARunReplacedByALaterStartEndsItsLoop) {
   h.Adapter->OnFrame([&](const FakeFrame&) { h.Block->StartSerial.store(h.W->Run.Serial + 1); });
   h.W->TransmitLoop();
   EXPECT_EQ(h.Adapter->FrameCount(), 1u);
+}
+
+TEST_F(TransmitLoop, ALineThatIsGoneEndsTheLoopWhileTheRunIsStillWanted) {
+  h.Block->MessageCount = 1;
+  Load(h.Block->Messages[0], 0x123, Bytes({0x11}), 0);
+  MakeDue(h.Block->Messages[0]);
+  h.Adapter->OnCode(0x60, FakeReply::EchoBack(), 2);
+  h.Adapter->OnCode(0x60, FakeReply::WriteFails(EIO));
+
+  h.W->TransmitLoop();  // returns by itself: nothing stores Stop
+
+  EXPECT_EQ(h.Block->Command.load(), cmdAlive | cmdRun);
+  EXPECT_TRUE(h.W->LineLost);
+  EXPECT_EQ(h.Block->OsError.load(), static_cast<uint32_t>(EIO));
+  EXPECT_EQ(h.Block->LinkError.load(), 0u);
+  EXPECT_EQ(h.Adapter->FrameCount(), 3u) << "nothing more is written to a line that is gone";
+  EXPECT_EQ(h.Block->Messages[0].SentCount.load(), 2u);
+  EXPECT_EQ(h.LogTexts(), (Texts{"TxD(CAN11): 00000123: 11 ", "TxD(CAN11): 00000123: 11 "}));
+}
+
+TEST_F(TransmitLoop, AMissingEchoOnALiveLineDoesNotEndTheLoop) {
+  h.Block->MessageCount = 1;
+  Load(h.Block->Messages[0], 0x123, Bytes({0x11}), 0);
+  MakeDue(h.Block->Messages[0]);
+  h.Adapter->OnCode(0x60, FakeReply::Silent(), 1);
+  h.Adapter->OnCode(0x60, FakeReply::WriteFails(EINVAL), 1);
+  StopAfterFrames(*h.Adapter, *h.Block, 4);
+
+  h.W->TransmitLoop();
+
+  EXPECT_FALSE(h.W->LineLost);
+  EXPECT_EQ(h.Adapter->FrameCount(), 4u);
+  EXPECT_EQ(h.Block->Messages[0].SentCount.load(), 2u);
 }

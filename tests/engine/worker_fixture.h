@@ -32,7 +32,7 @@ class WorkerFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     block = std::make_unique<TLinkBlock>();
-    block->ExeDir.Assign(dir.DirWithSlash());
+    block->ExeDir = dir.DirWithSlash();
     block->Command.store(stWorkerDone);
   }
 

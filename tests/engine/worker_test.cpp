@@ -139,6 +139,38 @@ TEST_F(Worker, AdapterSilentAt53hIsRetriedAndLeavesTxdError) {
   EXPECT_EQ(std::count(codes.begin(), codes.end(), 0x60), 0);
 }
 
+TEST_F(Worker, ALineLostDuringTheRunIsClosedAndOpenedAgainWithANewBringUp) {
+  AddSlot(0x10, 5, {0xAA});
+  // Two frames echoed, then the line hangs up under the third.
+  adapter->OnCode(0x60, FakeReply::EchoBack(), 2);
+  adapter->OnCode(0x60, FakeReply::WriteFails(EIO), 1);
+  StartWorker(FakePortFactory(adapter));
+  Start("ttyFAKE", 0, true, true);
+  ASSERT_TRUE(WaitUntil([&] { return OpenedNames(*adapter).size() == 2; }));
+  RunUntilSent(3);
+  EXPECT_EQ(block->OsError.load(), 0u) << "the new attempt starts without the old error";
+  StopAndWait();
+
+  const Codes codes = adapter->Codes();
+  const Codes firstAttempt{0x52, 0x55, 0x53, 0x52, 0x60, 0x60, 0x60};
+  ASSERT_GT(codes.size(), firstAttempt.size() + 4);
+  EXPECT_EQ(Codes(codes.begin(), codes.begin() + 7), firstAttempt) << "no shut-down into a line that is gone";
+  EXPECT_EQ(Codes(codes.begin() + 7, codes.begin() + 11), (Codes{0x52, 0x55, 0x53, 0x52})) << "a new bring-up";
+  EXPECT_EQ(Codes(codes.end() - 3, codes.end()), (Codes{0x55, 0x53, 0x52})) << "Stop shuts the adapter down";
+  EXPECT_EQ(OpenedNames(*adapter).size(), 2u);
+
+  const auto log = LogTexts();
+  EXPECT_EQ(CountOf(log, SystemMessage(EIO)), 1u);
+  EXPECT_EQ(CountOf(log, "Close ttyFAKE"), 2u);
+  EXPECT_EQ(CountOf(log, "TxD error"), 0u);
+  // Between the two attempts: the error, the close, then the new open.
+  const auto lost = std::find(log.begin(), log.end(), SystemMessage(EIO));
+  ASSERT_NE(lost, log.end());
+  ASSERT_LT(lost + 2, log.end());
+  EXPECT_EQ(lost[1], "Close ttyFAKE");
+  EXPECT_EQ(lost[2].rfind("Open ttyFAKE Baud=", 0), 0u);
+}
+
 TEST_F(Worker, CloseDuringRunShutsDownWritesTheLogAndEnds) {
   AddSlot(0x10, 5, {0xAA});
   StartWorker(FakePortFactory(adapter));
@@ -200,7 +232,7 @@ TEST_F(Worker, ScheduleRunsOnAcrossTheTickWrap) {
 
 TEST_F(Worker, UnwritableLogFolderLosesNoLinesAndDoesNotStall) {
   const auto later = dir.Path() / "later";
-  block->ExeDir.Assign(later.string() + "/");
+  block->ExeDir = later.string() + "/";
   AddSlot(0x10, 5, {0xAA});
   StartWorker(FakePortFactory(adapter));
   Start("ttyFIRST");

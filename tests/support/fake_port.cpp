@@ -125,6 +125,7 @@ bool FakeAdapter::Write(const uint8_t* buffer, uint32_t count, uint32_t& written
     if (!frame.Failed && !reply.ShortWrite) {
       for (const auto& bytes : reply.Before) received_.insert(received_.end(), bytes.begin(), bytes.end());
       if (reply.Echo) received_.insert(received_.end(), frame.Bytes.begin(), frame.Bytes.end());
+      late_.insert(late_.end(), reply.Later.begin(), reply.Later.end());
     }
     frames_.push_back(frame);
     hook = hook_;
@@ -139,11 +140,26 @@ bool FakeAdapter::Read(uint8_t* buffer, uint32_t count, uint32_t& got, uint32_t&
   got = 0;
   err = TakeFailure(FakeCallKind::Read);
   if (err != 0) return false;
+  if (received_.empty()) AwaitLate();
   while (got < count && !received_.empty()) {
     buffer[got++] = received_.front();
     received_.pop_front();
   }
   return true;
+}
+
+void FakeAdapter::AwaitLate() {
+  if (late_.empty()) return;
+  FakeLateBytes& next = late_.front();
+  if (next.AfterMs > readWaitMs_) {
+    // The read times out first; the bytes are that much nearer.
+    AdvanceTickOffset(readWaitMs_);
+    next.AfterMs -= readWaitMs_;
+    return;
+  }
+  AdvanceTickOffset(next.AfterMs);
+  received_.insert(received_.end(), next.Bytes.begin(), next.Bytes.end());
+  late_.pop_front();
 }
 
 // --- FakePort.
@@ -166,7 +182,11 @@ bool FakePort::Do(FakeCall call, TPortSettings* stateOut) {
   call.Ok = err == 0;
   if (call.Ok) {
     switch (call.Kind) {
-      case FakeCallKind::Purge: adapter_->received_.clear(); break;
+      case FakeCallKind::Purge:
+        adapter_->received_.clear();
+        adapter_->late_.clear();
+        break;
+      case FakeCallKind::SetTimeouts: adapter_->readWaitMs_ = call.Timeouts.ReadTotalTimeoutConstant; break;
       case FakeCallKind::GetState:
         call.Settings = adapter_->settings_;
         if (stateOut) *stateOut = call.Settings;

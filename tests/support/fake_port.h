@@ -17,7 +17,9 @@
 // (the responder, else the next rule queued for its code, else the default,
 // which echoes the frame).  A reply's bytes go into the receive buffer at
 // once; Read hands out whatever is waiting and returns true with 0 bytes
-// when nothing is, so a silent adapter costs no wall time.
+// when nothing is, so a silent adapter costs no wall time.  Bytes scripted
+// to come late pass time on the tick instead: a read that waits for them
+// moves the tick on by their delay, or by its own wait when that is shorter.
 //
 // Every member may be called from any thread: the worker may run on its
 // own thread while the test scripts and reads the record.
@@ -57,10 +59,17 @@ struct FakeFrame {
   bool Failed = false;         // Write returned false
 };
 
+// Bytes that come some milliseconds after the bytes before them.
+struct FakeLateBytes {
+  uint32_t AfterMs = 0;
+  std::vector<uint8_t> Bytes;
+};
+
 // How the adapter answers one command frame.
 struct FakeReply {
   std::vector<std::vector<uint8_t>> Before;  // raw frames served first, in order
   bool Echo = true;                          // then the command frame itself
+  std::vector<FakeLateBytes> Later;          // then these, each after its delay
   bool ShortWrite = false;                   // Write reports one byte fewer; nothing is served
   uint32_t WriteErrno = 0;                   // Write fails with this errno; nothing is served
 
@@ -86,6 +95,12 @@ struct FakeReply {
   static FakeReply WriteFails(uint32_t err) {
     FakeReply r;
     r.WriteErrno = err;
+    return r;
+  }
+  // Serves first at once, then each piece of later after its delay.
+  static FakeReply Trickle(std::vector<uint8_t> first, std::vector<FakeLateBytes> later) {
+    FakeReply r = Frames({std::move(first)});
+    r.Later = std::move(later);
     return r;
   }
 };
@@ -145,6 +160,8 @@ class FakeAdapter {
   void Record(const FakeCall& call);
   bool Write(const uint8_t* buffer, uint32_t count, uint32_t& written, uint32_t& err);
   bool Read(uint8_t* buffer, uint32_t count, uint32_t& got, uint32_t& err);
+  // Under the lock: a read finds nothing waiting and waits for late bytes.
+  void AwaitLate();
 
   mutable std::mutex mutex_;
   std::map<uint8_t, std::deque<Rule>> rules_;
@@ -154,6 +171,8 @@ class FakeAdapter {
   std::map<FakeCallKind, Failure> failures_;
   TPortSettings settings_{9600, 8, 0, 0, 0};
   std::deque<uint8_t> received_;
+  std::deque<FakeLateBytes> late_;  // not yet come
+  uint32_t readWaitMs_ = 100;       // the read time-out last applied
   std::vector<FakeCall> calls_;
   std::vector<FakeFrame> frames_;
 };

@@ -40,7 +40,7 @@ TEST_F(Form, StartsWithTheDesignControls) {
   TForm1& f = OpenForm();
   EXPECT_EQ(f.windowTitle(), "Pellarin v1.0.0.1");
   EXPECT_EQ(f.size(), QSize(393, 200));
-  EXPECT_EQ(block_.ExeDir.Str(), dir_.DirWithSlash());
+  EXPECT_EQ(block_.ExeDir, dir_.DirWithSlash());
 
   struct TPlace {
     QWidget* Control;
