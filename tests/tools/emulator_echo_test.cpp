@@ -31,6 +31,24 @@ TEST_F(EmulatorEcho, AnswersEachCommandWithItsEchoAndRecordsIt) {
   EXPECT_TRUE(Replies(0).empty()) << "one echo per command, nothing else";
 }
 
+// The virtual adapter runs for hours: without a record the emulator answers
+// and counts as before but keeps nothing, not even the problem a CAN frame
+// before any bring-up is.
+class EmulatorWithoutRecord : public TEmulatorFixture {};
+
+TEST_F(EmulatorWithoutRecord, AnswersAndCountsButKeepsNothing) {
+  StartEmulator({.Record = false});
+  const std::vector<TBytes> commands = {CanFrame(), Empty(0x52), CanFrame()};
+  for (const TBytes& command : commands) {
+    ASSERT_TRUE(line_->Write(command));
+    EXPECT_EQ(line_->Read(command.size(), kGenerous), command);
+  }
+  ASSERT_TRUE(emulator_->WaitForFrames(commands.size(), kGenerous));
+  EXPECT_EQ(emulator_->FrameCount(), commands.size());
+  EXPECT_TRUE(emulator_->Frames().empty());
+  EXPECT_TRUE(emulator_->SequenceProblems().empty());
+}
+
 TEST_F(EmulatorEcho, AssemblesAFrameSplitAcrossWrites) {
   const TBytes command = Frame(0x53, Filter({}, 8));
   const std::vector<TBytes> pieces = {{command.begin(), command.begin() + 1},

@@ -75,7 +75,12 @@ std::vector<TRecordedFrame> TAdapterEmulator::Frames() const {
 
 bool TAdapterEmulator::WaitForFrames(size_t count, std::chrono::milliseconds timeout) const {
   std::unique_lock lock(state_->Mutex);
-  return state_->Changed.wait_for(lock, timeout, [&] { return state_->Frames.size() >= count; });
+  return state_->Changed.wait_for(lock, timeout, [&] { return state_->FrameCount >= count; });
+}
+
+size_t TAdapterEmulator::FrameCount() const {
+  std::lock_guard lock(state_->Mutex);
+  return state_->FrameCount;
 }
 
 std::vector<std::string> TAdapterEmulator::SequenceProblems() const {

@@ -32,8 +32,11 @@ class TAdapterEmulator {
   // The device the program opens, e.g. "/dev/pts/3"; empty before Start.
   std::string SlavePath() const;
 
+  // Every frame received, when the options keep a record; else empty.
   std::vector<TRecordedFrame> Frames() const;
-  // Waits until at least `count` frames are recorded; false on time-out.
+  // How many frames were received, recorded or not.
+  size_t FrameCount() const;
+  // Waits until at least `count` frames were received; false on time-out.
   bool WaitForFrames(size_t count, std::chrono::milliseconds timeout) const;
   // What did not follow the adapter kind's sequence, one line per problem.
   std::vector<std::string> SequenceProblems() const;

@@ -137,8 +137,11 @@ void TEmulatorLoop::OnFrame(const TBytes& bytes, int64_t start, int64_t end) {
   const std::vector<std::string> problems = check_.Next(frame);
   {
     std::lock_guard lock(state_.Mutex);
-    state_.Frames.push_back(frame);
-    state_.Problems.insert(state_.Problems.end(), problems.begin(), problems.end());
+    ++state_.FrameCount;
+    if (options_.Record) {
+      state_.Frames.push_back(frame);
+      state_.Problems.insert(state_.Problems.end(), problems.begin(), problems.end());
+    }
   }
   state_.Changed.notify_all();
   // The last command before the device vanishes is not answered: the

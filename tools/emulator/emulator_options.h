@@ -11,6 +11,10 @@ struct TEmulatorOptions {
   // Reply only once the serial line would have carried the command and
   // the reply at the line's baud rate (10 bits per byte); otherwise at once.
   bool LineModel = false;
+  // Keep every command frame received and every sequence problem, for
+  // Frames() and SequenceProblems().  A stand-in that runs for hours keeps
+  // none: a record grows with every frame.
+  bool Record = true;
 
   // --- Fault modes.  A command left unanswered gets no reply at all.
   bool Silent = false;            // never answer

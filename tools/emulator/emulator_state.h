@@ -30,7 +30,8 @@ struct TEmulatorState {
   mutable std::mutex Mutex;
   mutable std::condition_variable Changed;
   std::string SlavePath;
-  std::vector<TRecordedFrame> Frames;
+  std::vector<TRecordedFrame> Frames;  // empty unless Options.Record
+  size_t FrameCount = 0;               // every frame received, recorded or not
   std::vector<std::string> Problems;
   bool StopWanted = false;
   bool HangUpWanted = false;

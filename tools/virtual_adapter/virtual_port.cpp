@@ -21,6 +21,8 @@ class TVirtualAwarePort : public ISerialPort {
     // so that an operator sees each step of a run in the window.
     options.LineModel = true;
     options.SetUpDelayMs = kVirtualSetUpDelayMs;
+    // A run may go on for hours: nothing of it is kept.
+    options.Record = false;
     emulator_ = std::make_unique<TAdapterEmulator>(options);
     if (!emulator_->Start()) {
       startError_ = errno != 0 ? static_cast<uint32_t>(errno) : static_cast<uint32_t>(EIO);
