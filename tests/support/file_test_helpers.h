@@ -1,5 +1,5 @@
 #pragma once
-// Small file helpers for the tests of the window's file logic.
+// Small file helpers for the tests of the file logic and the window.
 
 #include <unistd.h>
 
