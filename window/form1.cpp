@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QFont>
 #include <QGuiApplication>
 #include <QLabel>
@@ -17,6 +16,7 @@
 
 #include "drop_down_combo_box.h"
 #include "error_box.h"
+#include "files_folder.h"
 #include "grid_text.h"
 #include "string_grid.h"
 #include "virtual_port.h"
@@ -38,16 +38,19 @@ QFont LabelFont() { return MakeFont({"Arial", "Liberation Sans", "DejaVu Sans"},
 // DejaVu Sans itself is too wide for eight digits in a 60-pixel column.
 QFont GridFont() { return MakeFont({"Tahoma", "DejaVu Sans Condensed", "Liberation Sans", "DejaVu Sans"}, 11, true); }
 
-QString ProgramFolder(QString dir) {
-  if (dir.isEmpty()) dir = QCoreApplication::applicationDirPath();
-  if (!dir.endsWith(QLatin1Char('/'))) dir += QLatin1Char('/');
-  return dir;
+std::string ProgramFolderOf(const QString& dir) {
+  if (dir.isEmpty()) return ProgramFolder();
+  std::string folder = dir.toLocal8Bit().toStdString();
+  if (folder.back() != '/') folder += '/';
+  return folder;
 }
 
 }  // namespace
 
-TForm1::TForm1(TLinkBlock& block, QString programDir) : block_(block) {
-  exeDir_ = ProgramFolder(std::move(programDir)).toLocal8Bit().toStdString();
+TForm1::TForm1(TLinkBlock& block, const QString& programDir) : block_(block) {
+  const TFilesFolder files = ChooseFilesFolder(ProgramFolderOf(programDir));
+  exeDir_ = files.Path;
+  filesError_ = files.Error;
   CreateControls();
   ConnectHandlers();
   SetUpSizing();
@@ -179,6 +182,9 @@ void TForm1::FormCreate() {
   Guarded([this] { setWindowTitle(QStringLiteral("Pellarin v") + MyVersion()); }, this);
   block_.Command.store(stWorkerDone, std::memory_order_release);
   block_.ExeDir = exeDir_;
+  Guarded([this] {
+    if (!filesError_.empty()) ShowErrorBox(QString::fromLocal8Bit(filesError_), this);
+  }, this);
   Guarded([this] { FillTemplateList(); }, this);
   Guarded([this] { ReadSettings(); }, this);
   StringGrid1->SetRowCount(1);

@@ -24,9 +24,12 @@ class TStringGrid;
 
 class TForm1 : public QWidget {
  public:
-  // programDir holds TEMPLATES, orvane.set and the log files; empty means
-  // the folder of the program file.
-  explicit TForm1(TLinkBlock& block = LinkBlock, QString programDir = {});
+  // programDir is the program's folder (empty: that of the program file).
+  // TEMPLATES, orvane.set and the log files are kept there where the
+  // operator may write it, else in the operator's own data folder.
+  explicit TForm1(TLinkBlock& block = LinkBlock, const QString& programDir = {});
+  // The folder the operator's files are kept in, with its trailing '/'.
+  const std::string& FilesFolder() const { return exeDir_; }
   ~TForm1() override;
   TForm1(const TForm1&) = delete;
   TForm1& operator=(const TForm1&) = delete;
@@ -116,7 +119,8 @@ class TForm1 : public QWidget {
   void SetClientSize(int width, int height);
 
   TLinkBlock& block_;
-  std::string exeDir_;  // with its trailing '/'
+  std::string exeDir_;      // with its trailing '/'
+  std::string filesError_;  // why the data folder could not be made ready
   TLoadedTemplate loaded_;
   std::vector<QCheckBox*> rowBoxes_;
   bool positionLoaded_ = false;

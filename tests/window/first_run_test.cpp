@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "drop_down_combo_box.h"
+#include "env_value.h"
 #include "form_fixture.h"
 #include "virtual_port.h"
 
@@ -177,6 +178,92 @@ TEST_F(FirstRun, SecondLayoutKeepsTheOperatorsFiles) {
   EXPECT_EQ(files, before.size()) << "a template the operator removed stays removed";
   for (const auto& [path, bytes] : before) EXPECT_EQ(ReadBytes(path), bytes) << path;
   EXPECT_EQ(LinesOf(SettingsPath()).front(), "/dev/ttyUSB0");
+}
+
+// Installed for every operator: the program's folder is not the
+// operator's to write, so their files go to their own data folder.
+class SharedInstall : public FirstRun {
+ protected:
+  void SetUp() override {
+    LayOut();
+    // Open to read for everyone, closed to write for the operator (root's
+    // folder when the tests run as root, else read-only for its owner).
+    fs::permissions(Folder(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+    for (const auto& entry : fs::recursive_directory_iterator(Folder()))
+      fs::permissions(entry.path(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+    if (geteuid() != 0) fs::permissions(Folder(), fs::perms::owner_write, fs::perm_options::remove);
+    fs::permissions(home_.Path(), fs::perms::all);
+  }
+  void TearDown() override { fs::permissions(Folder(), fs::perms::owner_all, fs::perm_options::add); }
+
+  fs::path Data() const { return home_.Path() / "data" / "pellarin"; }
+
+  // The program folder's files, as they are now.
+  std::vector<std::pair<fs::path, std::string>> ProgramFiles() const {
+    std::vector<std::pair<fs::path, std::string>> files;
+    for (const auto& entry : fs::recursive_directory_iterator(Folder()))
+      if (entry.is_regular_file()) files.emplace_back(entry.path(), ReadBytes(entry.path()));
+    std::sort(files.begin(), files.end());
+    return files;
+  }
+
+  // A run with ALOG on, from Start to Stop, then the close.
+  void RunAndClose() {
+    TForm1& f = OpenForm();
+    ShowForm();
+    f.CheckBox1->setChecked(true);
+    QTest::mouseClick(f.Button1, Qt::LeftButton);
+    ASSERT_TRUE(WatchStatus([&] { return f.Label1->text() == "Exchange" && EnabledSlotsSentAtLeast(2); }))
+        << "status " << f.Label1->text().toStdString() << ", errors " << f.Label2->text().toStdString();
+    QTest::mouseClick(f.Button2, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return f.Label1->text() == "Idle" && f.Button1->isEnabled(); }));
+    CloseForm();
+  }
+
+  TTestDir home_;
+  TEnvValue dataHome_{"XDG_DATA_HOME", (home_.Path() / "data").string()};
+};
+
+TEST_F(SharedInstall, TheOperatorsFilesGoToTheirDataFolderFilledOnceFromTheProgramFolder) {
+  const auto programFiles = ProgramFiles();
+  {
+    const TAsOrdinaryUser user;
+    if (!user.Ok()) GTEST_SKIP() << "cannot act as an ordinary user here";
+    RunAndClose();
+  }
+  EXPECT_TRUE(boxes_.Texts().empty()) << boxes_.Texts().front().toStdString();
+  EXPECT_EQ(ProgramFiles(), programFiles) << "the program folder is left as it was";
+
+  // The templates were copied, and the close wrote the settings there.
+  for (int n = 0; n < static_cast<int>(DemonstrationTemplates()); ++n)
+    EXPECT_EQ(FrameLinesOf(Data() / "TEMPLATES" / (std::to_string(n) + ".ini")), FrameLinesOf(Demonstration(n)));
+  EXPECT_EQ(ReadBytes(Data() / "orvane.set"), std::string(kVirtualPortName) + "\r\n0\r\n0\r\n-1\r\n0\r\n");
+  std::size_t logs = 0;
+  for (const auto& entry : fs::directory_iterator(Data())) logs += entry.path().extension() == ".log" ? 1 : 0;
+  EXPECT_EQ(logs, 1u) << "the run's log file";
+
+  // A later start copies nothing again: a demonstration the operator
+  // deleted stays deleted, and their settings stay theirs.
+  fs::remove(Data() / "TEMPLATES" / "1.ini");
+  {
+    const TAsOrdinaryUser user;
+    TForm1& f = OpenForm();
+    EXPECT_EQ(f.FilesFolder(), Data().string() + "/");
+    EXPECT_TRUE(f.CheckBox1->isChecked());
+    EXPECT_FALSE(fs::exists(Data() / "TEMPLATES" / "1.ini"));
+    CloseForm();
+  }
+}
+
+TEST_F(SharedInstall, AWritableProgramFolderKeepsEverythingBesideTheProgram) {
+  fs::permissions(Folder(), fs::perms::owner_all, fs::perm_options::add);
+  RunAndClose();
+  EXPECT_FALSE(fs::exists(home_.Path() / "data")) << "no data folder where none is needed";
+  EXPECT_EQ(ReadBytes(SettingsPath()), std::string(kVirtualPortName) + "\r\n0\r\n0\r\n-1\r\n0\r\n");
+  std::size_t logs = 0;
+  for (const auto& entry : fs::directory_iterator(Folder())) logs += entry.path().extension() == ".log" ? 1 : 0;
+  EXPECT_EQ(logs, 1u);
 }
 
 }  // namespace

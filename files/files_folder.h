@@ -1,0 +1,35 @@
+#pragma once
+// The folder that holds the operator's files: the templates (TEMPLATES/),
+// the settings file and the log files.  It is the program's own folder
+// wherever the operator may write there (a build, an install into the
+// operator's own prefix).  A program installed for every user of the
+// machine lives in a folder its operators cannot write, so each of them
+// gets a data folder of their own, filled on its first use with a copy of
+// the program folder's templates and settings file.
+
+#include <string>
+
+struct TFilesFolder {
+  std::string Path;   // with its trailing '/'
+  std::string Error;  // why the data folder could not be made ready; empty when all went well
+};
+
+// The folder of the running program file, with its trailing '/'.
+std::string ProgramFolder();
+
+// $XDG_DATA_HOME/pellarin/, or ~/.local/share/pellarin/ where that variable
+// is unset or not an absolute path.  Empty when no home folder is known.
+std::string OperatorDataFolder();
+
+// The choice, made once at start: programFolder (with its trailing '/')
+// when the operator may write it, as access(W_OK) says; otherwise the
+// operator's data folder, made ready.  Where that fails, Error says why
+// and programFolder is kept, so its templates can still be read.
+TFilesFolder ChooseFilesFolder(const std::string& programFolder);
+
+// Makes dataFolder ready on its first use: creates it with a copy of
+// programFolder's TEMPLATES/ and orvane.set, whichever exist, and makes
+// the copies the operator's to change.  A folder that already exists is
+// left exactly as it is, so templates the operator changed or deleted stay
+// so.  Returns "" or the error text.
+std::string PrepareDataFolder(const std::string& programFolder, const std::string& dataFolder);
