@@ -18,6 +18,11 @@
 #include "link_block.h"
 
 inline constexpr int kFirstFrameLine = 8;
+
+// What the positions on lines 2 and 3 pick: the sample point and the SJW,
+// in percent.
+inline constexpr int32_t kSamplePoints[] = {60, 65, 70, 75, 80, 85};
+inline constexpr int32_t kSjwPercents[] = {5, 10, 15, 20};
 inline constexpr std::size_t kMaxFrames = 255;  // MessageCount is one byte
 
 struct TTemplateFrame {

@@ -12,7 +12,6 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <limits>
-#include <memory>
 
 #include "drop_down_combo_box.h"
 #include "error_box.h"
@@ -20,7 +19,6 @@
 #include "grid_text.h"
 #include "string_grid.h"
 #include "virtual_port.h"
-#include "worker.h"
 
 namespace {
 
@@ -43,6 +41,13 @@ std::string ProgramFolderOf(const QString& dir) {
   std::string folder = dir.toLocal8Bit().toStdString();
   if (folder.back() != '/') folder += '/';
   return folder;
+}
+
+template <std::size_t N>
+QStringList NumberTexts(const int32_t (&numbers)[N]) {
+  QStringList texts;
+  for (const int32_t n : numbers) texts << QString::number(n);
+  return texts;
 }
 
 }  // namespace
@@ -115,13 +120,13 @@ void TForm1::CreateControls() {
   SpinEdit1->setValue(500000);
   SpinEdit1->setGeometry(200, 48, 65, 22);
   Label12 = label("SAMP:", 272, 50);
-  ComboBox3 = list({"60", "65", "70", "75", "80", "85"}, 4, QRect(320, 48, 65, 21));
+  ComboBox3 = list(NumberTexts(kSamplePoints), 4, QRect(320, 48, 65, 21));
   Label14 = label("Hardw:", 8, 74);
   ComboBox2 = list({"Ostrik", "Varnel"}, 0, QRect(56, 72, 65, 21));
   CheckBox1 = check("ALOG", 128);
   CheckBox2 = check("CLOG", 200);
   Label13 = label("SJW:", 272, 74);
-  ComboBox4 = list({"5", "10", "15", "20"}, 2, QRect(320, 72, 65, 21));
+  ComboBox4 = list(NumberTexts(kSjwPercents), 2, QRect(320, 72, 65, 21));
   Button1 = button("Start", 40);
   Button2 = button("Stop", 120);
   Button3 = button("TO LOG", 200);
@@ -192,19 +197,9 @@ void TForm1::FormCreate() {
     if (ComboBox5->count() > 0) LoadTemplate(ComboBox5->currentIndex());
   }, this);
   Guarded([this] { SetUpGrid(); }, this);
-  Guarded([this] { StartWorker(); }, this);
+  Guarded([this] { StartProgramWorker(block_); }, this);
 }
 
-void TForm1::StartWorker() {
-  auto worker = std::make_unique<TC1>(true);
-  worker->Link = &block_;
-  // The factory runs on the worker thread at each open, where the run's
-  // adapter kind is the worker's own to read.
-  TC1* self = worker.get();
-  worker->PortFactory = [self] { return MakeVirtualAwarePort(self->Run.AdapterKind); };
-  worker->Resume();
-  worker.release();  // it frees itself when it ends
-}
 
 void TForm1::closeEvent(QCloseEvent* event) {
   if (closing_ && !workerEnded_) {

@@ -95,7 +95,6 @@ class TForm1 : public QWidget {
   void SetUpSizing();
   void SetPortText(const QString& text);
   void SetFocusOrder();
-  void StartWorker();
   void EndWorker(bool handleEvents);
 
   // Status display.

@@ -8,7 +8,7 @@
 
 #include "drop_down_combo_box.h"
 #include "form1.h"
-#include "os_message.h"
+#include "status_text.h"
 #include "string_grid.h"
 
 namespace {
@@ -31,33 +31,10 @@ void TForm1::Timer1Timer() {
 }
 
 void TForm1::ShowState() {
-  QString text;
-  switch (block_.State.load(std::memory_order_relaxed)) {
-    case lsIdle:
-      text = QStringLiteral("Idle");
-      break;
-    case lsPortOpen:
-      text = QStringLiteral("OPEN ") + QString::fromLocal8Bit(block_.PortName.Str());
-      break;
-    case lsExchange:
-      text = QStringLiteral("Exchange");
-      break;
-    case lsAdapterInit:
-      text = block_.AdapterKind == 1 ? QStringLiteral("Varnel initialization")
-                                     : QStringLiteral("Ostrik initialization");
-      break;
-    default:
-      return;
-  }
-  SetLabelText(Label1, text);
+  if (const std::optional<std::string> text = StatusText(block_)) SetLabelText(Label1, QString::fromLocal8Bit(*text));
 }
 
-void TForm1::ShowErrors() {
-  const bool txdError = block_.LinkError.load(std::memory_order_relaxed) == leTxdError;
-  const uint32_t osError = block_.OsError.load(std::memory_order_relaxed);
-  const QString system = osError != 0 ? QString::fromLocal8Bit(SystemMessage(osError)) : QStringLiteral("-");
-  SetLabelText(Label2, (txdError ? QStringLiteral("TxD error/") : QStringLiteral("-/")) + system);
-}
+void TForm1::ShowErrors() { SetLabelText(Label2, QString::fromLocal8Bit(ErrorText(block_))); }
 
 void TForm1::ApplyLayout(uint16_t word) {
   const bool running = (word & cmdRun) != 0;

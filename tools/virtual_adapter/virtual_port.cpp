@@ -4,6 +4,7 @@
 #include <string>
 
 #include "adapter_emulator.h"
+#include "worker.h"
 
 namespace {
 
@@ -58,4 +59,15 @@ class TVirtualAwarePort : public ISerialPort {
 
 std::unique_ptr<ISerialPort> MakeVirtualAwarePort(uint8_t adapterKind) {
   return std::make_unique<TVirtualAwarePort>(adapterKind);
+}
+
+void StartProgramWorker(TLinkBlock& block) {
+  auto worker = std::make_unique<TC1>(true);
+  worker->Link = &block;
+  // The factory runs on the worker thread at each open, where the run's
+  // adapter kind is the worker's own to read.
+  TC1* self = worker.get();
+  worker->PortFactory = [self] { return MakeVirtualAwarePort(self->Run.AdapterKind); };
+  worker->Resume();
+  worker.release();  // it frees itself when it ends
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "link_block.h"
 #include "serial_port.h"
 
 inline constexpr const char* kVirtualPortName = "Virtual adapter";
@@ -20,3 +21,9 @@ inline constexpr int kVirtualSetUpDelayMs = 60;
 // A port for one attempt of a run with the given adapter kind (0 Ostrik,
 // 1 Varnel).
 std::unique_ptr<ISerialPort> MakeVirtualAwarePort(uint8_t adapterKind);
+
+// Starts the program's worker on the block, as the window and the command
+// line both do: a run reaches the virtual adapter by its name, of the
+// run's own kind, and any other name through the system's serial port.
+// The worker frees itself when it ends.
+void StartProgramWorker(TLinkBlock& block);
