@@ -1,0 +1,148 @@
+#include "headless_options.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <map>
+
+const char* const kHeadlessUsage =
+    "usage: pellarin --headless --port PORT --template FILE [--kind ostrik|varnel]\n"
+    "                [--seconds S] [--adapter-log] [--can-log] [--log-dir DIR]\n"
+    "       pellarin --help\n"
+    "\n"
+    "Sends the frames of one template through a serial CAN adapter without a window,\n"
+    "as Start in the window does, until S seconds have passed or SIGINT (Ctrl+C) or\n"
+    "SIGTERM comes; then the adapter is shut down and the log file written, as Stop\n"
+    "does.  A second Ctrl+C while it winds down ends it at once.\n"
+    "\n"
+    "  --port PORT      the port as typed into COM: a device path (/dev/ttyUSB0, or a\n"
+    "                   stable /dev/serial/by-id/... name) or a bare name under /dev/\n"
+    "                   (ttyUSB0); --port \"Virtual adapter\" runs the built-in\n"
+    "                   emulated adapter of the chosen kind\n"
+    "  --template FILE  a template file as the window reads them: bit rate, sample\n"
+    "                   point and SJW from its lines 1 to 3, the frames and their\n"
+    "                   enable flags from line 8 on; it is never written\n"
+    "  --kind KIND      the adapter kind: ostrik (the default) or varnel\n"
+    "  --seconds S      end after S seconds (fractions allowed); without it the run\n"
+    "                   goes on until a signal ends it\n"
+    "  --adapter-log    log every command to the adapter and its reply (ALOG)\n"
+    "  --can-log        log every CAN frame sent (CLOG)\n"
+    "  --log-dir DIR    write the log files into DIR; else where the window writes\n"
+    "                   them\n"
+    "\n"
+    "Standard error: each change of the status and of the error text, after the\n"
+    "seconds since the start; on a terminal also one line with the frames sent and\n"
+    "the rate.  Standard output, at the end: a tab-separated table, one row per frame\n"
+    "of the template:\n"
+    "  frame  id  period_ms  enabled  sent\n"
+    "Exit status: 0 the run reached Exchange and ended by request; 1 it never\n"
+    "reached Exchange (the last error is printed); 2 a usage error or a template\n"
+    "that cannot be used (nothing is sent).\n";
+
+namespace {
+
+using TFlag = std::function<void(THeadlessOptions&)>;
+// Takes the value, or says why it is not one.
+using TValue = std::function<std::string(const std::string&, THeadlessOptions&)>;
+
+const std::map<std::string, TFlag>& Flags() {
+  static const std::map<std::string, TFlag> flags = {
+      {"--headless", [](THeadlessOptions&) {}},
+      {"--help", [](THeadlessOptions& o) { o.Help = true; }},
+      {"-h", [](THeadlessOptions& o) { o.Help = true; }},
+      {"--adapter-log", [](THeadlessOptions& o) { o.AdapterLog = true; }},
+      {"--can-log", [](THeadlessOptions& o) { o.CanLog = true; }},
+  };
+  return flags;
+}
+
+std::string Path(const std::string& value, std::string& into) {
+  into = value;
+  return value.empty() ? "a path is needed" : "";
+}
+
+std::string Port(const std::string& value, THeadlessOptions& o) {
+  o.Port = value;
+  if (value.empty()) return "a port name is needed";
+  return value.size() > 255 ? "a port name has at most 255 characters" : "";
+}
+
+std::string Kind(const std::string& value, THeadlessOptions& o) {
+  if (value != "ostrik" && value != "varnel") return "the kind is ostrik or varnel";
+  o.AdapterKind = value == "varnel" ? 1 : 0;
+  return "";
+}
+
+std::string Seconds(const std::string& value, THeadlessOptions& o) {
+  char* end = nullptr;
+  const double seconds = std::strtod(value.c_str(), &end);
+  if (value.empty() || *end != '\0' || !std::isfinite(seconds) || seconds <= 0)
+    return "a number of seconds above 0 is needed";
+  o.Seconds = seconds;
+  return "";
+}
+
+const std::map<std::string, TValue>& Values() {
+  static const std::map<std::string, TValue> values = {
+      {"--port", Port},
+      {"--template", [](const std::string& v, THeadlessOptions& o) { return Path(v, o.TemplatePath); }},
+      {"--kind", Kind},
+      {"--seconds", Seconds},
+      {"--log-dir", [](const std::string& v, THeadlessOptions& o) { return Path(v, o.LogDir.emplace()); }},
+  };
+  return values;
+}
+
+// "--name=value" as its two parts; otherwise the argument and no value.
+std::pair<std::string, std::optional<std::string>> Split(const std::string& argument) {
+  const std::size_t equals = argument.find('=');
+  if (argument.rfind("--", 0) != 0 || equals == std::string::npos) return {argument, std::nullopt};
+  return {argument.substr(0, equals), argument.substr(equals + 1)};
+}
+
+}  // namespace
+
+bool WantsCommandLine(const std::vector<std::string>& arguments) {
+  for (const std::string& a : arguments)
+    if (a == "--headless" || a == "--help" || a == "-h") return true;
+  return false;
+}
+
+std::optional<std::string> OptionWithoutHeadless(const std::vector<std::string>& arguments) {
+  for (const std::string& a : arguments) {
+    const std::string name = Split(a).first;
+    if (Values().count(name) != 0 || (Flags().count(name) != 0 && name != "--headless")) return name;
+  }
+  return std::nullopt;
+}
+
+bool ParseHeadlessOptions(const std::vector<std::string>& arguments, THeadlessOptions& options,
+                          std::string& error) {
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    auto [name, value] = Split(arguments[i]);
+    if (const auto flag = Flags().find(name); flag != Flags().end() && !value) {
+      flag->second(options);
+      continue;
+    }
+    const auto option = Values().find(name);
+    if (option == Values().end()) {
+      error = "unknown option '" + arguments[i] + "'";
+      return false;
+    }
+    if (!value) {
+      if (i + 1 == arguments.size()) {
+        error = "option '" + name + "' needs a value";
+        return false;
+      }
+      value = arguments[++i];
+    }
+    if (const std::string why = option->second(*value, options); !why.empty()) {
+      error = "'" + *value + "' is not a valid value for " + name + ": " + why;
+      return false;
+    }
+  }
+  if (options.Help) return true;
+  if (options.Port.empty()) error = "--port is missing";
+  else if (options.TemplatePath.empty()) error = "--template is missing";
+  return error.empty();
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The command line of a run without a window:
+//   pellarin --headless --port PORT --template FILE [--kind ostrik|varnel]
+//            [--seconds S] [--adapter-log] [--can-log] [--log-dir DIR]
+//   pellarin --help
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct THeadlessOptions {
+  bool Help = false;
+  std::string Port;
+  std::string TemplatePath;
+  uint8_t AdapterKind = 0;  // 0 Ostrik, 1 Varnel
+  std::optional<double> Seconds;
+  bool AdapterLog = false;
+  bool CanLog = false;
+  std::optional<std::string> LogDir;
+};
+
+extern const char* const kHeadlessUsage;
+
+// True when the arguments ask for the command line (--headless or --help)
+// rather than the window.
+bool WantsCommandLine(const std::vector<std::string>& arguments);
+
+// An option of the command line given without --headless, which the window
+// would otherwise quietly ignore; nullopt when there is none.
+std::optional<std::string> OptionWithoutHeadless(const std::vector<std::string>& arguments);
+
+// Reads the arguments; false with a message in error when they do not
+// make a run.  "--name value" and "--name=value" are both taken.
+bool ParseHeadlessOptions(const std::vector<std::string>& arguments, THeadlessOptions& options,
+                          std::string& error);

@@ -1,0 +1,162 @@
+#include "headless_run.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+
+#include "files_folder.h"
+#include "headless_options.h"
+#include "link_block.h"
+#include "os_message.h"
+#include "run_monitor.h"
+#include "run_report.h"
+#include "template_run.h"
+#include "virtual_port.h"
+
+namespace {
+
+constexpr int kExitDone = 0;
+constexpr int kExitNoExchange = 1;
+constexpr int kExitUsage = 2;
+
+// Static, as the window's is: the worker holds on to it until its last
+// step, and a second Ctrl+C ends the program without waiting for that.
+TLinkBlock CommandLineBlock;
+
+using TClock = std::chrono::steady_clock;
+
+// The worker polls every 20 ms; this watches a little faster, and shows
+// what it sees at the window's 100 ms rate.
+constexpr std::chrono::milliseconds kPollPeriod{10};
+constexpr int kPollsPerTick = 10;
+
+int UsageError(const std::string& message) {
+  std::fprintf(stderr, "pellarin: %s\n(pellarin --help shows the usage)\n", message.c_str());
+  return kExitUsage;
+}
+
+int Refused(const std::string& message) {
+  std::fprintf(stderr, "pellarin: %s\n", message.c_str());
+  return kExitUsage;
+}
+
+sigset_t EndSignals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (const int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&signals, s);
+  return signals;
+}
+
+// The folder for the log files, with its trailing '/'; "" with a message
+// in error when the one asked for cannot take them.
+std::string LogFolder(const THeadlessOptions& options, std::string& error) {
+  if (!options.LogDir) {
+    const TFilesFolder files = ChooseFilesFolder(ProgramFolder());
+    if (!files.Error.empty()) std::fprintf(stderr, "pellarin: %s\n", files.Error.c_str());
+    return files.Path;
+  }
+  const std::string& dir = *options.LogDir;
+  std::error_code ignored;
+  if (!std::filesystem::is_directory(dir, ignored)) {
+    error = "the log folder " + dir + " does not exist";
+    return "";
+  }
+  if ((options.AdapterLog || options.CanLog) && access(dir.c_str(), W_OK) != 0) {
+    error = "log files cannot be written into " + dir + ": " + SystemMessage(static_cast<uint32_t>(errno));
+    return "";
+  }
+  return dir.back() == '/' ? dir : dir + "/";
+}
+
+// What Start does in the window: the parameters, then the command word.
+void StartRun(TLinkBlock& block, const THeadlessOptions& options, const TTemplateRun& run) {
+  TRunParams params;
+  params.PortName = options.Port;
+  params.Rto = 1000;
+  params.CanBaud = run.CanBaud;
+  params.SamplePoint = run.SamplePoint;
+  params.SjwPercent = run.SjwPercent;
+  params.AdapterLog = options.AdapterLog;
+  params.CanLog = options.CanLog;
+  params.AdapterKind = options.AdapterKind;
+  PublishRunParams(block, params);
+  block.Command.store(cmdAlive | cmdRun, std::memory_order_release);
+}
+
+// Watches the run until the worker has ended.  The run ends as a close of
+// the window ends it (the adapter shut down, the log written) once the
+// seconds are up or a signal comes; a second signal ends the program.
+void Watch(TLinkBlock& block, TRunMonitor& monitor, std::optional<double> seconds) {
+  const sigset_t signals = EndSignals();
+  const TClock::time_point start = TClock::now();
+  bool ending = false;
+  for (int poll = 0;; ++poll) {
+    const timespec wait{0, std::chrono::nanoseconds(kPollPeriod).count()};
+    const int signal = sigtimedwait(&signals, nullptr, &wait);
+    const double elapsed = std::chrono::duration<double>(TClock::now() - start).count();
+    if (signal > 0 && ending) {
+      monitor.Finish();
+      std::fprintf(stderr, "pellarin: ended at once\n");
+      _exit(128 + signal);
+    }
+    if (!ending && (signal > 0 || (seconds && elapsed >= *seconds))) {
+      ending = true;
+      RequestWorkerEnd(block);
+    }
+    monitor.Poll();
+    const bool done = ending && block.Command.load(std::memory_order_acquire) == stWorkerDone;
+    if (done || poll % kPollsPerTick == 0) monitor.Tick(elapsed);
+    if (done) return;
+  }
+}
+
+std::vector<uint32_t> SentCounts(const TLinkBlock& block) {
+  std::vector<uint32_t> sent;
+  for (int i = 0; i < block.MessageCount; ++i) sent.push_back(block.Messages[i].SentCount.load());
+  return sent;
+}
+
+}  // namespace
+
+int RunCommandLine(const std::vector<std::string>& arguments) {
+  THeadlessOptions options;
+  std::string error;
+  if (!ParseHeadlessOptions(arguments, options, error)) return UsageError(error);
+  if (options.Help) {
+    std::fputs(kHeadlessUsage, stdout);
+    return kExitDone;
+  }
+  const std::optional<TTemplateRun> run = ReadTemplateRun(options.TemplatePath, error);
+  if (!run) return Refused(error);
+  const std::string logFolder = LogFolder(options, error);
+  if (logFolder.empty()) return Refused(error);
+
+  // Blocked before any other thread exists, so that every thread inherits
+  // the mask and the signals wait for the watch loop.
+  const sigset_t signals = EndSignals();
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+  TLinkBlock& block = CommandLineBlock;
+  block.Command.store(stWorkerDone, std::memory_order_release);
+  block.ExeDir = logFolder;
+  FillMessageTable(block, run->Frames);
+  StartProgramWorker(block);
+  StartRun(block, options, *run);
+
+  TRunMonitor monitor(block, stderr, isatty(STDERR_FILENO) == 1);
+  Watch(block, monitor, options.Seconds);
+  monitor.Finish();
+
+  const std::string table = FrameTable(run->Frames, SentCounts(block));
+  std::fwrite(table.data(), 1, table.size(), stdout);
+  std::fflush(stdout);
+  if (!monitor.ReachedExchange()) {
+    std::fprintf(stderr, "pellarin: the run never reached Exchange; last error: %s\n", monitor.LastError().c_str());
+    return kExitNoExchange;
+  }
+  return kExitDone;
+}

@@ -1,0 +1,68 @@
+#include "template_run.h"
+
+#include <iterator>
+
+#include "text_lines.h"
+
+namespace {
+
+std::string Label(const std::string& path) { return "Template " + path; }
+
+// The first of lines 1 to 7 that did not convert: one past those that did.
+int FailedSettingLine(const TTemplateContent& c) {
+  int line = 1;
+  for (const auto* value : {&c.CanBaud, &c.SampleIndex, &c.SjwIndex, &c.ClientHeight, &c.ClientWidth, &c.Top, &c.Left}) {
+    if (!value->has_value()) break;
+    ++line;
+  }
+  return line;
+}
+
+// The percentage a list position stands for, as the window's list would
+// show it; nullopt where the window's list would be left without one.
+template <std::size_t N>
+std::optional<uint32_t> Pick(const int32_t (&list)[N], int32_t position) {
+  if (position < 0 || position >= static_cast<int32_t>(N)) return std::nullopt;
+  return static_cast<uint32_t>(list[position]);
+}
+
+template <std::size_t N>
+std::string OutsideText(const std::string& path, int line, const char* what, int32_t position,
+                        const int32_t (&list)[N]) {
+  return Label(path) + ", line " + std::to_string(line) + ": the " + what + " position " + std::to_string(position) +
+         " is not one of 0 (" + std::to_string(list[0]) + " %) to " + std::to_string(N - 1) + " (" +
+         std::to_string(list[N - 1]) + " %).";
+}
+
+}  // namespace
+
+std::optional<TTemplateRun> ReadTemplateRun(const std::string& path, std::string& error) {
+  if (!FileExists(path)) {
+    error = Label(path) + ": there is no such file.";
+    return std::nullopt;
+  }
+  std::vector<std::string> lines;
+  if (!ReadLines(path, lines, error)) {
+    error = Label(path) + ": " + error + ".";
+    return std::nullopt;
+  }
+  const TTemplateContent content = ParseTemplateLines(std::move(lines), path);
+  if (!content.Error.empty()) {
+    // Frame lines name their file and line already; lines 1 to 7 do not.
+    const bool settingsRead = content.Left.has_value();
+    error = settingsRead ? content.Error
+                         : Label(path) + ", line " + std::to_string(FailedSettingLine(content)) + ": " + content.Error;
+    return std::nullopt;
+  }
+  TTemplateRun run;
+  const std::optional<uint32_t> samplePoint = Pick(kSamplePoints, *content.SampleIndex);
+  const std::optional<uint32_t> sjw = Pick(kSjwPercents, *content.SjwIndex);
+  if (!samplePoint) error = OutsideText(path, 2, "sample-point", *content.SampleIndex, kSamplePoints);
+  else if (!sjw) error = OutsideText(path, 3, "SJW", *content.SjwIndex, kSjwPercents);
+  if (!error.empty()) return std::nullopt;
+  run.CanBaud = static_cast<uint32_t>(*content.CanBaud);
+  run.SamplePoint = *samplePoint;
+  run.SjwPercent = *sjw;
+  run.Frames = content.Frames;
+  return run;
+}

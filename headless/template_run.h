@@ -1,0 +1,22 @@
+#pragma once
+// A template file as the command line runs it: the CAN timing of its lines
+// 1 to 3 and its frames, read exactly as the window's LOAD reads them.  A
+// template the window would refuse is refused with the same message, and
+// so is one whose sample point or SJW the window could not start with.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "template_file.h"
+
+struct TTemplateRun {
+  uint32_t CanBaud = 0;      // the whole number's 32-bit pattern, as Start passes it
+  uint32_t SamplePoint = 0;  // percent
+  uint32_t SjwPercent = 0;   // percent
+  std::vector<TTemplateFrame> Frames;
+};
+
+// Reads the template at path; nullopt with the message in error when it
+// cannot be read or used.
+std::optional<TTemplateRun> ReadTemplateRun(const std::string& path, std::string& error);

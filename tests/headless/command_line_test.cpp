@@ -1,0 +1,386 @@
+// The program run without a window, as a test bench or a script runs it:
+// the real program file against the adapter emulator on a pseudo-terminal.
+
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "adapter_emulator.h"
+#include "child_process.h"
+#include "command_exchange.h"
+#include "file_test_helpers.h"
+#include "sequence_check.h"
+#include "test_dir.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string kProgram = PELLARIN_PROGRAM;
+const fs::path kSourceDir = PELLARIN_SOURCE_DIR;
+
+// Generous: a run under the sanitizers on a busy machine.
+constexpr auto kEnd = 60s;
+
+using TCodes = std::vector<uint8_t>;
+const TCodes kOstrikBringUp{0x52, 0x55, 0x53, 0x52};
+const TCodes kOstrikShutDown{0x55, 0x53, 0x52};
+const TCodes kVarnelBringUp{0x59, 0x5F, 0x52, 0x90, 0x91, 0x55, 0x53, 0x92, 0x93, 0x52, 0x90, 0x91};
+const TCodes kVarnelShutDown{0x55, 0x53, 0x92, 0x93, 0x52, 0x90, 0x91};
+
+// Two frames that go out (an 11-bit and a 29-bit one) and one that stays off.
+const std::string kTemplate =
+    "Bench partners\r\n500000\r\n4\r\n2\r\n238\r\n393\r\n100\r\n100\r\n"
+    "1 0014 00000123 11 22 33\r\n"
+    "\r\n"
+    "1 0032 80012345 DE AD BE EF\r\n"
+    "0 0005 000007FF 01\r\n";
+
+struct TRow {
+  std::string Frame, Id, Period, Enabled;
+  uint32_t Sent = 0;
+};
+
+// The table on standard output, after checking its header.
+std::vector<TRow> TableOf(const std::string& out) {
+  std::istringstream in(out);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "frame\tid\tperiod_ms\tenabled\tsent");
+  std::vector<TRow> rows;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    TRow row;
+    fields >> row.Frame >> row.Id >> row.Period >> row.Enabled >> row.Sent;
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+TCodes CodesOf(const std::vector<TRecordedFrame>& frames) {
+  TCodes codes;
+  for (const TRecordedFrame& f : frames) codes.push_back(f.Bytes.at(0));
+  return codes;
+}
+
+// CAN frames the adapter received with this identifier.
+uint32_t ReceivedWithId(const std::vector<TRecordedFrame>& frames, uint32_t canId) {
+  uint8_t id[4];
+  EncodeCanId(canId, id);
+  return static_cast<uint32_t>(std::count_if(frames.begin(), frames.end(), [&](const TRecordedFrame& f) {
+    return f.Bytes.size() >= 6 && f.Bytes[0] == kCanFrameCode && std::equal(id, id + 4, f.Bytes.begin() + 2);
+  }));
+}
+
+std::vector<fs::path> LogFilesIn(const fs::path& folder) {
+  std::vector<fs::path> files;
+  for (const auto& e : fs::directory_iterator(folder))
+    if (e.path().extension() == ".log") files.push_back(e.path());
+  return files;
+}
+
+// The status lines on standard error, without their seconds; the seconds
+// themselves must be there, to the millisecond.
+std::vector<std::string> StatusLinesOf(const std::string& err) {
+  static const std::regex stamped(R"(^\d+\.\d{3} (.*)$)");
+  std::vector<std::string> lines;
+  std::istringstream in(err);
+  std::string line;
+  std::smatch match;
+  while (std::getline(in, line))
+    if (std::regex_match(line, match, stamped)) lines.push_back(match[1]);
+  return lines;
+}
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+class CommandLine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteBytes(TemplateFile(), kTemplate);
+    fs::create_directory(Logs());
+  }
+  void TearDown() override {
+    if (emulator) emulator->HangUp();
+  }
+
+  // The emulator behind a link of this test's own: a vanished device's
+  // number soon goes to another pseudo-terminal.
+  void StartEmulator(TEmulatorOptions options = {}) {
+    emulator = std::make_unique<TAdapterEmulator>(options);
+    ASSERT_TRUE(emulator->Start());
+    fs::create_symlink(emulator->SlavePath(), Port());
+  }
+
+  std::string Port() const { return (dir.Path() / "adapter").string(); }
+  fs::path TemplateFile() const { return dir.Path() / "bench.ini"; }
+  fs::path Logs() const { return dir.Path() / "logs"; }
+
+  std::vector<std::string> Args(std::vector<std::string> extra) const {
+    std::vector<std::string> args = {kProgram,   "--headless", "--port",  Port(), "--template",
+                                     TemplateFile().string(), "--log-dir", Logs().string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return args;
+  }
+
+  // No sanitizer or display settings of the test's reach the program.
+  static TChildOptions Options(std::vector<std::string> argv) {
+    TChildOptions o;
+    o.Argv = std::move(argv);
+    o.Env = {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}, {"QT_QPA_PLATFORM", std::nullopt}};
+    return o;
+  }
+
+  void WaitForCanFrames(std::size_t count) const {
+    ASSERT_TRUE(WaitUntilFrames([&](const std::vector<TRecordedFrame>& f) {
+      const TCodes codes = CodesOf(f);
+      return std::count(codes.begin(), codes.end(), kCanFrameCode) >= static_cast<long>(count);
+    }));
+  }
+  template <typename TPred>
+  bool WaitUntilFrames(TPred pred) const {
+    const auto end = std::chrono::steady_clock::now() + kEnd;
+    while (!pred(emulator->Frames())) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(5ms);
+    }
+    return true;
+  }
+
+  TTestDir dir;
+  std::unique_ptr<TAdapterEmulator> emulator;
+};
+
+// ---------------------------------------------------------------------------
+
+struct TKindCase {
+  const char* Name;
+  TAdapterKind Kind;
+  const char* Initialization;
+  TCodes BringUp, ShutDown;
+};
+
+class CommandLineKinds : public CommandLine, public ::testing::WithParamInterface<TKindCase> {};
+
+TEST_P(CommandLineKinds, ARunOfAFewSecondsSendsTheFramesAndShutsTheAdapterDown) {
+  const TKindCase& k = GetParam();
+  StartEmulator({.Kind = k.Kind});
+  const std::string kind = k.Kind == TAdapterKind::Varnel ? "varnel" : "ostrik";
+  TChild child(Options(Args({"--kind", kind, "--seconds", "2", "--adapter-log", "--can-log"})));
+  ASSERT_EQ(child.Wait(kEnd), 0) << child.Stderr();
+
+  const std::vector<TRecordedFrame> frames = emulator->Frames();
+  const TCodes codes = CodesOf(frames);
+  ASSERT_GT(codes.size(), k.BringUp.size() + k.ShutDown.size());
+  EXPECT_EQ(TCodes(codes.begin(), codes.begin() + static_cast<long>(k.BringUp.size())), k.BringUp);
+  EXPECT_EQ(TCodes(codes.end() - static_cast<long>(k.ShutDown.size()), codes.end()), k.ShutDown);
+  EXPECT_TRUE(emulator->SequenceProblems().empty()) << ::testing::PrintToString(emulator->SequenceProblems());
+
+  const std::vector<TRow> rows = TableOf(child.Stdout());
+  ASSERT_EQ(rows.size(), 3u);
+  const std::vector<std::vector<std::string>> fixed = {
+      {"0", "00000123", "20", "1"}, {"1", "80012345", "50", "1"}, {"2", "000007FF", "5", "0"}};
+  const uint32_t ids[] = {0x123, 0x80012345, 0x7FF};
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ((std::vector<std::string>{rows[i].Frame, rows[i].Id, rows[i].Period, rows[i].Enabled}), fixed[i]);
+    EXPECT_EQ(rows[i].Sent, ReceivedWithId(frames, ids[i])) << "frame " << i;
+  }
+  EXPECT_GT(rows[0].Sent, 20u);
+  EXPECT_EQ(rows[2].Sent, 0u);
+
+  const std::vector<std::string> status = StatusLinesOf(child.Stderr());
+  const std::vector<std::string> steps = {"OPEN " + Port(), k.Initialization, "Exchange", "Idle"};
+  // Each status seen is a step of the run, in the run's order.
+  auto step = steps.begin();
+  for (const std::string& s : status) {
+    step = std::find(step, steps.end(), s);
+    ASSERT_NE(step, steps.end()) << "status " << s << " out of the run's order:\n" << child.Stderr();
+  }
+  EXPECT_NE(std::find(status.begin(), status.end(), "Exchange"), status.end()) << child.Stderr();
+  EXPECT_EQ(status.back(), "Idle");
+  EXPECT_FALSE(Contains(child.Stderr(), "frames/s")) << "no progress line into a file";
+
+  const std::vector<fs::path> logs = LogFilesIn(Logs());
+  ASSERT_EQ(logs.size(), 1u);
+  const std::string log = ReadBytes(logs[0]);
+  EXPECT_TRUE(Contains(log, ": Open " + Port() + " Baud=833333(833333) RTO=1000\r\n")) << log.substr(0, 200);
+  EXPECT_TRUE(Contains(log, ": TxD(CAN29): 00012345: DE AD BE EF \r\n"));
+  EXPECT_TRUE(log.size() > 2 && log.substr(log.rfind(": ", log.size() - 3)) == ": Close " + Port() + "\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, CommandLineKinds,
+                         ::testing::Values(TKindCase{"Ostrik", TAdapterKind::Ostrik, "Ostrik initialization",
+                                                     kOstrikBringUp, kOstrikShutDown},
+                                           TKindCase{"Varnel", TAdapterKind::Varnel, "Varnel initialization",
+                                                     kVarnelBringUp, kVarnelShutDown}),
+                         [](const auto& info) { return info.param.Name; });
+
+TEST_F(CommandLine, CtrlCDuringExchangeShutsTheAdapterDownAndEndsWell) {
+  StartEmulator();
+  TChild child(Options(Args({})));
+  WaitForCanFrames(5);
+  child.Signal(SIGINT);
+  ASSERT_EQ(child.Wait(kEnd), 0) << child.Stderr();
+  const TCodes codes = CodesOf(emulator->Frames());
+  EXPECT_EQ(TCodes(codes.end() - 3, codes.end()), kOstrikShutDown);
+  const std::vector<TRow> rows = TableOf(child.Stdout());
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].Sent + rows[1].Sent, static_cast<uint32_t>(std::count(codes.begin(), codes.end(), kCanFrameCode)));
+  EXPECT_TRUE(LogFilesIn(Logs()).empty()) << "no log switch, no log file";
+}
+
+TEST_F(CommandLine, TermEndsTheRunAsCtrlCDoes) {
+  StartEmulator();
+  TChild child(Options(Args({})));
+  WaitForCanFrames(2);
+  child.Signal(SIGTERM);
+  ASSERT_EQ(child.Wait(kEnd), 0) << child.Stderr();
+  const TCodes codes = CodesOf(emulator->Frames());
+  EXPECT_EQ(TCodes(codes.end() - 3, codes.end()), kOstrikShutDown);
+}
+
+TEST_F(CommandLine, ASecondCtrlCWhileItWindsDownEndsItAtOnce) {
+  // Every 55h goes unanswered, so the shut-down spends 600 ms on it first.
+  StartEmulator({.NeverEcho = {0x55}});
+  TChild child(Options(Args({"--adapter-log"})));
+  WaitForCanFrames(2);
+  child.Signal(SIGINT);
+  std::this_thread::sleep_for(100ms);
+  child.Signal(SIGINT);
+  EXPECT_EQ(child.Wait(kEnd), 130);
+  EXPECT_TRUE(Contains(child.Stderr(), "pellarin: ended at once"));
+}
+
+TEST_F(CommandLine, ARunThatNeverReachesExchangeEndsWithItsLastError) {
+  const struct {
+    const char* name;
+    bool adapter;
+    std::string error;
+  } cases[] = {
+      {"no such port", false, "-/No such file or directory"},
+      {"silent adapter", true, "TxD error/-"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.adapter) StartEmulator({.Silent = true});
+    TChild child(Options(Args({"--seconds", "1"})));
+    EXPECT_EQ(child.Wait(kEnd), 1);
+    EXPECT_TRUE(Contains(child.Stderr(), "pellarin: the run never reached Exchange; last error: " + c.error + "\n"))
+        << child.Stderr();
+    const std::vector<TRow> rows = TableOf(child.Stdout());
+    ASSERT_EQ(rows.size(), 3u);
+    for (const TRow& row : rows) EXPECT_EQ(row.Sent, 0u);
+  }
+}
+
+TEST_F(CommandLine, UsageErrorsAndRefusedTemplatesSendNothing) {
+  StartEmulator();
+  const fs::path bad = dir.Path() / "bad.ini";
+  WriteBytes(bad, "Bad\r\n500000\r\n4\r\n2\r\n238\r\n393\r\n100\r\n100\r\n1 10 0 00000123 11\r\n");
+  const std::string program = kProgram;
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{program, "--headless", "--port", Port()}, "pellarin: --template is missing\n"},
+      {{program, "--headless", "--port", Port(), "--template", TemplateFile().string(), "--speed", "1"},
+       "pellarin: unknown option '--speed'\n"},
+      {{program, "--headless", "--port", Port(), "--template", TemplateFile().string(), "--kind", "other"},
+       "pellarin: 'other' is not a valid value for --kind: the kind is ostrik or varnel\n"},
+      {{program, "--port", Port()}, "pellarin: --port is for runs without a window: add --headless"},
+      {{program, "--headless", "--port", Port(), "--template", bad.string()},
+       "pellarin: Template " + bad.string() +
+           ", line 8: the period \"10 0\" is not a hexadecimal number; no frames were loaded.\n"},
+      {{program, "--headless", "--port", Port(), "--template", (dir.Path() / "none.ini").string()},
+       "pellarin: Template " + (dir.Path() / "none.ini").string() + ": there is no such file.\n"},
+      {{program, "--headless", "--port", Port(), "--template", TemplateFile().string(), "--log-dir",
+        (dir.Path() / "nowhere").string()},
+       "pellarin: the log folder " + (dir.Path() / "nowhere").string() + " does not exist\n"},
+  };
+  for (const auto& c : cases) {
+    TChild child(Options(c.args));
+    EXPECT_EQ(child.Wait(kEnd), 2) << c.message;
+    EXPECT_TRUE(Contains(child.Stderr(), c.message)) << child.Stderr();
+    EXPECT_EQ(child.Stdout(), "");
+  }
+  EXPECT_EQ(emulator->FrameCount(), 0u) << "something was sent";
+}
+
+TEST_F(CommandLine, HelpSaysHowToReachTheVirtualAdapter) {
+  TChild child(Options({kProgram, "--help"}));
+  ASSERT_EQ(child.Wait(kEnd), 0);
+  EXPECT_TRUE(Contains(child.Stdout(), "--port \"Virtual adapter\""));
+  EXPECT_EQ(child.Stderr(), "");
+}
+
+TEST_F(CommandLine, OnATerminalALineShowsTheFramesSentAndTheRate) {
+  StartEmulator();
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  TChildOptions options = Options(Args({"--seconds", "2.5"}));
+  options.StderrFd = slave;
+  TChild child(options);
+  ::close(slave);
+  std::string seen;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;) seen.append(buffer, static_cast<std::size_t>(n));
+  ::close(master);
+  ASSERT_EQ(child.Wait(kEnd), 0);
+  static const std::regex progress("\r\033\\[Ksent [0-9]+ frames, [0-9]+ frames/s");
+  EXPECT_TRUE(std::regex_search(seen, progress)) << seen;
+  EXPECT_TRUE(Contains(seen, "Exchange"));
+}
+
+// ---------------------------------------------------------------------------
+// Installed for every operator: the program's folder is not the operator's
+// to write, so the data folder takes the log files, as in the window.
+
+TEST_F(CommandLine, FromAFolderTheOperatorCannotWriteTheLogsGoToTheirDataFolder) {
+  fs::permissions(dir.Path(), fs::perms::all);
+  const fs::path program = dir.Path() / "program";
+  const std::string layOut = "'" + (kSourceDir / "scripts" / "lay-out-program-folder").string() + "' '" +
+                             program.string() + "'";
+  ASSERT_EQ(std::system(layOut.c_str()), 0);
+  fs::copy_file(kProgram, program / "pellarin");
+  for (const auto& e : fs::recursive_directory_iterator(program))
+    fs::permissions(e.path(), fs::perms::others_read | (e.is_directory() ? fs::perms::others_exec : fs::perms::none),
+                    fs::perm_options::add);
+  fs::permissions(program / "pellarin", fs::perms::others_exec, fs::perm_options::add);
+  fs::permissions(program, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+  if (geteuid() != 0) fs::permissions(program, fs::perms::owner_write, fs::perm_options::remove);
+  const fs::path home = dir.Path() / "home";
+  fs::create_directory(home);
+  fs::permissions(home, fs::perms::all);
+
+  TChildOptions options = Options({(program / "pellarin").string(), "--headless", "--port", "Virtual adapter",
+                                   "--template", (program / "TEMPLATES" / "0.ini").string(), "--seconds", "1.5",
+                                   "--adapter-log"});
+  options.AsOrdinaryUser = true;
+  options.Env.push_back({"HOME", home.string()});
+  options.Env.push_back({"XDG_DATA_HOME", std::nullopt});
+  // The sanitizers' settings may name files the ordinary user cannot read.
+  options.Env.push_back({"LSAN_OPTIONS", std::nullopt});
+  TChild child(options);
+  EXPECT_EQ(child.Wait(kEnd), 0) << child.Stderr();
+  fs::permissions(program, fs::perms::owner_write, fs::perm_options::add);
+
+  const fs::path data = home / ".local" / "share" / "pellarin";
+  EXPECT_EQ(ReadBytes(data / "TEMPLATES" / "0.ini"), ReadBytes(kSourceDir / "templates" / "0.ini"));
+  EXPECT_TRUE(fs::exists(data / "orvane.set"));
+  EXPECT_EQ(LogFilesIn(data).size(), 1u);
+  EXPECT_TRUE(LogFilesIn(program).empty());
+}
+
+}  // namespace

@@ -1,0 +1,97 @@
+// The command line of a run without a window, as the program reads it.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "headless_options.h"
+
+namespace {
+
+using TArgs = std::vector<std::string>;
+
+const TArgs kMinimal = {"--headless", "--port", "ttyUSB0", "--template", "t.ini"};
+
+TArgs With(TArgs extra) {
+  TArgs args = kMinimal;
+  args.insert(args.end(), extra.begin(), extra.end());
+  return args;
+}
+
+TEST(HeadlessOptions, ReadsEveryOptionInEitherForm) {
+  THeadlessOptions o;
+  std::string error;
+  ASSERT_TRUE(ParseHeadlessOptions({"--headless", "--port=Virtual adapter", "--template", "/x/3.ini", "--kind",
+                                    "varnel", "--seconds=2.5", "--adapter-log", "--can-log", "--log-dir", "/tmp/l"},
+                                   o, error))
+      << error;
+  EXPECT_EQ(o.Port, "Virtual adapter");
+  EXPECT_EQ(o.TemplatePath, "/x/3.ini");
+  EXPECT_EQ(o.AdapterKind, 1);
+  ASSERT_TRUE(o.Seconds);
+  EXPECT_DOUBLE_EQ(*o.Seconds, 2.5);
+  EXPECT_TRUE(o.AdapterLog);
+  EXPECT_TRUE(o.CanLog);
+  EXPECT_EQ(o.LogDir, "/tmp/l");
+}
+
+TEST(HeadlessOptions, DefaultsAreOstrikNoTimeLimitNoLogsAndTheWindowsFolder) {
+  THeadlessOptions o;
+  std::string error;
+  ASSERT_TRUE(ParseHeadlessOptions(kMinimal, o, error)) << error;
+  EXPECT_EQ(o.AdapterKind, 0);
+  EXPECT_FALSE(o.Seconds);
+  EXPECT_FALSE(o.AdapterLog || o.CanLog);
+  EXPECT_FALSE(o.LogDir);
+  EXPECT_FALSE(o.Help);
+}
+
+TEST(HeadlessOptions, RefusesWhatDoesNotMakeARun) {
+  const struct {
+    TArgs args;
+    std::string error;
+  } cases[] = {
+      {{"--headless", "--template", "t.ini"}, "--port is missing"},
+      {{"--headless", "--port", "ttyS0"}, "--template is missing"},
+      {With({"--speed", "9"}), "unknown option '--speed'"},
+      {With({"--adapter-log=1"}), "unknown option '--adapter-log=1'"},
+      {With({"--kind"}), "option '--kind' needs a value"},
+      {With({"--kind", "Ostrik"}), "'Ostrik' is not a valid value for --kind: the kind is ostrik or varnel"},
+      {With({"--seconds", "0"}), "'0' is not a valid value for --seconds: a number of seconds above 0 is needed"},
+      {With({"--seconds", "-1"}), "'-1' is not a valid value for --seconds: a number of seconds above 0 is needed"},
+      {With({"--seconds", "2s"}), "'2s' is not a valid value for --seconds: a number of seconds above 0 is needed"},
+      {With({"--seconds", "inf"}), "'inf' is not a valid value for --seconds: a number of seconds above 0 is needed"},
+      {With({"--port", std::string(256, 'p')}),
+       "'" + std::string(256, 'p') + "' is not a valid value for --port: a port name has at most 255 characters"},
+      {With({"--log-dir="}), "'' is not a valid value for --log-dir: a path is needed"},
+  };
+  for (const auto& c : cases) {
+    THeadlessOptions o;
+    std::string error;
+    EXPECT_FALSE(ParseHeadlessOptions(c.args, o, error)) << c.error;
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+TEST(HeadlessOptions, HelpNeedsNothingElse) {
+  for (const TArgs& args : {TArgs{"--help"}, TArgs{"-h"}, TArgs{"--headless", "--help"}}) {
+    THeadlessOptions o;
+    std::string error;
+    EXPECT_TRUE(ParseHeadlessOptions(args, o, error)) << error;
+    EXPECT_TRUE(o.Help);
+  }
+}
+
+TEST(HeadlessOptions, TheWindowStartsUnlessTheCommandLineIsAskedFor) {
+  EXPECT_FALSE(WantsCommandLine({}));
+  EXPECT_FALSE(WantsCommandLine({"-platform", "offscreen"}));
+  EXPECT_TRUE(WantsCommandLine(kMinimal));
+  EXPECT_TRUE(WantsCommandLine({"--help"}));
+  // Options of the command line without --headless are not passed over.
+  EXPECT_EQ(OptionWithoutHeadless({"--port", "ttyS0"}), "--port");
+  EXPECT_EQ(OptionWithoutHeadless({"-platform", "offscreen", "--seconds=3"}), "--seconds");
+  EXPECT_EQ(OptionWithoutHeadless({"-platform", "offscreen"}), std::nullopt);
+}
+
+}  // namespace

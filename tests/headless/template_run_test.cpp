@@ -1,0 +1,109 @@
+// A template as the command line runs it: the window's reader, its
+// messages, and the lists behind lines 2 and 3.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "file_test_helpers.h"
+#include "template_run.h"
+#include "test_dir.h"
+
+namespace {
+
+std::string Template(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+const std::vector<std::string> kHead = {"Bench", "250000", "5", "0", "200", "393", "10", "20"};
+
+std::vector<std::string> HeadWith(std::size_t line, const std::string& text) {
+  std::vector<std::string> lines = kHead;
+  lines[line] = text;
+  return lines;
+}
+
+class TemplateRun : public ::testing::Test {
+ protected:
+  std::string Write(const std::vector<std::string>& lines) {
+    WriteBytes(Path(), Template(lines));
+    return Path();
+  }
+  std::string Path() const { return (dir.Path() / "t.ini").string(); }
+
+  TTestDir dir;
+};
+
+TEST_F(TemplateRun, TakesTheTimingOfLines1To3AndTheFramesAsLoadDoes) {
+  std::vector<std::string> lines = kHead;
+  lines.push_back("1 0064 000001A0 11 22 33");
+  lines.push_back("");
+  lines.push_back("0 03e8 80012345 de ad");
+  std::string error;
+  const auto run = ReadTemplateRun(Write(lines), error);
+  ASSERT_TRUE(run) << error;
+  EXPECT_EQ(run->CanBaud, 250000u);
+  EXPECT_EQ(run->SamplePoint, 85u);
+  EXPECT_EQ(run->SjwPercent, 5u);
+  ASSERT_EQ(run->Frames.size(), 2u);
+  EXPECT_TRUE(run->Frames[0].Enabled);
+  EXPECT_EQ(run->Frames[0].Period, 100u);
+  EXPECT_EQ(run->Frames[0].CanId, 0x1A0u);
+  EXPECT_EQ(run->Frames[0].Length, 3);
+  EXPECT_FALSE(run->Frames[1].Enabled);
+  EXPECT_EQ(run->Frames[1].Period, 1000u);
+  EXPECT_EQ(run->Frames[1].CanId, 0x80012345u);
+}
+
+TEST_F(TemplateRun, ANegativeBitRateIsPassedOnAsTheWindowPassesIt) {
+  std::string error;
+  const auto run = ReadTemplateRun(Write(HeadWith(1, "-1")), error);
+  ASSERT_TRUE(run) << error;
+  EXPECT_EQ(run->CanBaud, 4294967295u);
+}
+
+TEST_F(TemplateRun, RefusesWhatTheWindowRefusesNamingTheFileAndLine) {
+  const std::string label = "Template " + Path();
+  std::vector<std::string> badFrame = kHead;
+  badFrame.push_back("1 0064 000001A0 11");
+  badFrame.push_back("1 10 0 000001A1 22");
+  const struct {
+    std::vector<std::string> lines;
+    std::string error;
+  } cases[] = {
+      {HeadWith(1, "fast"), label + ", line 1: 'fast' is not a valid integer value."},
+      {HeadWith(6, ""), label + ", line 6: '' is not a valid integer value."},
+      {{"Short", "500000", "4", "2", "200"}, label + ", line 5: List index out of bounds (5)"},
+      {badFrame, label + ", line 9: the period \"10 0\" is not a hexadecimal number; no frames were loaded."},
+      // The window would load these, then refuse Start with an empty list.
+      {HeadWith(2, "6"), label + ", line 2: the sample-point position 6 is not one of 0 (60 %) to 5 (85 %)."},
+      {HeadWith(3, "-1"), label + ", line 3: the SJW position -1 is not one of 0 (5 %) to 3 (20 %)."},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    EXPECT_FALSE(ReadTemplateRun(Write(c.lines), error)) << c.error;
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+TEST_F(TemplateRun, AFileThatIsNotThereOrCannotBeReadIsNamed) {
+  std::string error;
+  EXPECT_FALSE(ReadTemplateRun(Path(), error));
+  EXPECT_EQ(error, "Template " + Path() + ": there is no such file.");
+  Write(kHead);
+  {
+    // The folder open to all, the file to nobody.
+    std::filesystem::permissions(dir.Path(), std::filesystem::perms::all);
+    std::filesystem::permissions(Path(), std::filesystem::perms::none);
+    const TAsOrdinaryUser user;
+    if (!user.Ok()) GTEST_SKIP() << "cannot act as an ordinary user here";
+    error.clear();
+    EXPECT_FALSE(ReadTemplateRun(Path(), error));
+  }
+  EXPECT_EQ(error, "Template " + Path() + ": File access denied.");
+}
+
+}  // namespace

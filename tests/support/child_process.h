@@ -1,0 +1,44 @@
+#pragma once
+// A program run as a child process for a test: its standard output and
+// error caught in files (or standard error on a terminal of the test's),
+// its environment changed as asked, and, when the test runs as root,
+// optionally as the unprivileged user nobody, as setpriv would run it.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct TChildOptions {
+  std::vector<std::string> Argv;  // the program first
+  // Set (a value) or unset (nullopt) in the child's environment.
+  std::vector<std::pair<std::string, std::optional<std::string>>> Env;
+  bool AsOrdinaryUser = false;  // only makes a difference as root
+  int StderrFd = -1;            // e.g. a terminal's slave side; else a file
+};
+
+class TChild {
+ public:
+  explicit TChild(const TChildOptions& options);
+  ~TChild();  // kills a child that is still running
+  TChild(const TChild&) = delete;
+  TChild& operator=(const TChild&) = delete;
+
+  void Signal(int signal) const;
+  // The exit status (128 + the signal for a child a signal ended), or
+  // nullopt when it has not ended within timeout; it is killed then.
+  std::optional<int> Wait(std::chrono::milliseconds timeout);
+  bool Running();
+
+  std::string Stdout() const;
+  std::string Stderr() const;
+
+ private:
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+  std::string outPath_;
+  std::string errPath_;
+};
