@@ -41,6 +41,11 @@ TFigure Below(std::string name, double value, double limit, int digits, std::str
   return Compare(std::move(name), value, "<", limit, value < limit, digits, unit);
 }
 
+TFigure Shown(std::string name, double value, int digits, std::string unit, const std::string& beside) {
+  const std::string suffix = unit.empty() ? "" : " " + unit;
+  return {std::move(name), Fixed(value, digits) + suffix, "none (" + beside + ")", true, "", true};
+}
+
 TFigure Failed(std::string name, const std::string& why) { return {std::move(name), "-", "-", false, why}; }
 
 void PrintTable(std::ostream& out, const std::vector<TFigure>& figures) {
@@ -54,6 +59,6 @@ void PrintTable(std::ostream& out, const std::vector<TFigure>& figures) {
       << "  Holds  Measured from\n";
   for (const TFigure& f : figures) {
     out << Pad(f.Name, name) << "  " << PadLeft(f.Measured, measured) << "  " << Pad(f.Target, target) << "  "
-        << (f.Holds ? "yes  " : "NO   ") << "  " << f.Detail << "\n";
+        << (f.Shown ? "-    " : f.Holds ? "yes  " : "NO   ") << "  " << f.Detail << "\n";
   }
 }

@@ -17,12 +17,16 @@ struct TFigure {
   std::string Target;
   bool Holds = false;
   std::string Detail;  // what the figure was measured from
+  bool Shown = false;  // printed to be read beside another figure; no target of its own
 };
 
 // Figures against a limit; `digits` after the point in Measured.
 TFigure AtLeast(std::string name, double value, double limit, int digits, std::string unit = "");
 TFigure AtMost(std::string name, double value, double limit, int digits, std::string unit = "");
 TFigure Below(std::string name, double value, double limit, int digits, std::string unit = "");
+// A figure with no target of its own, printed so that nothing is hidden;
+// `beside` names what to read it against, e.g. "the model: 0.336 ms".
+TFigure Shown(std::string name, double value, int digits, std::string unit, const std::string& beside);
 // A figure that could not be measured.
 TFigure Failed(std::string name, const std::string& why);
 

@@ -1,0 +1,61 @@
+// The schedule model against cases worked out by hand from the transmit
+// loop's rules: if these fail, the period figures compare against nonsense.
+
+#include "schedule_model.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+constexpr int64_t kMs = 1'000'000;
+// 14-byte command and 14-byte echo at 833333 baud, 10 bits a byte.
+constexpr int64_t kEightByteExchange = 336'000;
+
+std::vector<int64_t> Intervals(const std::vector<int64_t>& arrivals) {
+  std::vector<int64_t> intervals;
+  for (std::size_t k = 1; k < arrivals.size(); ++k) intervals.push_back(arrivals[k] - arrivals[k - 1]);
+  return intervals;
+}
+
+TEST(ScheduleModel, ExchangeTakesTheLineTimeOfCommandAndEcho) {
+  EXPECT_EQ(ExchangeNanos(8), kEightByteExchange);
+  EXPECT_EQ(ExchangeNanos(0), 144'000);
+}
+
+TEST(ScheduleModel, OneSlotAloneGoesOutEveryPeriodPlusOneTick) {
+  for (const uint32_t period : {0u, 1u, 10u, 100u}) {
+    const auto arrivals = ModelArrivals({{period, 8}}, 2000 * kMs);
+    ASSERT_GE(arrivals[0].size(), 10u) << "period " << period;
+    // Due on the first tick strictly past the period, counted from the bring-up.
+    EXPECT_EQ(arrivals[0].front(), (period + 1) * kMs) << "period " << period;
+    for (const int64_t interval : Intervals(arrivals[0])) ASSERT_EQ(interval, (period + 1) * kMs) << "period " << period;
+  }
+}
+
+TEST(ScheduleModel, SlotsDueTogetherQueueInIndexOrderAndKeepTheirTick) {
+  const auto arrivals = ModelArrivals({{10, 8}, {10, 8}, {10, 8}}, 100 * kMs);
+  for (std::size_t slot = 0; slot < 3; ++slot) {
+    EXPECT_EQ(arrivals[slot].front(), 11 * kMs + static_cast<int64_t>(slot) * kEightByteExchange) << "slot " << slot;
+    // Queued within the same tick: the next period still counts from it.
+    for (const int64_t interval : Intervals(arrivals[slot])) ASSERT_EQ(interval, 11 * kMs) << "slot " << slot;
+  }
+}
+
+TEST(ScheduleModel, EnoughSlotsOfPeriodZeroKeepTheLineBusy) {
+  const auto arrivals = ModelArrivals({{0, 8}, {0, 8}, {0, 8}, {0, 8}}, 50 * kMs);
+  std::vector<int64_t> all;
+  for (const auto& slot : arrivals) all.insert(all.end(), slot.begin(), slot.end());
+  std::sort(all.begin(), all.end());
+  ASSERT_GT(all.size(), 100u);
+  for (const int64_t gap : Intervals(all)) ASSERT_EQ(gap, kEightByteExchange);
+}
+
+TEST(ScheduleModel, NothingGoesOutAtOrAfterTheEnd) {
+  const auto arrivals = ModelArrivals({{0, 8}}, 5 * kMs);
+  EXPECT_EQ(arrivals[0], (std::vector<int64_t>{kMs, 2 * kMs, 3 * kMs, 4 * kMs}));
+}
+
+}  // namespace
