@@ -85,15 +85,64 @@ TFigure RateFigure(const std::string& name, bool lineModel, int slots, double li
   return f;
 }
 
+// The worker against the bare exchange on the same line, measured in turns
+// of equal length so that both meet the same machine: each round runs one
+// and then the other, the order swapped every round, and the figure is the
+// mean of the worker's rates over the mean of the bare exchange's.
+std::vector<TFigure> BareRatioFigures(const std::string& name, int slots, double limit, const TBenchOptions& options) {
+  const int rounds = options.Quick ? 2 : 4;
+  const double seconds = options.Quick ? 1.5 : 4;
+  std::cerr << "  " << name << ": " << rounds << " rounds of " << seconds << " s each for the worker (" << slots
+            << " slots of period 0) and the bare exchange, in turns, line model on\n";
+  double worker = 0, bare = 0, longestBareUs = 0, longestGapUs = 0;
+  std::string cpuWait;
+  for (int round = 0; round < rounds; ++round) {
+    TRate rate;
+    TBareExchange bareRun;
+    auto runWorker = [&] { rate = MeasureRate(true, slots, seconds); };
+    auto runBare = [&] { bareRun = MeasureBareExchange(true, seconds); };
+    if (round % 2 == 0) {
+      runWorker();
+      runBare();
+    } else {
+      runBare();
+      runWorker();
+    }
+    if (rate.GapsUs.empty()) return {Failed(name, "fewer than two frames arrived")};
+    if (rate.Counted != rate.Received)
+      return {Failed(name, "counted " + std::to_string(rate.Counted) + " but received " + std::to_string(rate.Received))};
+    if (options.Verbose)
+      std::printf("%s, round %d: worker %.0f/s, bare exchange %.0f/s\n", name.c_str(), round + 1, rate.PerSecond,
+                  bareRun.PerSecond);
+    worker += rate.PerSecond / rounds;
+    bare += bareRun.PerSecond / rounds;
+    longestBareUs = std::max(longestBareUs, bareRun.LongestUs);
+    longestGapUs = std::max(longestGapUs, rate.GapsUs.back());
+    cpuWait = rate.CpuWait;
+  }
+  TFigure ratio = AtLeast(name + " / bare exchange", worker / bare, limit, 3);
+  ratio.Detail = Fixed(worker, 0) + " vs " + Fixed(bare, 0) + " frames/s, " + std::to_string(rounds) +
+                 " rounds of " + Fixed(seconds, 1) + " s each in turns; the slowest bare exchange " +
+                 Fixed(longestBareUs / 1e3, 1) + " ms, the worker's longest gap " + Fixed(longestGapUs / 1e3, 1) +
+                 " ms; last round's " + cpuWait;
+  const std::string beside = "bare exchange " + Fixed(bare / kLineLimit, 3);
+  TFigure line = Shown(name + " / line", worker / kLineLimit, 3, "", beside);
+  line.Detail = "the same rounds, over the line's " + Fixed(kLineLimit, 0) + " frames/s";
+  return {ratio, line};
+}
+
 }  // namespace
 
 // A slot of period 0 goes out at most once per millisecond tick (the due
 // test is strictly greater), so one slot alone stops at 1000 frames/s, a
 // third of the line.  The runs with more slots show what the scheduler and
-// the serial layer do once the tick no longer limits them.
+// the serial layer do once the tick no longer limits them.  No program
+// that waits for each echo gets more out of a pseudo-terminal than the
+// bare exchange, so with four slots the worker is held to that.
 std::vector<TFigure> RunThroughputBench(const TBenchOptions& options) {
-  return {RateFigure("Line throughput", true, 1, 0.97, options),
-          RateFigure("Line throughput, 4 slots", true, 4, 0.97, options),
-          RateFigure("Software headroom", false, 1, 5, options),
-          RateFigure("Software headroom, 16 slots", false, 16, 5, options)};
+  std::vector<TFigure> figures = {RateFigure("Line throughput", true, 1, 0.97, options)};
+  for (TFigure& f : BareRatioFigures("Line throughput, 4 slots", 4, 0.99, options)) figures.push_back(f);
+  figures.push_back(RateFigure("Software headroom", false, 1, 5, options));
+  figures.push_back(RateFigure("Software headroom, 16 slots", false, 16, 5, options));
+  return figures;
 }
