@@ -9,6 +9,7 @@ struct TBenchOptions {
   bool Quick = false;    // every duration cut to a few seconds: a smoke check
   bool Verbose = false;  // per-slot and per-repetition figures as well
   double SoakMinutes = 10;
+  double VirtualMinutes = 10;
 };
 
 struct TFigure {

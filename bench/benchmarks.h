@@ -10,3 +10,4 @@ std::vector<TFigure> RunPeriodBench(const TBenchOptions& options);
 std::vector<TFigure> RunLogMemoryBench(const TBenchOptions& options);
 std::vector<TFigure> RunFlushBench(const TBenchOptions& options);
 std::vector<TFigure> RunSoakBench(const TBenchOptions& options);
+std::vector<TFigure> RunVirtualBench(const TBenchOptions& options);

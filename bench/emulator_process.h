@@ -5,7 +5,10 @@
 
 #include <sys/types.h>
 
+#include <memory>
 #include <string>
+
+#include "child_process.h"
 
 class TEmulatorProcess {
  public:
@@ -17,13 +20,12 @@ class TEmulatorProcess {
   TEmulatorProcess& operator=(const TEmulatorProcess&) = delete;
 
   const std::string& SlavePath() const { return slavePath_; }
-  pid_t Pid() const { return pid_; }
+  pid_t Pid() const { return child_ ? child_->Pid() : -1; }
   // Ends the emulator and waits until its recording is written.  Throws
   // when it does not end well.
   void Finish();
 
  private:
-  pid_t pid_ = -1;
-  int out_ = -1;  // its standard output
+  std::unique_ptr<TChildProcess> child_;
   std::string slavePath_;
 };

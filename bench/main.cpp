@@ -2,6 +2,7 @@
 // table of figures beside their targets.
 //   pellarin_bench [--quick] [--verbose] [throughput|period|logmem|flush ...]
 //   pellarin_bench [--quick] [--verbose] soak [minutes]
+//   pellarin_bench [--quick] [--verbose] virtual [minutes]
 
 #include <sys/resource.h>
 
@@ -22,13 +23,15 @@ using TBench = std::function<std::vector<TFigure>(const TBenchOptions&)>;
 
 const char* const kUsage =
     "usage: pellarin_bench [--quick] [--verbose] [throughput|period|logmem|flush ...]\n"
-    "       pellarin_bench [--quick] [--verbose] soak [minutes]   (default 10 minutes)\n"
-    "Without names every benchmark but the soak runs.  --quick cuts every duration to a few seconds.\n";
+    "       pellarin_bench [--quick] [--verbose] soak [minutes]      (default 10 minutes)\n"
+    "       pellarin_bench [--quick] [--verbose] virtual [minutes]   (default 10 minutes)\n"
+    "Without names every benchmark but the soak and the virtual adapter's runs.  --quick cuts every\n"
+    "duration to a few seconds (the virtual adapter's to 20).\n";
 
 const std::vector<std::pair<std::string, TBench>>& Benches() {
   static const std::vector<std::pair<std::string, TBench>> benches = {
       {"throughput", RunThroughputBench}, {"period", RunPeriodBench}, {"logmem", RunLogMemoryBench},
-      {"flush", RunFlushBench},           {"soak", RunSoakBench},
+      {"flush", RunFlushBench},           {"soak", RunSoakBench},         {"virtual", RunVirtualBench},
   };
   return benches;
 }
@@ -38,6 +41,9 @@ const TBench* Find(const std::string& name) {
     if (n == name) return &bench;
   return nullptr;
 }
+
+// The long runs, left out of the default set.
+bool IsLong(const std::string& name) { return name == "soak" || name == "virtual"; }
 
 bool ParseMinutes(const std::string& text, double& minutes) {
   char* end = nullptr;
@@ -65,7 +71,7 @@ std::string Busyness() {
 int main(int argc, char** argv) {
   TBenchOptions options;
   std::vector<std::string> names;
-  bool soakMinutesGiven = false;
+  bool soakMinutesGiven = false, virtualMinutesGiven = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--quick") {
@@ -77,6 +83,8 @@ int main(int argc, char** argv) {
       return 0;
     } else if (!names.empty() && names.back() == "soak" && ParseMinutes(arg, options.SoakMinutes)) {
       soakMinutesGiven = true;
+    } else if (!names.empty() && names.back() == "virtual" && ParseMinutes(arg, options.VirtualMinutes)) {
+      virtualMinutesGiven = true;
     } else if (Find(arg) != nullptr) {
       names.push_back(arg);
     } else {
@@ -85,9 +93,10 @@ int main(int argc, char** argv) {
     }
   }
   if (options.Quick && !soakMinutesGiven) options.SoakMinutes = 0.1;
+  if (options.Quick && !virtualMinutesGiven) options.VirtualMinutes = 20.0 / 60;
   if (names.empty())
     for (const auto& [name, bench] : Benches())
-      if (name != "soak") names.push_back(name);
+      if (!IsLong(name)) names.push_back(name);
 
   std::cout << "Pellarin benchmarks" << (options.Quick ? " (quick)" : "") << " on "
             << std::thread::hardware_concurrency() << " CPU(s), nice " << getpriority(PRIO_PROCESS, 0) << ", "
