@@ -1,6 +1,8 @@
-// Frames per second through the real pseudo-terminal and worker, over what
-// the serial line can carry: with the line model (does the worker keep the
-// line busy?) and without it (how much faster than the line is the software?).
+// Frames per second through the real pseudo-terminal and worker: with the
+// line model, over what the bare exchange gets through the same
+// pseudo-terminal (does the worker keep up with the least any program can
+// do?) and over what the line can carry; without it, how much faster than
+// the line the software is.
 
 #include <algorithm>
 #include <cstdint>
@@ -85,6 +87,20 @@ TFigure RateFigure(const std::string& name, bool lineModel, int slots, double li
   return f;
 }
 
+struct TRound {
+  TRate Worker;
+  TBareExchange Bare;
+};
+
+// One run of each on the modelled line, for the same time, one right after the other.
+TRound RunRound(int slots, double seconds, bool workerFirst) {
+  TRound round;
+  if (!workerFirst) round.Bare = MeasureBareExchange(true, seconds);
+  round.Worker = MeasureRate(true, slots, seconds);
+  if (workerFirst) round.Bare = MeasureBareExchange(true, seconds);
+  return round;
+}
+
 // The worker against the bare exchange on the same line, measured in turns
 // of equal length so that both meet the same machine: each round runs one
 // and then the other, the order swapped every round, and the figure is the
@@ -95,22 +111,12 @@ std::vector<TFigure> BareRatioFigures(const std::string& name, int slots, double
   std::cerr << "  " << name << ": " << rounds << " rounds of " << seconds << " s each for the worker (" << slots
             << " slots of period 0) and the bare exchange, in turns, line model on\n";
   double worker = 0, bare = 0, longestBareUs = 0, longestGapUs = 0;
-  std::string cpuWait;
+  std::string cpuWait, miscounted;
   for (int round = 0; round < rounds; ++round) {
-    TRate rate;
-    TBareExchange bareRun;
-    auto runWorker = [&] { rate = MeasureRate(true, slots, seconds); };
-    auto runBare = [&] { bareRun = MeasureBareExchange(true, seconds); };
-    if (round % 2 == 0) {
-      runWorker();
-      runBare();
-    } else {
-      runBare();
-      runWorker();
-    }
+    const auto [rate, bareRun] = RunRound(slots, seconds, round % 2 == 0);
     if (rate.GapsUs.empty()) return {Failed(name, "fewer than two frames arrived")};
     if (rate.Counted != rate.Received)
-      return {Failed(name, "counted " + std::to_string(rate.Counted) + " but received " + std::to_string(rate.Received))};
+      miscounted = "; COUNTED " + std::to_string(rate.Counted) + " BUT RECEIVED " + std::to_string(rate.Received);
     if (options.Verbose)
       std::printf("%s, round %d: worker %.0f/s, bare exchange %.0f/s\n", name.c_str(), round + 1, rate.PerSecond,
                   bareRun.PerSecond);
@@ -124,7 +130,8 @@ std::vector<TFigure> BareRatioFigures(const std::string& name, int slots, double
   ratio.Detail = Fixed(worker, 0) + " vs " + Fixed(bare, 0) + " frames/s, " + std::to_string(rounds) +
                  " rounds of " + Fixed(seconds, 1) + " s each in turns; the slowest bare exchange " +
                  Fixed(longestBareUs / 1e3, 1) + " ms, the worker's longest gap " + Fixed(longestGapUs / 1e3, 1) +
-                 " ms; last round's " + cpuWait;
+                 " ms; last round's " + cpuWait + miscounted;
+  if (!miscounted.empty()) ratio.Holds = false;
   const std::string beside = "bare exchange " + Fixed(bare / kLineLimit, 3);
   TFigure line = Shown(name + " / line", worker / kLineLimit, 3, "", beside);
   line.Detail = "the same rounds, over the line's " + Fixed(kLineLimit, 0) + " frames/s";
