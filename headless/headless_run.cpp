@@ -74,16 +74,14 @@ std::string LogFolder(const THeadlessOptions& options, std::string& error) {
 
 // What Start does in the window: the parameters, then the command word.
 void StartRun(TLinkBlock& block, const THeadlessOptions& options, const TTemplateRun& run) {
-  TRunParams params;
-  params.PortName = options.Port;
-  params.Rto = 1000;
-  params.CanBaud = run.CanBaud;
-  params.SamplePoint = run.SamplePoint;
-  params.SjwPercent = run.SjwPercent;
-  params.AdapterLog = options.AdapterLog;
-  params.CanLog = options.CanLog;
-  params.AdapterKind = options.AdapterKind;
-  PublishRunParams(block, params);
+  PublishRunParams(block, {.PortName = options.Port,
+                           .Rto = 1000,
+                           .CanBaud = run.CanBaud,
+                           .SamplePoint = run.SamplePoint,
+                           .SjwPercent = run.SjwPercent,
+                           .AdapterLog = options.AdapterLog,
+                           .CanLog = options.CanLog,
+                           .AdapterKind = options.AdapterKind});
   block.Command.store(cmdAlive | cmdRun, std::memory_order_release);
 }
 

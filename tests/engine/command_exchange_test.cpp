@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 
@@ -82,9 +83,11 @@ struct ExchangeCase {
   uint32_t osError;
   uint32_t linkError;
   Texts log;
-  // Each reply read applies the time-outs first, and so does each byte
-  // read that must wait less than the last wait applied.
-  std::size_t timeoutCalls;
+  std::size_t replyReads;  // each one applies the time-outs with the 100 ms wait first
+  // For replies that trickle in: the shortest wait a byte read got is at
+  // most this (0: not looked at).  The rest of the 100 ms goes down as real
+  // time passes too, so only an upper bound holds.
+  uint32_t cutTo = 0;
 };
 
 TEST_F(CommandExchange, OutcomesOfOneExchange) {
@@ -137,7 +140,7 @@ TEST_F(CommandExchange, OutcomesOfOneExchange) {
        [](FakeAdapter& a) {
          a.OnCode(0x53, FakeReply::Trickle(Bytes({0x53, 0x02}), {{60, Bytes({0xAA})}, {30, Bytes({0xBB})}}));
        },
-       true, 0, 0, {txd, "RxD: 53 02 AA BB "}, 2},
+       true, 0, 0, {txd, "RxD: 53 02 AA BB "}, 1, 40},
       // ...but a byte 95 ms after another that came 95 ms after the code
       // byte is not waited for: the last wait is cut to the 5 ms left.  The
       // byte then comes as the next reply's code byte.
@@ -145,7 +148,7 @@ TEST_F(CommandExchange, OutcomesOfOneExchange) {
        [](FakeAdapter& a) {
          a.OnCode(0x53, FakeReply::Trickle(Bytes({0x53, 0x02}), {{95, Bytes({0xAA})}, {95, Bytes({0xBB})}}));
        },
-       false, 0, 7, {txd}, 7},
+       false, 0, 7, {txd}, 6, 5},
   };
   for (const ExchangeCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -155,7 +158,16 @@ TEST_F(CommandExchange, OutcomesOfOneExchange) {
     EXPECT_EQ(w.Block->OsError.load(), c.osError);
     EXPECT_EQ(w.Block->LinkError.load(), c.linkError);
     EXPECT_EQ(w.LogTexts(), c.log);
-    EXPECT_EQ(w.Adapter->CallsOf(FakeCallKind::SetTimeouts).size(), c.timeoutCalls);
+    std::size_t replyReads = 0;
+    uint32_t shortestWait = 100;
+    for (const FakeCall& call : w.Adapter->CallsOf(FakeCallKind::SetTimeouts)) {
+      replyReads += call.Timeouts.ReadTotalTimeoutConstant == 100 ? 1 : 0;
+      shortestWait = std::min(shortestWait, call.Timeouts.ReadTotalTimeoutConstant);
+    }
+    EXPECT_EQ(replyReads, c.replyReads);
+    if (c.cutTo != 0) {
+      EXPECT_LE(shortestWait, c.cutTo);
+    }
   }
 }
 

@@ -38,6 +38,15 @@ class FilesFolder : public ::testing::Test {
   }
 
   std::string ProgramDir() const { return program.string() + "/"; }
+
+  // The choice as an operator makes it who may not write the program
+  // folder; nullopt where no ordinary user can be played.
+  std::optional<TFilesFolder> ChooseAsOperator() {
+    if (geteuid() != 0) fs::permissions(program, fs::perms::owner_write, fs::perm_options::remove);
+    const TAsOrdinaryUser user;
+    if (!user.Ok()) return std::nullopt;
+    return ChooseFilesFolder(ProgramDir());
+  }
   std::string DataDir() const { return (dataHome / "pellarin").string() + "/"; }
 
   TTestDir dir;
@@ -103,15 +112,10 @@ TEST_F(FilesFolder, AWritableProgramFolderKeepsEverythingBesideTheProgram) {
 
 TEST_F(FilesFolder, AnOperatorWhoCannotWriteTheProgramFolderGetsTheDataFolder) {
   const TEnvValue xdg("XDG_DATA_HOME", dataHome.string());
-  if (geteuid() != 0) fs::permissions(program, fs::perms::owner_write, fs::perm_options::remove);
-  TFilesFolder chosen;
-  {
-    const TAsOrdinaryUser user;
-    if (!user.Ok()) GTEST_SKIP() << "cannot act as an ordinary user here";
-    chosen = ChooseFilesFolder(ProgramDir());
-  }
-  EXPECT_EQ(chosen.Error, "");
-  EXPECT_EQ(chosen.Path, DataDir());
+  const std::optional<TFilesFolder> chosen = ChooseAsOperator();
+  if (!chosen) GTEST_SKIP() << "cannot act as an ordinary user here";
+  EXPECT_EQ(chosen->Error, "");
+  EXPECT_EQ(chosen->Path, DataDir());
   EXPECT_EQ(ReadBytes(dataHome / "pellarin" / "TEMPLATES" / "0.ini"), "Demo\r\n");
 }
 
@@ -121,16 +125,11 @@ TEST_F(FilesFolder, ADataFolderThatCannotBeMadeKeepsTheProgramFolderAndSaysWhy) 
   fs::create_directories(dataHome);
   fs::permissions(dataHome, geteuid() == 0 ? fs::perms::owner_all : fs::perms::owner_read | fs::perms::owner_exec);
   const TEnvValue xdg("XDG_DATA_HOME", dataHome.string());
-  if (geteuid() != 0) fs::permissions(program, fs::perms::owner_write, fs::perm_options::remove);
-  TFilesFolder chosen;
-  {
-    const TAsOrdinaryUser user;
-    if (!user.Ok()) GTEST_SKIP() << "cannot act as an ordinary user here";
-    chosen = ChooseFilesFolder(ProgramDir());
-  }
+  const std::optional<TFilesFolder> chosen = ChooseAsOperator();
   fs::permissions(dataHome, fs::perms::owner_all);
-  EXPECT_EQ(chosen.Path, ProgramDir());
-  EXPECT_EQ(chosen.Error, "The folder for your files, " + (dataHome / "pellarin").string() +
+  if (!chosen) GTEST_SKIP() << "cannot act as an ordinary user here";
+  EXPECT_EQ(chosen->Path, ProgramDir());
+  EXPECT_EQ(chosen->Error, "The folder for your files, " + (dataHome / "pellarin").string() +
                               ", cannot be made ready: Permission denied.");
 }
 

@@ -256,6 +256,27 @@ TEST_F(SharedInstall, TheOperatorsFilesGoToTheirDataFolderFilledOnceFromTheProgr
   }
 }
 
+TEST_F(SharedInstall, ADataFolderThatCannotBeMadeShowsAnErrorBoxAndTheWindowRunsOn) {
+  // The data folder's parent is closed to the operator.
+  const fs::path closed = home_.Path() / "data";
+  fs::create_directory(closed);
+  fs::permissions(closed, geteuid() == 0 ? fs::perms::owner_all : fs::perms::owner_read | fs::perms::owner_exec);
+  {
+    const TAsOrdinaryUser user;
+    if (!user.Ok()) GTEST_SKIP() << "cannot act as an ordinary user here";
+    TForm1& f = OpenForm();
+    ASSERT_EQ(boxes_.Texts().size(), 1u);
+    EXPECT_EQ(boxes_.Texts()[0].toStdString(),
+              "The folder for your files, " + Data().string() + ", cannot be made ready: Permission denied.");
+    // The program folder's templates and settings still serve.
+    EXPECT_EQ(f.ComboBox5->count(), static_cast<int>(DemonstrationTemplates()));
+    EXPECT_EQ(f.ComboBox1->currentText(), kVirtualPortName);
+    EXPECT_TRUE(WorkerAlive());
+    CloseForm();
+  }
+  fs::permissions(closed, fs::perms::owner_all);
+}
+
 TEST_F(SharedInstall, AWritableProgramFolderKeepsEverythingBesideTheProgram) {
   fs::permissions(Folder(), fs::perms::owner_all, fs::perm_options::add);
   RunAndClose();
