@@ -44,7 +44,7 @@ uint32_t Exchange(ISerialPort& port, const uint8_t (&frame)[14]) {
 TBareExchange MeasureBareExchange(bool lineModel, double seconds) {
   TTestDir dir;
   // The emulator notes each frame as out of sequence (no bring-up): of no interest here.
-  TEmulatorProcess emulator(lineModel, (dir.Path() / "bare.rec").string(), (dir.Path() / "bare.err").string());
+  TEmulatorProcess emulator(lineModel, (dir.Path() / "bare.rec").string());
   const std::unique_ptr<ISerialPort> port = OpenLine(emulator.SlavePath());
   const uint8_t frame[14] = {0x60, 0x0C, 0x24, 0x0C, 0x00, 0x00, 1, 2, 3, 4, 5, 6, 7, 8};
   const TClock::time_point start = TClock::now();

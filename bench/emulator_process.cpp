@@ -1,7 +1,6 @@
 #include "emulator_process.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
+#include <signal.h>
 
 #include <optional>
 #include <stdexcept>
@@ -10,21 +9,19 @@
 namespace {
 
 constexpr std::chrono::seconds kStartWait{10};
+constexpr std::chrono::seconds kEndWait{60};
 
 }  // namespace
 
-TEmulatorProcess::TEmulatorProcess(bool lineModel, const std::string& recordPath,
-                                   const std::string& problemsPath) {
-  std::vector<std::string> args{PELLARIN_EMU_PATH, "--record", recordPath};
-  if (lineModel) args.emplace_back("--line-model");
-  child_ = std::make_unique<TChildProcess>(args, STDOUT_FILENO, problemsPath);
+TEmulatorProcess::TEmulatorProcess(bool lineModel, const std::string& recordPath) {
+  TChildOptions options;
+  options.Argv = {PELLARIN_EMU_PATH, "--record", recordPath};
+  if (lineModel) options.Argv.emplace_back("--line-model");
+  child_ = std::make_unique<TChild>(options);
   // The first line it prints names the device to open.
-  const std::optional<std::string> device = child_->ReadLine(kStartWait);
-  if (!device) {
-    child_.reset();
-    throw std::runtime_error("pellarin-emu did not name its device");
-  }
-  slavePath_ = *device;
+  if (!child_->AwaitOutput(false, "\n", kStartWait)) throw std::runtime_error("pellarin-emu did not name its device");
+  const std::string out = child_->Stdout();
+  slavePath_ = out.substr(0, out.find('\n'));
 }
 
 TEmulatorProcess::~TEmulatorProcess() {
@@ -36,8 +33,9 @@ TEmulatorProcess::~TEmulatorProcess() {
 }
 
 void TEmulatorProcess::Finish() {
-  if (!child_) return;
-  const std::unique_ptr<TChildProcess> child = std::move(child_);
-  const int status = child->Terminate();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("pellarin-emu did not end well");
+  if (finished_) return;
+  finished_ = true;
+  child_->Signal(SIGTERM);
+  // The soak's recording takes a while to write.
+  if (child_->Wait(kEndWait) != 0) throw std::runtime_error("pellarin-emu did not end well");
 }

@@ -13,19 +13,23 @@
 class TEmulatorProcess {
  public:
   // Starts pellarin-emu and waits for the device it offers.  The recording
-  // goes to recordPath, its complaints to problemsPath.  Throws on failure.
-  TEmulatorProcess(bool lineModel, const std::string& recordPath, const std::string& problemsPath);
+  // goes to recordPath.  Throws on failure.
+  TEmulatorProcess(bool lineModel, const std::string& recordPath);
   ~TEmulatorProcess();
   TEmulatorProcess(const TEmulatorProcess&) = delete;
   TEmulatorProcess& operator=(const TEmulatorProcess&) = delete;
 
   const std::string& SlavePath() const { return slavePath_; }
-  pid_t Pid() const { return child_ ? child_->Pid() : -1; }
+  pid_t Pid() const { return child_->Pid(); }
   // Ends the emulator and waits until its recording is written.  Throws
   // when it does not end well.
   void Finish();
+  // What it said of the commands it got that did not fit the adapter's
+  // sequence, one line each; complete once it has finished.
+  std::string Complaints() const { return child_->Stderr(); }
 
  private:
-  std::unique_ptr<TChildProcess> child_;
+  std::unique_ptr<TChild> child_;
   std::string slavePath_;
+  bool finished_ = false;
 };

@@ -4,9 +4,6 @@
 // 110 KiB/s).  The real program file runs as a child, `pellarin
 // --headless`, and its VmRSS is read from /proc while it sends.
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -14,6 +11,7 @@
 #include <iomanip>
 #include <iostream>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -52,8 +50,8 @@ void WriteTemplate(const std::filesystem::path& path) {
 }
 
 // The frames sent, from the table the program prints at the end.
-uint64_t SentFrames(const std::filesystem::path& table) {
-  std::ifstream in(table);
+uint64_t SentFrames(const std::string& table) {
+  std::istringstream in(table);
   std::string line;
   std::getline(in, line);  // the header
   uint64_t sent = 0;
@@ -62,19 +60,6 @@ uint64_t SentFrames(const std::filesystem::path& table) {
     if (tab != std::string::npos) sent += std::stoull(line.substr(tab + 1));
   }
   return sent;
-}
-
-// Reads the program's status lines until "<seconds> Exchange".
-void AwaitExchange(TChildProcess& program, std::string& seen) {
-  const TClock::time_point end = TClock::now() + kExchangeWait;
-  while (TClock::now() < end) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - TClock::now());
-    const std::optional<std::string> line = program.ReadLine(left);
-    if (!line) break;
-    seen += *line + "; ";
-    if (line->size() >= 9 && line->compare(line->size() - 9, 9, " Exchange") == 0) return;
-  }
-  throw std::runtime_error("the program did not reach Exchange: " + seen);
 }
 
 struct TResidentSamples {
@@ -117,17 +102,15 @@ std::vector<TFigure> RunVirtualBench(const TBenchOptions& options) {
                                       "--template", (dir.Path() / "16.ini").string(), "--seconds",
                                       Fixed(seconds, 1), "--log-dir", dir.Path().string()};
   const TClock::time_point started = TClock::now();
-  TChildProcess program(args, STDERR_FILENO, (dir.Path() / "frames.tsv").string());
-  std::string seen;
-  AwaitExchange(program, seen);
+  TChild program(TChildOptions{.Argv = args});
+  if (!program.AwaitOutput(true, " Exchange\n", kExchangeWait))
+    return {Failed(name, "the program did not reach Exchange: " + program.Stderr())};
   const TResidentSamples rss = SampleResident(program.Pid(), started, seconds);
   const auto endWait = std::chrono::duration_cast<std::chrono::milliseconds>(
       started + std::chrono::duration<double>(seconds) + kEndWait - TClock::now());
-  const std::optional<int> status = program.WaitFor(endWait);
-  while (const std::optional<std::string> line = program.ReadLine(std::chrono::milliseconds(100))) seen += *line + "; ";
-  if (!status || !WIFEXITED(*status) || WEXITSTATUS(*status) != 0 || rss.First == 0 || rss.Last == 0)
-    return {Failed(name, "the program did not run to its end: " + seen)};
-  const uint64_t sent = SentFrames(dir.Path() / "frames.tsv");
+  if (program.Wait(endWait) != 0 || rss.First == 0 || rss.Last == 0)
+    return {Failed(name, "the program did not run to its end: " + program.Stderr())};
+  const uint64_t sent = SentFrames(program.Stdout());
   const double growth = (static_cast<double>(rss.Last) - static_cast<double>(rss.First)) / 1024;
   TFigure f = AtMost(name, growth, kFlatKiB, 0, "KiB");
   f.Detail = "VmRSS " + MiB(rss.First) + " / " + MiB(rss.Middle) + " / " + MiB(rss.Last) + " MiB over " +

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -17,7 +18,6 @@ namespace {
 
 constexpr auto kStepWait = std::chrono::seconds(10);
 const char* const kRecordName = "emulator.rec";
-const char* const kProblemsName = "emulator.err";
 
 bool WaitUntil(const std::function<bool()>& pred, std::chrono::milliseconds timeout = kStepWait) {
   const auto end = std::chrono::steady_clock::now() + timeout;
@@ -59,8 +59,7 @@ TWorkerRun::TWorkerRun(const TRunSpec& plan)
     if (!slotOfId_.emplace(IdKey(s.CanId), index).second)
       throw std::invalid_argument("two slots go out with the same identifier");
   }
-  emulator_ = std::make_unique<TEmulatorProcess>(plan.LineModel, (Folder() / kRecordName).string(),
-                                                 (Folder() / kProblemsName).string());
+  emulator_ = std::make_unique<TEmulatorProcess>(plan.LineModel, (Folder() / kRecordName).string());
   auto* worker = new TC1(true);
   worker->Link = block_.get();
   worker->PortFactory = MakeSystemSerialPort;
@@ -123,10 +122,8 @@ void TWorkerRun::Finish() {
     // It frees itself right after its last store.
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  if (emulator_) {
-    auto emulator = std::move(emulator_);
-    emulator->Finish();
-  }
+  // Kept, ended, for what it said about the sequence.
+  emulator_->Finish();
 }
 
 std::string TWorkerRun::CpuWaitText() const {
@@ -152,7 +149,7 @@ void TWorkerRun::ForEachCanFrame(const std::function<void(int slot, int64_t nano
 }
 
 std::vector<std::string> TWorkerRun::SequenceProblems() const {
-  std::ifstream in(Folder() / kProblemsName);
+  std::istringstream in(emulator_->Complaints());
   std::vector<std::string> problems;
   std::string line;
   while (std::getline(in, line))

@@ -117,4 +117,15 @@ std::optional<int> TChild::Wait(std::chrono::milliseconds timeout) {
 }
 
 std::string TChild::Stdout() const { return ReadAll(outPath_); }
+
+bool TChild::AwaitOutput(bool fromStderr, const std::string& text, std::chrono::milliseconds timeout) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    // Read before looking at the end, so that the last words count.
+    const bool running = Running();
+    if ((fromStderr ? Stderr() : Stdout()).find(text) != std::string::npos) return true;
+    if (!running || std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
 std::string TChild::Stderr() const { return ReadAll(errPath_); }

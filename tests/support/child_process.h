@@ -1,8 +1,9 @@
 #pragma once
-// A program run as a child process for a test: its standard output and
-// error caught in files (or standard error on a terminal of the test's),
-// its environment changed as asked, and, when the test runs as root,
-// optionally as the unprivileged user nobody, as setpriv would run it.
+// A program run as a child process for a test or a benchmark: its standard
+// output and error caught in files (or standard error on a terminal of the
+// caller's), its environment changed as asked, and, when the caller runs
+// as root, optionally as the unprivileged user nobody, as setpriv would
+// run it.
 
 #include <sys/types.h>
 
@@ -13,9 +14,9 @@
 #include <vector>
 
 struct TChildOptions {
-  std::vector<std::string> Argv;  // the program first
+  std::vector<std::string> Argv{};  // the program first
   // Set (a value) or unset (nullopt) in the child's environment.
-  std::vector<std::pair<std::string, std::optional<std::string>>> Env;
+  std::vector<std::pair<std::string, std::optional<std::string>>> Env{};
   bool AsOrdinaryUser = false;  // only makes a difference as root
   int StderrFd = -1;            // e.g. a terminal's slave side; else a file
 };
@@ -27,6 +28,7 @@ class TChild {
   TChild(const TChild&) = delete;
   TChild& operator=(const TChild&) = delete;
 
+  pid_t Pid() const { return pid_; }
   void Signal(int signal) const;
   // The exit status (128 + the signal for a child a signal ended), or
   // nullopt when it has not ended within timeout; it is killed then.
@@ -35,6 +37,9 @@ class TChild {
 
   std::string Stdout() const;
   std::string Stderr() const;
+  // Waits until standard output (or error) holds text; false when the
+  // child ends or the time is up first.
+  bool AwaitOutput(bool fromStderr, const std::string& text, std::chrono::milliseconds timeout);
 
  private:
   pid_t pid_ = -1;
