@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <thread>
 
 #include "adapter_frames.h"
 #include "emulator_arguments.h"
@@ -52,14 +53,15 @@ INSTANTIATE_TEST_SUITE_P(
         TArgumentsCase{"All",
                        {"--kind", "varnel", "--line-model", "--silent", "--never-echo", "53,60h", "--foreign", "2",
                         "--zero-reply", "--echo-delay", "150", "--babble", "--hang-up-after", "0", "--every-nth", "2",
-                        "--seed", "9", "--record", "out.rec"},
+                        "--seed", "9", "--record", "out.rec", "--link", "/tmp/adapter"},
                        true,
                        [](L l) {
                          const TEmulatorOptions& o = l.Options;
                          return o.Kind == TAdapterKind::Varnel && o.LineModel && o.Silent &&
                                 o.NeverEcho == std::set<uint8_t>{0x53, 0x60} && o.ForeignRepliesFirst == 2 &&
                                 o.ZeroCodeReply && o.EchoDelayMs == 150 && o.Babble && o.HangUpAfterFrames == 0 &&
-                                o.EchoEveryNth == 2 && o.Seed == 9 && l.RecordPath == "out.rec";
+                                o.EchoEveryNth == 2 && o.Seed == 9 && l.RecordPath == "out.rec" &&
+                                l.LinkPath == "/tmp/adapter";
                        }},
         TArgumentsCase{"UnknownKind", {"--kind", "other"}, false, nullptr},
         TArgumentsCase{"UnknownOption", {"--fast"}, false, nullptr},
@@ -143,6 +145,36 @@ TEST(EmulatorProgram, NamesThePortThenRecordsTheCommandsOnSigterm) {
   EXPECT_EQ(frames->at(0).Baud, 2000000u);
   EXPECT_EQ(frames->at(1).Bytes, Empty(0x5F));
   EXPECT_TRUE(frames->at(1).RawLine);
+}
+
+// The stable name an operator types into COM to rehearse pulling the plug:
+// it goes with the device, and a new emulator under the same name plugs
+// the adapter back in.
+TEST(EmulatorProgram, TheLinkLastsAsLongAsTheDeviceAndComesBackWithTheNextOne) {
+  if (!std::filesystem::exists(ProgramPath())) GTEST_SKIP() << "pellarin-emu is not built beside the tests";
+  TTestDir dir;
+  const std::filesystem::path link = dir.Path() / "adapter";
+  TProgram first({"--hang-up-after", "1", "--link", link.string()});
+  const std::string device = first.FirstLine();
+  ASSERT_EQ(std::filesystem::read_symlink(link), device);
+  {
+    TSlaveLine line(link.string());
+    ASSERT_TRUE(line.SetLine(833333, true));
+    ASSERT_TRUE(line.Write(Empty(0x52)));  // the device vanishes on it
+    const auto end = std::chrono::steady_clock::now() + kGenerous;
+    while (std::filesystem::is_symlink(link) && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(10ms);
+    EXPECT_FALSE(std::filesystem::is_symlink(link)) << "the name outlived the device";
+  }
+
+  TProgram second({"--link", link.string()});
+  const std::string again = second.FirstLine();
+  EXPECT_EQ(std::filesystem::read_symlink(link), again);
+  // The first emulator's end leaves the new device's name alone.
+  first.Finish();
+  EXPECT_EQ(std::filesystem::read_symlink(link), again);
+  second.Finish();
+  EXPECT_FALSE(std::filesystem::is_symlink(link));
 }
 
 }  // namespace

@@ -9,9 +9,14 @@ const char* const kEmulatorUsage =
     "usage: pellarin-emu [--kind ostrik|varnel] [--line-model] [--silent] [--never-echo 53,60]\n"
     "                    [--foreign N] [--zero-reply] [--echo-delay MS] [--babble]\n"
     "                    [--hang-up-after N] [--every-nth N] [--seed N] [--record FILE]\n"
+    "                    [--link PATH]\n"
     "Prints the device to open on its first line, runs until SIGINT or SIGTERM, then writes\n"
     "the commands received to FILE (or standard output), one per line:\n"
-    "  <nanos> <baud> <raw 0|1> <hex bytes>\n";
+    "  <nanos> <baud> <raw 0|1> <hex bytes>\n"
+    "--link PATH keeps PATH as a symbolic link to the device for as long as it lasts, as\n"
+    "udev's /dev/serial/by-id names are kept: type PATH into COM.  The link goes when the\n"
+    "device vanishes (--hang-up-after, or the end), as an unplugged adapter's name goes;\n"
+    "another pellarin-emu with the same --link plugs the adapter back in.\n";
 
 namespace {
 
@@ -74,6 +79,11 @@ const std::map<std::string, TValueParser>& ValueOptions() {
       {"--record",
        [](const std::string& v, TEmulatorCommandLine& l) {
          l.RecordPath = v;
+         return !v.empty();
+       }},
+      {"--link",
+       [](const std::string& v, TEmulatorCommandLine& l) {
+         l.LinkPath = v;
          return !v.empty();
        }},
   };

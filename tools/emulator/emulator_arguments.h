@@ -3,6 +3,7 @@
 //   [--kind ostrik|varnel] [--line-model] [--silent] [--never-echo 53,60]
 //   [--foreign N] [--zero-reply] [--echo-delay MS] [--babble]
 //   [--hang-up-after N] [--every-nth N] [--seed N] [--record FILE]
+//   [--link PATH]
 // Codes for --never-echo are hexadecimal, with or without a trailing h.
 
 #include <string>
@@ -13,6 +14,7 @@
 struct TEmulatorCommandLine {
   TEmulatorOptions Options;
   std::string RecordPath;  // empty: the recording goes to standard output
+  std::string LinkPath;    // a stable name for the device while it lasts; empty: none
   bool Help = false;
 };
 

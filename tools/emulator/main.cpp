@@ -2,12 +2,15 @@
 // without the hardware and for scripts that look at what it sent.
 
 #include <csignal>
+#include <ctime>
 #include <fstream>
+#include <memory>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "adapter_emulator.h"
+#include "device_link.h"
 #include "emulator_arguments.h"
 
 namespace {
@@ -18,6 +21,15 @@ sigset_t EndSignals() {
   sigaddset(&signals, SIGINT);
   sigaddset(&signals, SIGTERM);
   return signals;
+}
+
+// Waits for SIGINT or SIGTERM; the device's stable name goes as soon as
+// the device itself vanishes.
+void WaitForTheEnd(const sigset_t& signals, const TAdapterEmulator& emulator, TDeviceLink* link) {
+  const timespec poll{0, 50'000'000};
+  while (sigtimedwait(&signals, nullptr, &poll) < 0) {
+    if (link != nullptr && emulator.HungUp()) link->Remove();
+  }
 }
 
 bool WriteRecording(const std::string& path, const std::vector<TRecordedFrame>& frames) {
@@ -44,7 +56,7 @@ int main(int argc, char** argv) {
     std::cout << kEmulatorUsage;
     return 0;
   }
-  // Blocked before the emulator's thread exists, so that sigwait gets them.
+  // Blocked before the emulator's thread exists, so that the wait for the end gets them.
   const sigset_t signals = EndSignals();
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
@@ -53,9 +65,17 @@ int main(int argc, char** argv) {
     std::perror("pellarin-emu: no pseudo-terminal");
     return 1;
   }
+  std::unique_ptr<TDeviceLink> link;
+  if (!line.LinkPath.empty()) {
+    link = std::make_unique<TDeviceLink>(line.LinkPath, emulator.SlavePath());
+    if (!link->Ok()) {
+      std::perror(("pellarin-emu: cannot link " + line.LinkPath).c_str());
+      return 1;
+    }
+  }
   std::cout << emulator.SlavePath() << std::endl;
-  int signal = 0;
-  sigwait(&signals, &signal);
+  WaitForTheEnd(signals, emulator, link.get());
+  if (link) link->Remove();
   emulator.Stop();
   for (const std::string& problem : emulator.SequenceProblems()) std::cerr << "sequence: " << problem << "\n";
   if (!WriteRecording(line.RecordPath, emulator.Frames())) {
