@@ -2,9 +2,7 @@
 
 #include <signal.h>
 
-#include <optional>
 #include <stdexcept>
-#include <vector>
 
 namespace {
 

@@ -16,11 +16,6 @@ namespace {
 
 constexpr char kAppFolder[] = "pellarin";
 
-std::string WithSlash(std::string path) {
-  if (path.empty() || path.back() != '/') path += '/';
-  return path;
-}
-
 std::string HomeFolder() {
   const char* home = std::getenv("HOME");
   if (home != nullptr && home[0] == '/') return home;
@@ -55,6 +50,11 @@ void FillFrom(const fs::path& program, const fs::path& folder, std::error_code& 
 
 }  // namespace
 
+std::string WithSlash(std::string folder) {
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  return folder;
+}
+
 std::string ProgramFolder() {
   std::error_code error;
   const fs::path program = fs::read_symlink("/proc/self/exe", error);
@@ -78,7 +78,9 @@ std::string PrepareDataFolder(const std::string& programFolder, const std::strin
 
   // Filled aside and moved in whole, so that a start cut short never
   // leaves a half-filled folder that later starts would take as made.
-  const fs::path partial = folder.parent_path() / ("." + folder.filename().string() + ".new-" + std::to_string(getpid()));
+  std::string partialName = ".";
+  partialName += folder.filename().string() + ".new-" + std::to_string(getpid());
+  const fs::path partial = folder.parent_path() / partialName;
   fs::remove_all(partial, error);
   error.clear();
   FillFrom(programFolder, partial, error);

@@ -14,6 +14,9 @@ struct TFilesFolder {
   std::string Error;  // why the data folder could not be made ready; empty when all went well
 };
 
+// A folder as the program keeps it: with its trailing '/'.
+std::string WithSlash(std::string folder);
+
 // The folder of the running program file, with its trailing '/'.
 std::string ProgramFolder();
 

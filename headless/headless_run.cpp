@@ -69,7 +69,7 @@ std::string LogFolder(const THeadlessOptions& options, std::string& error) {
     error = "log files cannot be written into " + dir + ": " + SystemMessage(static_cast<uint32_t>(errno));
     return "";
   }
-  return dir.back() == '/' ? dir : dir + "/";
+  return WithSlash(dir);
 }
 
 // What Start does in the window: the parameters, then the command word.

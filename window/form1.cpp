@@ -37,10 +37,7 @@ QFont LabelFont() { return MakeFont({"Arial", "Liberation Sans", "DejaVu Sans"},
 QFont GridFont() { return MakeFont({"Tahoma", "DejaVu Sans Condensed", "Liberation Sans", "DejaVu Sans"}, 11, true); }
 
 std::string ProgramFolderOf(const QString& dir) {
-  if (dir.isEmpty()) return ProgramFolder();
-  std::string folder = dir.toLocal8Bit().toStdString();
-  if (folder.back() != '/') folder += '/';
-  return folder;
+  return dir.isEmpty() ? ProgramFolder() : WithSlash(dir.toLocal8Bit().toStdString());
 }
 
 template <std::size_t N>
