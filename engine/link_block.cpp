@@ -49,6 +49,18 @@ TRunParams TakeRunParams(TLinkBlock& block) {
   return p;
 }
 
+void StoreCommand(TLinkBlock& block, uint16_t word) {
+  block.Command.store(word, std::memory_order_release);
+  block.Wake.Ring();
+}
+
+void SetSlotEnabled(TLinkBlock& block, int k, bool enabled) {
+  const uint8_t value = enabled ? 1 : 0;
+  if (block.Messages[k].Enabled.exchange(value, std::memory_order_relaxed) != value) block.Wake.Ring();
+}
+
 bool RequestWorkerEnd(TLinkBlock& block) {
-  return block.Command.exchange(0, std::memory_order_acq_rel) != stWorkerDone;
+  const bool wait = block.Command.exchange(0, std::memory_order_acq_rel) != stWorkerDone;
+  block.Wake.Ring();
+  return wait;
 }

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "short_string.h"
+#include "wake_signal.h"
 
 // Values and bits of the command word.
 inline constexpr uint16_t cmdRun = 0x0001;
@@ -29,13 +30,22 @@ inline constexpr uint32_t leTxdError = 7;
 
 struct TMessageSlot {
   std::atomic<uint8_t> Enabled;    // window writes (grid, loader), worker reads every pass
-  uint32_t CanId;                  // bit 31 marks a 29-bit identifier
+  // The frame itself: identifier, period, data, lengths and rules may be
+  // edited by the window while the worker sends, so they are atomics under
+  // Version (see frame_content.h) and the worker never sends a frame that
+  // is half old and half new.
+  std::atomic<uint32_t> CanId;     // bit 31 marks a 29-bit identifier
   std::atomic<uint32_t> SentCount; // worker writes, grid reads
   uint32_t LastSent;               // worker only
-  uint32_t Period;                 // milliseconds
-  uint8_t Data[8];
-  uint8_t Dlc;     // bytes shown
-  uint8_t Length;  // bytes sent
+  std::atomic<uint32_t> Period;    // milliseconds
+  std::atomic<uint8_t> Data[8];
+  std::atomic<uint8_t> Dlc;     // bytes shown
+  std::atomic<uint8_t> Length;  // bytes sent
+  std::atomic<uint64_t> Rules;  // counter and checksum, PackRules
+  std::atomic<uint32_t> Version;  // odd while the window rewrites the frame
+  // The data bytes of the last frame the adapter echoed, counter and
+  // checksum included, byte 0 lowest: worker writes, grid reads.
+  std::atomic<uint64_t> SentData;
 };
 
 struct TLinkBlock {
@@ -71,6 +81,11 @@ struct TLinkBlock {
   // while this is 0, so the table never changes under a run that is still
   // winding down.
   std::atomic<uint8_t> RunActive;
+
+  // Rung whenever the window changes something the worker must see at
+  // once (the command word, an enable box, a frame): the transmit loop
+  // sleeps on it while no frame is due.
+  TWakeSignal Wake;
 };
 
 // The run parameters as one value: what Start writes and what the worker
@@ -93,6 +108,15 @@ void PublishRunParams(TLinkBlock& block, const TRunParams& params);
 
 // Worker side: a consistent copy of the parameters of the latest Start.
 TRunParams TakeRunParams(TLinkBlock& block);
+
+// Window side: one store of the whole command word (a release, so that
+// what was written before it is complete when the worker sees it), and the
+// worker woken to look at it.
+void StoreCommand(TLinkBlock& block, uint16_t word);
+
+// Window side: switches slot k on or off; the worker is woken only when the
+// flag really changes, so that repainting the grid costs it nothing.
+void SetSlotEnabled(TLinkBlock& block, int k, bool enabled);
 
 // Window side of the close: asks the worker to end.  Returns true when the
 // caller must wait until Command reads stWorkerDone; false when the worker

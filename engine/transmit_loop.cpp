@@ -11,18 +11,56 @@
 
 namespace {
 
-// "TxD(CAN11|29): XXXXXXXX: " and the data bytes, for a confirmed frame.
-std::string CanFrameLogText(const TMessageSlot& slot, uint8_t length) {
+// "TxD(CAN11|29): XXXXXXXX: " and the data bytes, as they went out.
+std::string CanFrameLogText(uint32_t canId, const uint8_t* data, uint8_t length) {
   char head[32];
-  std::snprintf(head, sizeof head, "TxD(CAN%s): %08X: ", IsExtendedId(slot.CanId) ? "29" : "11",
-                static_cast<unsigned>(slot.CanId & 0x7FFFFFFFu));
-  return head + HexDump(slot.Data, 1, length);
+  std::snprintf(head, sizeof head, "TxD(CAN%s): %08X: ", IsExtendedId(canId) ? "29" : "11",
+                static_cast<unsigned>(canId & 0x7FFFFFFFu));
+  return head + HexDump(data, 1, length);
+}
+
+// The counter value the slot's next frame carries.
+uint8_t CounterToSend(const TCounterRule& rule, int32_t counter) {
+  if (counter < rule.Min || counter > rule.Max) return rule.Min;
+  return static_cast<uint8_t>(counter);
 }
 
 }  // namespace
 
+void TC1::RefreshSlot(const TMessageSlot& slot, TSlotWork& work) {
+  const uint32_t version = slot.Version.load(std::memory_order_acquire);
+  if (work.Known && version == work.Version) return;
+  // While the window is in the middle of a rewrite the copy from before it
+  // goes on: the edit takes effect at a later look.
+  if (LoadFrame(slot, work.Frame)) {
+    work.Known = true;
+    work.Version = version;
+  }
+}
+
+bool TC1::SendSlot(TMessageSlot& slot, TSlotWork& work) {
+  const TFrameContent& frame = work.Frame;
+  const uint8_t length = frame.Length;
+  const uint8_t counter = CounterToSend(frame.Rules.Counter, work.Counter);
+  uint8_t data[8];
+  std::copy(std::begin(frame.Data), std::end(frame.Data), data);
+  if (frame.Rules.Any()) ApplyRules(frame.Rules, counter, data, length);
+  if (!SendCommand(frame.CanId, kCanFrameCode, data, length)) {
+    // Not echoed: the next frame carries the same counter value, so the bus
+    // never sees one skipped.
+    work.Counter = counter;
+    return false;
+  }
+  work.Counter = frame.Rules.Counter.On ? NextCounterValue(frame.Rules.Counter, counter) : counter;
+  slot.SentCount.store(slot.SentCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  slot.SentData.store(PackData(data), std::memory_order_relaxed);
+  if (Run.CanLog) LogLine(CanFrameLogText(frame.CanId, data, length));
+  return true;
+}
+
 void TC1::TransmitLoop() {
   Link->State.store(lsExchange, std::memory_order_relaxed);
+  for (TSlotWork& work : Slots) work.Known = false;
   uint32_t index = 0;
   do {
     if (Link->Command.load(std::memory_order_acquire) & cmdFlushLog) FlushLog();
@@ -30,17 +68,15 @@ void TC1::TransmitLoop() {
     const uint32_t count = Link->MessageCount;
     if (count != 0) {
       TMessageSlot& slot = Link->Messages[index];
+      TSlotWork& work = Slots[index];
+      RefreshSlot(slot, work);
       // Unsigned difference: the schedule runs on across the tick's wrap.
-      if (slot.Enabled.load(std::memory_order_relaxed) != 0 && now - slot.LastSent > slot.Period) {
+      if (work.Known && slot.Enabled.load(std::memory_order_relaxed) != 0 &&
+          now - slot.LastSent > work.Frame.Period) {
         // The next period counts from this pass, echoed or not: a failed
         // frame is tried again one period later, never in a burst.
         slot.LastSent = now;
-        // Data holds eight bytes, whatever a slot's Length claims.
-        const uint8_t length = std::min<uint8_t>(slot.Length, sizeof slot.Data);
-        if (SendCommand(slot.CanId, kCanFrameCode, slot.Data, length)) {
-          slot.SentCount.store(slot.SentCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-          if (Run.CanLog) LogLine(CanFrameLogText(slot, length));
-        }
+        SendSlot(slot, work);
       }
     }
     if (++index >= count) index = 0;

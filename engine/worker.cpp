@@ -107,6 +107,9 @@ void TC1::RunLink() {
   Run = TakeRunParams(*Link);
   LogBase = TickNow();
   Log.Clear();
+  // Every Start counts from each counter's MIN again; an adapter that comes
+  // back within the run carries on where its frames left off.
+  for (TSlotWork& work : Slots) work = TSlotWork{};
   try {
     RunAttempts();
   } catch (const std::exception& e) {

@@ -1,10 +1,12 @@
 #pragma once
 // The worker thread: everything between Start and Stop runs here.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "frame_content.h"
 #include "link_block.h"
 #include "serial_port.h"
 #include "traffic_log.h"
@@ -63,6 +65,20 @@ class TC1 {
 
   // --- Periodic transmit scheduler.
   void TransmitLoop();
+
+  // What the scheduler keeps of each slot (worker thread only).
+  struct TSlotWork {
+    TFrameContent Frame;   // the frame as last taken from the slot
+    bool Known = false;    // Frame holds a consistent copy
+    uint32_t Version = 0;  // the slot's Version that copy was taken at
+    int32_t Counter = -1;  // the counter value of the next frame; -1: its MIN
+  };
+  // Takes the slot's frame afresh when the window has rewritten it.
+  void RefreshSlot(const TMessageSlot& slot, TSlotWork& work);
+  // One frame of the slot on the wire, counter and checksum put in; true
+  // when the adapter echoed it.
+  bool SendSlot(TMessageSlot& slot, TSlotWork& work);
+  std::array<TSlotWork, 256> Slots;
 
   // --- Traffic log.
   void LogLine(const std::string& text);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "frame_content.h"
 #include "hex_parse.h"
 #include "number_text.h"
 #include "text_lines.h"
@@ -135,13 +136,13 @@ void FillMessageTable(TLinkBlock& block, const std::vector<TTemplateFrame>& fram
   block.MessageCount = 0;
   for (std::size_t k = 0; k < count; ++k) {
     const TTemplateFrame& frame = frames[k];
-    TMessageSlot& slot = block.Messages[k];
-    slot.Enabled.store(frame.Enabled ? 1 : 0, std::memory_order_relaxed);
-    slot.CanId = frame.CanId;
-    slot.Period = frame.Period;
-    std::copy(std::begin(frame.Data), std::end(frame.Data), slot.Data);
-    slot.Length = frame.Length;
-    slot.Dlc = frame.Length;
+    TFrameContent content;
+    content.CanId = frame.CanId;
+    content.Period = frame.Period;
+    std::copy(std::begin(frame.Data), std::end(frame.Data), content.Data);
+    content.Length = frame.Length;
+    block.Messages[k].Enabled.store(frame.Enabled ? 1 : 0, std::memory_order_relaxed);
+    StoreFrame(block, static_cast<int>(k), content);
   }
   block.MessageCount = static_cast<uint8_t>(count);
 }

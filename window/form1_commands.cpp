@@ -43,13 +43,13 @@ void TForm1::Button1Click() {
   params.CanLog = CheckBox2->isChecked();
   params.AdapterKind = ComboBox2->currentIndex() > 0 ? 1 : 0;
   PublishRunParams(block_, params);
-  block_.Command.store(kRunValue, std::memory_order_release);
+  StoreCommand(block_, kRunValue);
 }
 
 void TForm1::Button2Click() {
   // Once the close has asked the worker to end, a Stop would call it back.
   if (closing_) return;
-  block_.Command.store(cmdAlive, std::memory_order_release);
+  StoreCommand(block_, cmdAlive);
 }
 
 void TForm1::Button3Click() {
@@ -58,7 +58,8 @@ void TForm1::Button3Click() {
   // enabled for a moment after Stop, and a flush request while idle would
   // start a run.
   uint16_t expected = kRunValue;
-  block_.Command.compare_exchange_strong(expected, kFlushValue, std::memory_order_acq_rel);
+  if (block_.Command.compare_exchange_strong(expected, kFlushValue, std::memory_order_acq_rel))
+    block_.Wake.Ring();
   Button3->setEnabled(false);
 }
 

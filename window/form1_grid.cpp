@@ -47,7 +47,7 @@ void TForm1::PlaceRowBox(int row) {
   if (row < 0 || row >= static_cast<int>(rowBoxes_.size())) return;
   QCheckBox* box = rowBoxes_[static_cast<std::size_t>(row)];
   // The box, not the slot, holds the operator's choice.
-  block_.Messages[row].Enabled.store(box->isChecked() ? 1 : 0, std::memory_order_relaxed);
+  SetSlotEnabled(block_, row, box->isChecked());
   const QRect cell = StringGrid1->CellRect(0, row);
   const QRect place(StringGrid1->x() + cell.left() + 5, StringGrid1->y() + cell.top() + 5, cell.width() - 5,
                     cell.height() - 5);

@@ -25,7 +25,7 @@ class TSlot {
     slot_.CanId = c.CanId;
     for (std::size_t i = 0; i < c.Data.size(); ++i) slot_.Data[i] = c.Data[i];
     slot_.Dlc = static_cast<uint8_t>(c.Data.size());
-    slot_.Length = slot_.Dlc;
+    slot_.Length = slot_.Dlc.load();
     slot_.SentCount.store(c.Sent);
   }
   const TMessageSlot& Get() const { return slot_; }
