@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <ctime>
 #include <string>
 
 // The line settings record.  Flags bit 0 is binary transfer; every other
@@ -37,6 +38,9 @@ inline constexpr uint32_t kMaxDword = 0xFFFFFFFFu;
 // Control-line functions.
 enum class TLineFunction : int { SetRts = 3, SetDtr = 5, ClrDtr = 6 };
 
+// How an idle wait on the line ended.
+enum class TLineWait { TimedOut, Woken, Gone };
+
 class ISerialPort {
  public:
   virtual ~ISerialPort() = default;
@@ -54,7 +58,19 @@ class ISerialPort {
   virtual void Close() = 0;
   // errno of the last failed call; 0 after a successful Open.
   virtual uint32_t LastError() const = 0;
+
+  // Sleeps while nothing is to be sent: until `until` on CLOCK_MONOTONIC,
+  // until wakeFd (-1: none) becomes readable, or until the line hangs up or
+  // vanishes (Gone, with the error in LastError()).  Bytes that arrive
+  // meanwhile stay for the next read and do not end the wait, so an
+  // adapter that babbles cannot keep the worker busy.  This default has no
+  // line to watch; a real port watches it.
+  virtual TLineWait WaitIdle(int wakeFd, const timespec& until);
 };
+
+// Sleeps on wakeFd (and on lineFd for a hang-up, when not -1) until the
+// moment; what every port's WaitIdle comes down to.  error: for Gone.
+TLineWait WaitOnLine(int lineFd, int wakeFd, const timespec& until, int& error);
 
 using TPortFactory = std::function<std::unique_ptr<ISerialPort>()>;
 

@@ -288,6 +288,14 @@ class TTermiosPort final : public ISerialPort {
 
   uint32_t LastError() const override { return lastError_; }
 
+  TLineWait WaitIdle(int wakeFd, const timespec& until) override {
+    if (!RequireOpen()) return TLineWait::Gone;
+    int error = 0;
+    const TLineWait result = WaitOnLine(fd_, wakeFd, until, error);
+    if (result == TLineWait::Gone) Fail(error);
+    return result;
+  }
+
  private:
   // Calls on a port that is not open fail as on a bad handle.
   bool RequireOpen() { return fd_ >= 0 || Fail(EBADF); }

@@ -4,6 +4,7 @@
 // run a schedule across the wrap.
 
 #include <cstdint>
+#include <ctime>
 
 uint32_t TickNow();
 
@@ -11,6 +12,11 @@ uint32_t TickNow();
 void SetTickOffset(uint32_t offset);
 // Moves the offset on, as if that much time had passed at once.
 void AdvanceTickOffset(uint32_t ms);
+
+// The moment on CLOCK_MONOTONIC at which TickNow() first reads `tick`
+// (for a tick less than 2^31 ms away; one already reached gives a moment
+// in the past).
+timespec TickMoment(uint32_t tick);
 
 // Sleep the calling thread for the given milliseconds.
 void SleepMs(uint32_t ms);

@@ -62,6 +62,11 @@ void TC1::TransmitLoop() {
   Link->State.store(lsExchange, std::memory_order_relaxed);
   for (TSlotWork& work : Slots) work.Known = false;
   uint32_t index = 0;
+  // Over one rotation: whether anything went out, and the earliest tick at
+  // which an enabled slot falls due.
+  bool sent = false;
+  bool anyDue = false;
+  uint32_t dueTick = 0;
   do {
     if (Link->Command.load(std::memory_order_acquire) & cmdFlushLog) FlushLog();
     const uint32_t now = TickNow();
@@ -70,16 +75,27 @@ void TC1::TransmitLoop() {
       TMessageSlot& slot = Link->Messages[index];
       TSlotWork& work = Slots[index];
       RefreshSlot(slot, work);
-      // Unsigned difference: the schedule runs on across the tick's wrap.
-      if (work.Known && slot.Enabled.load(std::memory_order_relaxed) != 0 &&
-          now - slot.LastSent > work.Frame.Period) {
-        // The next period counts from this pass, echoed or not: a failed
-        // frame is tried again one period later, never in a burst.
-        slot.LastSent = now;
-        SendSlot(slot, work);
+      if (work.Known && slot.Enabled.load(std::memory_order_relaxed) != 0) {
+        // Unsigned difference: the schedule runs on across the tick's wrap.
+        if (now - slot.LastSent > work.Frame.Period) {
+          // The next period counts from this pass, echoed or not: a failed
+          // frame is tried again one period later, never in a burst.
+          slot.LastSent = now;
+          SendSlot(slot, work);
+          sent = true;
+        } else {
+          const uint32_t due = slot.LastSent + work.Frame.Period + 1;
+          if (!anyDue || static_cast<int32_t>(due - dueTick) < 0) dueTick = due;
+          anyDue = true;
+        }
       }
     }
-    if (++index >= count) index = 0;
+    if (++index >= count) {
+      index = 0;
+      // A whole rotation with nothing due: sleep until the next frame is.
+      if (!sent && !SpinWhenIdle) WaitForDue(anyDue, dueTick);
+      sent = anyDue = false;
+    }
     // A line that is gone ends the attempt, so that the run loop can open
     // the port again once the adapter is back.
   } while (RunWanted() && !LineLost);

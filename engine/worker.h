@@ -10,6 +10,7 @@
 #include "link_block.h"
 #include "serial_port.h"
 #include "traffic_log.h"
+#include "wake_margin.h"
 
 // "CAN SPEED=..b/s SAMP=..% SJW=..%", as the open and every flush log it.
 std::string CanSpeedLine(const TRunParams& run);
@@ -28,6 +29,11 @@ class TC1 {
 
   TLinkBlock* Link = nullptr;
   TPortFactory PortFactory = MakeSystemSerialPort;
+  // How the transmit loop passes the time in which no frame is due: it
+  // sleeps until the next one, waking WakeMargin early.  Spinning instead
+  // is kept only as the reference a benchmark measures the wait against.
+  bool SpinWhenIdle = false;
+  TWakeMargin WakeMargin;
 
   // --- The thread body and the link run.
   void Execute();
@@ -73,6 +79,9 @@ class TC1 {
     uint32_t Version = 0;  // the slot's Version that copy was taken at
     int32_t Counter = -1;  // the counter value of the next frame; -1: its MIN
   };
+  // Sleeps until the tick dueTick (when anyDue) or until the window rings,
+  // watching the line for a hang-up meanwhile.
+  void WaitForDue(bool anyDue, uint32_t dueTick);
   // Takes the slot's frame afresh when the window has rewritten it.
   void RefreshSlot(const TMessageSlot& slot, TSlotWork& work);
   // One frame of the slot on the wire, counter and checksum put in; true
