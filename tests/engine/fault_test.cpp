@@ -174,6 +174,35 @@ TEST_F(FaultHangUp, AnAdapterThatComesBackUnderItsNameIsBroughtUpAgainWithoutSto
   EXPECT_EQ(CountOf(log, kClogLine), 5u + Sent()) << "every echoed frame of both lines is logged";
 }
 
+// Nothing is sent (every frame switched off, or only slow ones), so no
+// write or read can find the line gone: the sleeping loop itself must see
+// the hang-up, and the run retries the port as after a lost exchange.
+class FaultIdleHangUp : public FaultFixture, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FaultIdleHangUp, AVanishedAdapterIsNoticedWhileNoFrameIsDue) {
+  const bool slow = GetParam();
+  AddSlot(kSlotId, slow ? 3600000 : 10, {0x11, 0x22, 0x33}, slow);
+  StartEmulator({});
+  StartRun();
+  ASSERT_TRUE(WaitUntil([&] { return State() == lsExchange; }, kEndBound));
+  std::this_thread::sleep_for(milliseconds(100));
+  CutPort();
+  const TClock::time_point pulled = TClock::now();
+  emulator->HangUp();
+  ASSERT_TRUE(WaitUntil([&] { return OsError() != 0 && State() != lsExchange; }, kEndBound))
+      << "the vanished adapter went unnoticed";
+  EXPECT_LT(MsSince(pulled), 2000);
+  StopAndWait();
+  EXPECT_EQ(Sent(), 0u);
+  EXPECT_EQ(CountCode(Codes(), kCanCode), 0u);
+  const auto log = LogTexts();
+  EXPECT_EQ(CountOf(log, SystemMessage(EIO)), 1u) << "the lost line's error ends the first attempt";
+  EXPECT_GE(CountOf(log, SystemMessage(ENOENT)), 1u) << "the run retried the port";
+}
+
+INSTANTIATE_TEST_SUITE_P(Fault, FaultIdleHangUp, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "OneFrameAnHour" : "EveryFrameSwitchedOff"; });
+
 TEST_F(FaultHangUp, DuringBringUpTheRunRetriesAboutThreeTimesASecondUntilStop) {
   AddTheSlot(20);
   // 52h is echoed; the device vanishes while the worker waits for the
