@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "frame_content.h"
+
 namespace {
 
 std::string Hex(uint32_t value, int digits) {
@@ -12,6 +14,21 @@ std::string Hex(uint32_t value, int digits) {
 
 constexpr uint32_t kExtendedBit = 0x80000000u;
 
+// The byte as the grid shows it: a counter's or checksum's byte as it last
+// went out (the worker computes it for every frame), any other byte as the
+// frame holds it.
+uint8_t ShownByte(const TMessageSlot& slot, int index) {
+  const TFrameRules rules = UnpackRules(slot.Rules.load(std::memory_order_relaxed));
+  const bool computed = (rules.Counter.On && rules.Counter.Byte == index) ||
+                        (rules.Checksum.Alg != TChecksumAlg::None && rules.Checksum.Byte == index);
+  if (computed && slot.SentCount.load(std::memory_order_relaxed) != 0) {
+    uint8_t sent[8];
+    UnpackData(slot.SentData.load(std::memory_order_relaxed), sent);
+    return sent[index];
+  }
+  return slot.Data[index].load(std::memory_order_relaxed);
+}
+
 }  // namespace
 
 std::string GridCellText(const TMessageSlot& slot, int col, bool tableEmpty) {
@@ -21,7 +38,7 @@ std::string GridCellText(const TMessageSlot& slot, int col, bool tableEmpty) {
   if (col == 2) return Hex(slot.CanId & ~kExtendedBit, 8);
   if (col <= 10) {
     const int index = col - 3;
-    return index < slot.Dlc ? Hex(slot.Data[index], 2) : "-";
+    return index < slot.Dlc ? Hex(ShownByte(slot, index), 2) : "-";
   }
   if (col == 11) return std::to_string(slot.Dlc);
   return std::to_string(slot.SentCount.load(std::memory_order_relaxed));

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "frame_content.h"
 #include "grid_text.h"
 
 namespace {
@@ -62,6 +63,30 @@ TEST(Grid, CellTextsOfASlot) {
       EXPECT_EQ(GridCellText(slot.Get(), col, c.TableEmpty), c.Columns[static_cast<std::size_t>(col - 1)])
           << "column " << col;
   }
+}
+
+// A counter's and a checksum's byte show what last went out (the worker
+// computes them per frame); before the first frame, and every other byte,
+// show the frame as it is held.
+TEST(Grid, CountedBytesShowTheLastFrameSent) {
+  TMessageSlot slot{};
+  slot.CanId = 0x100;
+  for (int i = 0; i < 4; ++i) slot.Data[i] = static_cast<uint8_t>(0x10 + i);
+  slot.Dlc = slot.Length = 4;
+  TFrameRules rules;
+  rules.Counter = {.On = true, .Byte = 1, .Start = 0, .Width = 4, .Min = 0, .Max = 15, .Step = 1};
+  rules.Checksum = {.Alg = TChecksumAlg::Xor, .Byte = 3};
+  slot.Rules = PackRules(rules);
+  const uint8_t sent[8] = {0x10, 0x17, 0x12, 0xC5};
+  slot.SentData = PackData(sent);
+  auto bytes = [&] {
+    std::vector<std::string> out;
+    for (int col = 3; col < 7; ++col) out.push_back(GridCellText(slot, col, false));
+    return out;
+  };
+  EXPECT_EQ(bytes(), (std::vector<std::string>{"10", "11", "12", "13"})) << "nothing sent yet";
+  slot.SentCount = 1;
+  EXPECT_EQ(bytes(), (std::vector<std::string>{"10", "17", "12", "C5"}));
 }
 
 TEST(Grid, ColumnsAddUpToWhatTheGridHolds) {
