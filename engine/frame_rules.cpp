@@ -1,5 +1,6 @@
 #include "frame_rules.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -15,7 +16,8 @@ uint8_t Crc8(uint8_t polynomial, const uint8_t* bytes, std::size_t count) {
   uint8_t crc = 0xFF;
   for (std::size_t i = 0; i < count; ++i) {
     crc ^= bytes[i];
-    for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x80) ? static_cast<uint8_t>((crc << 1) ^ polynomial) : static_cast<uint8_t>(crc << 1);
+    for (int bit = 0; bit < 8; ++bit)
+      crc = static_cast<uint8_t>((crc & 0x80) ? (crc << 1) ^ polynomial : crc << 1);
   }
   return static_cast<uint8_t>(crc ^ 0xFF);
 }
@@ -71,9 +73,10 @@ std::string ValidateRules(const TFrameRules& rules, uint8_t length) {
       return "the counter's MAX " + Number(c.Max) + " does not fit into " + Number(c.Width) + " bit" +
              (c.Width == 1 ? "" : "s");
     const unsigned range = c.Max - c.Min + 1u;
+    // A STEP of the whole range would send the same value every time.
+    if (range == 1) return "the counter's MIN and MAX are both " + Number(c.Min) + ": it has nothing to count";
     if (c.Step == 0 || c.Step >= range)
-      return "the counter's STEP " + Number(c.Step) + " is not 1 to " + Number(range - 1u) +
-             (range == 1 ? " (MIN and MAX are the same)" : "");
+      return "the counter's STEP " + Number(c.Step) + " is not 1 to " + Number(range - 1u);
   }
   if (s.Alg != TChecksumAlg::None) {
     if (s.Alg > TChecksumAlg::Crc8H2F) return "the checksum's algorithm is unknown";
@@ -106,6 +109,7 @@ uint8_t NextCounterValue(const TCounterRule& rule, uint8_t value) {
 }
 
 void ApplyRules(const TFrameRules& rules, uint8_t counter, uint8_t* data, uint8_t length) {
+  length = std::min<uint8_t>(length, 8);  // a frame never holds more, whatever the caller passes
   const TCounterRule& c = rules.Counter;
   if (c.On && c.Byte < length && c.Width >= 1 && c.Start + c.Width <= 8) {
     const uint8_t mask = FieldMask(c);

@@ -2,7 +2,8 @@
 // Template files: <program folder>TEMPLATES/<n>.ini.  Line 0 is the title,
 // lines 1 to 7 hold the CAN timing choices and the window geometry, and from
 // line 8 on every line longer than 17 characters is one frame of the message
-// table.  Lines are numbered from 0, here and in every message.
+// table (frame_line.h), with its counter and checksum rules after the 39th
+// character.  Lines are numbered from 0, here and in every message.
 //
 // Reading and writing are pure steps on the file's lines; the window applies
 // what they return.  A template is written back only if it is the one whose
@@ -15,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "frame_line.h"
 #include "link_block.h"
 
 inline constexpr int kFirstFrameLine = 8;
@@ -24,15 +26,6 @@ inline constexpr int kFirstFrameLine = 8;
 inline constexpr int32_t kSamplePoints[] = {60, 65, 70, 75, 80, 85};
 inline constexpr int32_t kSjwPercents[] = {5, 10, 15, 20};
 inline constexpr std::size_t kMaxFrames = 255;  // MessageCount is one byte
-
-struct TTemplateFrame {
-  bool Enabled = false;
-  uint32_t Period = 0;  // milliseconds
-  uint32_t CanId = 0;   // bit 31 marks a 29-bit identifier
-  uint8_t Data[8] = {};
-  uint8_t Length = 0;   // also the Dlc
-  int Line = 0;         // index of the file line it came from
-};
 
 // Lines 1 to 7 in file order: what saving writes.
 struct TTemplateSettings {
@@ -58,23 +51,31 @@ struct TTemplateContent {
   std::string Error;  // empty when all went well
 };
 
-// What the window keeps of the template whose frames are in the table.
-struct TLoadedTemplate {
-  int Number = -1;              // -1: nothing is written back at close
-  std::vector<int> FrameLines;  // the file line of slot k's frame
+// What the window keeps of the template whose frames are in the table:
+// for each row of the table where its frame stands in the file, so that
+// saving writes every frame back to its own line and leaves the rest of the
+// file where it was.  template_table.h keeps it in step with the table's
+// edits.
+inline constexpr int kAddedRow = -1;
+
+struct TTemplateRow {
+  int Line = kAddedRow;  // the file line the frame stands on; kAddedRow: added since the last load or save
+  bool Edited = false;   // the frame was changed since: its whole line is written anew
+  std::string Tail;      // the text after the 39th character of its line, verbatim
 };
 
-struct TFrameFlag {
-  int Line = 0;
-  bool Enabled = false;
+struct TLoadedTemplate {
+  int Number = -1;                 // -1: no template; saving writes nothing
+  std::vector<TTemplateRow> Rows;  // row k stands for slot k: as many as MessageCount
+  std::vector<int> DeletedLines;   // the lines of frames deleted since the last load or save
 };
 
 // "<n>.ini" and "<exeDir>TEMPLATES/<n>.ini"; exeDir ends with '/'.
 std::string TemplateFileName(int n);
 std::string TemplatePath(const std::string& exeDir, int n);
 
-// A line whose length, capped at 39, is more than 17.
-bool IsFrameLine(std::string_view line);
+// "Template <fileName>": how messages name a template.
+std::string TemplateLabel(std::string_view fileName);
 
 // "List index out of bounds (<index>)": a template too short for lines 1 to 7.
 std::string IndexOutOfBoundsText(std::size_t index);
@@ -87,27 +88,62 @@ TTemplateContent ParseTemplateLines(std::vector<std::string> lines, std::string_
 // else empty.  A file that cannot be read: Found with Error.
 TTemplateContent LoadTemplateFile(const std::string& exeDir, int n);
 
-// The record to keep after loading template n: the template itself when it
-// loaded without a fault, otherwise none.
+// The record to keep after loading template n: the template itself, with
+// each frame's line and tail, when it loaded without a fault; otherwise
+// none.
 TLoadedTemplate LoadedTemplateOf(int n, const TTemplateContent& content);
 
 // Replaces the message table by the frames (at most kMaxFrames): Enabled,
-// CanId, Period, Data, Length, Dlc and MessageCount.  SentCount and LastSent
-// are left for the next bring-up.  Only while no run is wanted.
+// CanId, Period, Data, Length, Dlc, the rules and MessageCount.  SentCount
+// and LastSent are left for the next bring-up.  Only while no run is
+// wanted.
 void FillMessageTable(TLinkBlock& block, const std::vector<TTemplateFrame>& frames);
 
-// The enable flags of the table's slots with the lines they came from.
-std::vector<TFrameFlag> FrameFlags(const TLinkBlock& block, const std::vector<int>& frameLines);
-
-// Lines 1 to 7 := the values in decimal; each flag as '1' or '0' into the
-// first character of its line, when that line is still a frame line; every
-// other character and line unchanged.  Fewer than eight lines: returns the
-// index error and leaves lines as they were; otherwise returns "".
+// Saving as a step on the file's lines as they are now.  Lines 1 to 7 :=
+// the values in decimal.  Row k (table[k], with loaded.Rows[k]) is written
+// on its line: an unedited frame's line keeps every character but the
+// first, which becomes its flag ('1' or '0'); an edited frame's line is
+// written anew (FrameLineText: the layout, its tail after the 39th
+// character, the rule words rewritten to its rules).  Rows added since go
+// right after the line of the row above them that has one (right after
+// line 7 when none has), in table order.  The lines of deleted frames are
+// removed.  Every other line stays as it is, in its place.
+//
+// The file may have been changed by another program since it was read.  A
+// row keeps its line only while that is still a frame line, below the
+// line of the row before it and not a deleted frame's: otherwise the row
+// is written as though added, and the line stays.  So the file always ends
+// up with every frame of the table, in the table's order.
+//
+// rowLines gets the line each row now stands on.  Fewer than eight lines:
+// returns the index error and leaves lines as they were; otherwise "".
 std::string UpdateTemplateLines(std::vector<std::string>& lines, const TTemplateSettings& values,
-                                const std::vector<TFrameFlag>& flags);
+                                const TLoadedTemplate& loaded, const std::vector<TTemplateFrame>& table,
+                                std::vector<int>& rowLines);
 
-// Writes the values and the table's flags back into the loaded template.
-// Nothing is written when no template is loaded or its file is gone.
-// Returns "" or the error text.
-std::string SaveTemplateFile(const std::string& exeDir, const TLoadedTemplate& loaded,
-                             const TTemplateSettings& values, const TLinkBlock& block);
+// The close and "Save template": writes the values and the table (the
+// block's frames with FrameOf, their Enabled flags) into the loaded
+// template as UpdateTemplateLines says, written whole (never half-written,
+// whole_file.h).  Nothing is written when no template is loaded or its
+// file is gone.  On success loaded follows the file: every row on its new
+// line, none edited, none deleted; a later save writes the same again.
+// Returns "" or the error text ("Template 3.ini: File access denied"),
+// with the file and loaded as they were.  Window thread.
+std::string SaveTemplateFile(const std::string& exeDir, TLoadedTemplate& loaded, const TTemplateSettings& values,
+                             const TLinkBlock& block);
+
+// "Save as new template": a template of the title (its line breaks made
+// blanks), the values and the table (each frame's line as FrameLineText
+// writes it), created as <exeDir>TEMPLATES/<n>.ini with the lowest n from
+// 0 to maxNumber that names nothing yet.  The folder is made if missing.
+// The file is created exclusively: a file that appears meanwhile under
+// that number is never replaced, the next number is taken instead.  On
+// success Number is n and loaded becomes template n (every row on its
+// line).  Otherwise Error names the file or folder and the reason, and
+// loaded stays as it was.  Window thread.
+struct TNewTemplate {
+  int Number = -1;
+  std::string Error;
+};
+TNewTemplate SaveNewTemplateFile(const std::string& exeDir, std::string_view title, const TTemplateSettings& values,
+                                 TLoadedTemplate& loaded, const TLinkBlock& block, int maxNumber);

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "whole_file.h"
+
 namespace {
 
 struct TFileCloser {
@@ -69,22 +71,9 @@ bool ReadLines(const std::string& path, std::vector<std::string>& lines, std::st
 }
 
 bool WriteLines(const std::string& path, const std::vector<std::string>& lines, std::string& error) {
-  errno = 0;
-  std::FILE* raw = std::fopen(path.c_str(), "wb");
-  if (!raw) {
-    error = IoErrorText(LastError());
-    return false;
-  }
-  const std::string text = JoinLines(lines);
-  const bool written = std::fwrite(text.data(), 1, text.size(), raw) == text.size() && std::fflush(raw) == 0;
-  const int writeError = written ? 0 : LastError();
-  // A full disk may show only when the buffer goes out at the close.
-  const bool closed = std::fclose(raw) == 0;
-  if (!written || !closed) {
-    error = IoErrorText(written ? LastError() : writeError);
-    return false;
-  }
-  return true;
+  const int failure = ReplaceFileWhole(path, JoinLines(lines));
+  if (failure != 0) error = IoErrorText(failure);
+  return failure == 0;
 }
 
 std::string IoErrorText(int err) {

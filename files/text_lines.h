@@ -22,8 +22,9 @@ std::string JoinLines(const std::vector<std::string>& lines);
 bool ReadLines(const std::string& path, std::vector<std::string>& lines, std::string& error,
                TLineBreaks breaks = TLineBreaks::CrOrLfOrCrLf);
 
-// Replaces the file by the lines.  On failure returns false and puts the I/O
-// error text into error.
+// Replaces the file by the lines, written whole (ReplaceFileWhole): the
+// file is the old one or the new one, never half of each.  On failure
+// returns false and puts the I/O error text into error.
 bool WriteLines(const std::string& path, const std::vector<std::string>& lines, std::string& error);
 
 // "File access denied" for EACCES and EPERM, otherwise "I/O error <errno>".

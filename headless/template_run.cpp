@@ -6,8 +6,6 @@
 
 namespace {
 
-std::string Label(const std::string& path) { return "Template " + path; }
-
 // The first of lines 1 to 7 that did not convert: one past those that did.
 int FailedSettingLine(const TTemplateContent& c) {
   int line = 1;
@@ -29,7 +27,7 @@ std::optional<uint32_t> Pick(const int32_t (&list)[N], int32_t position) {
 template <std::size_t N>
 std::string OutsideText(const std::string& path, int line, const char* what, int32_t position,
                         const int32_t (&list)[N]) {
-  return Label(path) + ", line " + std::to_string(line) + ": the " + what + " position " + std::to_string(position) +
+  return TemplateLabel(path) + ", line " + std::to_string(line) + ": the " + what + " position " + std::to_string(position) +
          " is not one of 0 (" + std::to_string(list[0]) + " %) to " + std::to_string(N - 1) + " (" +
          std::to_string(list[N - 1]) + " %).";
 }
@@ -38,12 +36,12 @@ std::string OutsideText(const std::string& path, int line, const char* what, int
 
 std::optional<TTemplateRun> ReadTemplateRun(const std::string& path, std::string& error) {
   if (!FileExists(path)) {
-    error = Label(path) + ": there is no such file.";
+    error = TemplateLabel(path) + ": there is no such file.";
     return std::nullopt;
   }
   std::vector<std::string> lines;
   if (!ReadLines(path, lines, error)) {
-    error = Label(path) + ": " + error + ".";
+    error = TemplateLabel(path) + ": " + error + ".";
     return std::nullopt;
   }
   const TTemplateContent content = ParseTemplateLines(std::move(lines), path);
@@ -51,7 +49,7 @@ std::optional<TTemplateRun> ReadTemplateRun(const std::string& path, std::string
     // Frame lines name their file and line already; lines 1 to 7 do not.
     const bool settingsRead = content.Left.has_value();
     error = settingsRead ? content.Error
-                         : Label(path) + ", line " + std::to_string(FailedSettingLine(content)) + ": " + content.Error;
+                         : TemplateLabel(path) + ", line " + std::to_string(FailedSettingLine(content)) + ": " + content.Error;
     return std::nullopt;
   }
   TTemplateRun run;

@@ -21,6 +21,19 @@ std::vector<std::string> WithFrames(const std::vector<std::string>& frameLines) 
   return lines;
 }
 
+// A template's lines as LoadTemplateFile would give them for a file found.
+TTemplateContent Loaded(const std::vector<std::string>& lines) {
+  TTemplateContent c = ParseTemplateLines(lines, "0.ini");
+  c.Found = true;
+  return c;
+}
+
+std::vector<int> RowLines(const TLoadedTemplate& loaded) {
+  std::vector<int> lines;
+  for (const TTemplateRow& row : loaded.Rows) lines.push_back(row.Line);
+  return lines;
+}
+
 class TemplateFile : public ::testing::Test {
  protected:
   void SetUp() override { std::filesystem::create_directory(dir.Path() / "TEMPLATES"); }
@@ -178,17 +191,22 @@ TEST_F(TemplateFile, TheTableTakesTheFramesAndLeavesTheCounters) {
 TEST_F(TemplateFile, UpdatingRewritesTheSettingsAndPutsEachFlagOnItsLine) {
   std::vector<std::string> lines =
       WithFrames({"1 0064 00000001 01", "", "0 0064 00000002 02", "short", "1 0064 00000003 03"});
-  const std::vector<std::string> before = lines;
+  const TTemplateContent c = Loaded(lines);
+  std::vector<TTemplateFrame> table = c.Frames;
+  table[0].Enabled = false;
+  table[1].Enabled = true;
   const TTemplateSettings values{250000, 1, 0, 238, 393, -5, 12};
-  ASSERT_EQ(UpdateTemplateLines(lines, values, {{8, false}, {10, true}, {12, true}, {11, true}}), "");
+  std::vector<int> rowLines;
+  ASSERT_EQ(UpdateTemplateLines(lines, values, LoadedTemplateOf(0, c), table, rowLines), "");
   const std::vector<std::string> expected = {
       "Engine bus", "250000", "1", "0", "238", "393", "-5", "12",
       "0 0064 00000001 01", "", "1 0064 00000002 02", "short", "1 0064 00000003 03"};
   EXPECT_EQ(lines, expected);  // line 11 is no frame line and keeps its text
+  EXPECT_EQ(rowLines, (std::vector<int>{8, 10, 12}));
 
   std::vector<std::string> shortFile(kHead.begin(), kHead.begin() + 5);
   const std::vector<std::string> shortBefore = shortFile;
-  EXPECT_EQ(UpdateTemplateLines(shortFile, values, {}), "List index out of bounds (5)");
+  EXPECT_EQ(UpdateTemplateLines(shortFile, values, {}, {}, rowLines), "List index out of bounds (5)");
   EXPECT_EQ(shortFile, shortBefore);
 }
 
@@ -210,9 +228,9 @@ TEST_F(TemplateFile, ARoundTripPutsFlagsBackAndEndsEveryLineWithCrLf) {
   ASSERT_EQ(c.Error, "");
   ASSERT_EQ(c.Frames.size(), 3u);
   FillMessageTable(*block, c.Frames);
-  const TLoadedTemplate loaded = LoadedTemplateOf(1, c);
+  TLoadedTemplate loaded = LoadedTemplateOf(1, c);
   EXPECT_EQ(loaded.Number, 1);
-  EXPECT_EQ(loaded.FrameLines, (std::vector<int>{8, 10, 12}));
+  EXPECT_EQ(RowLines(loaded), (std::vector<int>{8, 10, 12}));
 
   block->Messages[0].Enabled = 0;
   block->Messages[1].Enabled = 1;
@@ -243,7 +261,8 @@ TEST_F(TemplateFile, OnlyTheTemplateThatLoadedCleanlyIsWritten) {
   const TTemplateContent one = LoadTemplateFile(dir.DirWithSlash(), 1);
   FillMessageTable(*block, one.Frames);
   block->Messages[0].Enabled = 0;
-  ASSERT_EQ(SaveTemplateFile(dir.DirWithSlash(), LoadedTemplateOf(1, one), values, *block), "");
+  TLoadedTemplate loadedOne = LoadedTemplateOf(1, one);
+  ASSERT_EQ(SaveTemplateFile(dir.DirWithSlash(), loadedOne, values, *block), "");
   EXPECT_EQ(ReadBytes(File(2)), other);
   EXPECT_EQ(ReadBytes(File(1)).substr(0, 13), "One\r\n1000000\r");
 
@@ -251,7 +270,8 @@ TEST_F(TemplateFile, OnlyTheTemplateThatLoadedCleanlyIsWritten) {
   const TTemplateContent three = LoadTemplateFile(dir.DirWithSlash(), 3);
   EXPECT_NE(three.Error, "");
   FillMessageTable(*block, three.Frames);
-  ASSERT_EQ(SaveTemplateFile(dir.DirWithSlash(), LoadedTemplateOf(3, three), values, *block), "");
+  TLoadedTemplate loadedThree = LoadedTemplateOf(3, three);
+  ASSERT_EQ(SaveTemplateFile(dir.DirWithSlash(), loadedThree, values, *block), "");
   EXPECT_EQ(ReadBytes(File(3)), badHex);
 }
 
@@ -260,7 +280,8 @@ TEST_F(TemplateFile, SavingIntoAFileCutShortMeanwhileWritesNothing) {
   const TTemplateContent c = LoadTemplateFile(dir.DirWithSlash(), 0);
   ASSERT_EQ(c.Error, "");
   WriteBytes(File(0), "T\r\n500000\r\n");
-  EXPECT_EQ(SaveTemplateFile(dir.DirWithSlash(), LoadedTemplateOf(0, c), TTemplateSettings{}, *block),
+  TLoadedTemplate loaded = LoadedTemplateOf(0, c);
+  EXPECT_EQ(SaveTemplateFile(dir.DirWithSlash(), loaded, TTemplateSettings{}, *block),
             "List index out of bounds (2)");
   EXPECT_EQ(ReadBytes(File(0)), "T\r\n500000\r\n");
 }

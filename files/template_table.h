@@ -1,0 +1,38 @@
+#pragma once
+// The message table as the window edits it: the frames live in the link
+// block's slots, and beside them the loaded template's rows
+// (TLoadedTemplate) say where each frame stands in the template file.  The
+// edits here change both together, so that "Save template" and the close
+// can write every frame to its own line.  All of it runs on the window's
+// thread.  Switching a frame on and off is no edit: every flag is written
+// at each save anyway (SetSlotEnabled).
+
+#include <vector>
+
+#include "template_file.h"
+
+// Row k as the window shows it: the slot's frame (FrameOf), its Enabled
+// flag and the row's tail.  With Line set to k.
+TTemplateFrame TableFrame(const TLinkBlock& block, const TLoadedTemplate& loaded, int k);
+
+// Every row of the table, in order (TableFrame).
+std::vector<TTemplateFrame> TableFrames(const TLinkBlock& block, const TLoadedTemplate& loaded);
+
+// A change of one frame (a byte cell, the frame dialog, its rules): stored
+// into slot k at once, during a run too (StoreFrame), and the row marked as
+// edited, so that saving writes its whole line anew.
+void EditTableFrame(TLinkBlock& block, TLoadedTemplate& loaded, int k, const TFrameContent& frame);
+
+// Add frame, Duplicate frame, Paste: the frames, with their flags and
+// tails, go in before row `at` (0 to MessageCount; MessageCount appends)
+// as rows added since the last save.  The rows from `at` on move down with
+// their sent counts.  Returns "" or, when the table would hold more than
+// kMaxFrames frames, the error text, and nothing changes.  Only while no
+// run is active.
+std::string InsertTableFrames(TLinkBlock& block, TLoadedTemplate& loaded, int at,
+                              const std::vector<TTemplateFrame>& frames);
+
+// Delete frame: rows first to first+count-1 leave the table (what lies
+// outside the table is ignored); the lines they stand on go at the next
+// save.  Only while no run is active.
+void EraseTableFrames(TLinkBlock& block, TLoadedTemplate& loaded, int first, int count);
