@@ -145,13 +145,11 @@ std::size_t FindWord(const std::vector<TPiece>& pieces, std::string_view key, st
   return kNone;
 }
 
-// The word goes with the blanks before it, or after it when it leads.
+// The word goes with the blanks before it, so that what follows keeps its
+// own distance to what went before.
 void RemoveWord(std::vector<TPiece>& pieces, std::size_t i) {
   pieces.erase(pieces.begin() + static_cast<long>(i));
-  if (i > 0 && !pieces[i - 1].Word)
-    pieces.erase(pieces.begin() + static_cast<long>(i - 1));
-  else if (i < pieces.size() && !pieces[i].Word)
-    pieces.erase(pieces.begin() + static_cast<long>(i));
+  if (i > 0 && !pieces[i - 1].Word) pieces.erase(pieces.begin() + static_cast<long>(i - 1));
 }
 
 void InsertAt(std::vector<TPiece>& pieces, std::size_t at, std::initializer_list<TPiece> added) {
