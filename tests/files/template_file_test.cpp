@@ -153,6 +153,43 @@ TEST_F(TemplateFile, ANonHexPeriodOrIdentifierRefusesTheWholeTable) {
   }
 }
 
+TEST_F(TemplateFile, ARuleThatDoesNotReadOrFitRefusesTheWholeTable) {
+  const std::string head2 = std::string("1 000A 00000100 00 00").append(18, ' ');
+  const std::pair<std::string, std::string> cases[] = {
+      {head2 + " counter=2.0/4", "Template 5.ini, line 10: the counter's byte 2 lies beyond the frame's 2 data "
+                                 "bytes; no frames were loaded."},
+      {head2 + " note checksum=0:crc16", "Template 5.ini, line 10: the rule \"checksum=0:crc16\": the algorithm "
+                                         "\"crc16\" is not one of xor, sum, crc8, crc8h2f; no frames were loaded."},
+      {"1 000A 00000100 00 counter=0.0/4", "Template 5.ini, line 10: the rule \"counter=0.0/4\" begins before the "
+                                           "40th character, where the data bytes are read; rules go after it; no "
+                                           "frames were loaded."},
+  };
+  for (const auto& [bad, error] : cases) {
+    const TTemplateContent c =
+        ParseTemplateLines(WithFrames({"1 0064 00000001 01", "", bad, "1 0064 00000003 03"}), "5.ini");
+    EXPECT_EQ(c.Error, error);
+    EXPECT_TRUE(c.Frames.empty());
+  }
+}
+
+TEST_F(TemplateFile, TheTableTakesEachFramesRulesAndTheRowsTheirTails) {
+  const std::vector<std::string> lines =
+      WithFrames({"1 000A 00000100 00 00 11 22 33 44 55 66  counter=1.0/4:0-14 checksum=0:crc8h2f@1234 # ecu",
+                  "1 0064 00000200 01"});
+  TTemplateContent c = ParseTemplateLines(lines, "0.ini");
+  ASSERT_EQ(c.Error, "");
+  FillMessageTable(*block, c.Frames);
+  const TFrameRules rules{{true, 1, 0, 4, 0, 14, 1}, {TChecksumAlg::Crc8H2F, 0, true, 0x1234}};
+  EXPECT_EQ(FrameOf(block->Messages[0]).Rules, rules);
+  EXPECT_FALSE(FrameOf(block->Messages[1]).Rules.Any());
+  c.Found = true;
+  const TLoadedTemplate loaded = LoadedTemplateOf(0, c);
+  ASSERT_EQ(loaded.Rows.size(), 2u);
+  EXPECT_EQ(loaded.Rows[0].Tail, "  counter=1.0/4:0-14 checksum=0:crc8h2f@1234 # ecu");
+  EXPECT_EQ(loaded.Rows[1].Tail, "");
+  EXPECT_EQ(loaded.Rows[1].Line, 9);
+}
+
 TEST_F(TemplateFile, MoreFramesThanTheTableHoldsAreRefused) {
   const std::vector<std::string> full(kMaxFrames, "1 0064 000001A0 11");
   EXPECT_EQ(ParseTemplateLines(WithFrames(full), "4.ini").Frames.size(), kMaxFrames);

@@ -58,6 +58,17 @@ TEST_F(TemplateRun, TakesTheTimingOfLines1To3AndTheFramesAsLoadDoes) {
   EXPECT_EQ(run->Frames[1].CanId, 0x80012345u);
 }
 
+TEST_F(TemplateRun, TheFramesCarryTheirRules) {
+  std::vector<std::string> lines = kHead;
+  lines.push_back("1 000A 00000100 00 00 11 22 33 44 55 66  counter=1.0/4:0-14 checksum=0:crc8h2f@1234");
+  std::string error;
+  const auto run = ReadTemplateRun(Write(lines), error);
+  ASSERT_TRUE(run) << error;
+  ASSERT_EQ(run->Frames.size(), 1u);
+  const TFrameRules rules{{true, 1, 0, 4, 0, 14, 1}, {TChecksumAlg::Crc8H2F, 0, true, 0x1234}};
+  EXPECT_EQ(run->Frames[0].Rules, rules);
+}
+
 TEST_F(TemplateRun, ANegativeBitRateIsPassedOnAsTheWindowPassesIt) {
   std::string error;
   const auto run = ReadTemplateRun(Write(HeadWith(1, "-1")), error);
@@ -70,6 +81,8 @@ TEST_F(TemplateRun, RefusesWhatTheWindowRefusesNamingTheFileAndLine) {
   std::vector<std::string> badFrame = kHead;
   badFrame.push_back("1 0064 000001A0 11");
   badFrame.push_back("1 10 0 000001A1 22");
+  std::vector<std::string> badRule = kHead;
+  badRule.push_back("1 0064 000001A0 11 22 33 44 55 66 77 88 counter=0.0/4+0");
   const struct {
     std::vector<std::string> lines;
     std::string error;
@@ -78,6 +91,7 @@ TEST_F(TemplateRun, RefusesWhatTheWindowRefusesNamingTheFileAndLine) {
       {HeadWith(6, ""), label + ", line 6: '' is not a valid integer value."},
       {{"Short", "500000", "4", "2", "200"}, label + ", line 5: List index out of bounds (5)"},
       {badFrame, label + ", line 9: the period \"10 0\" is not a hexadecimal number; no frames were loaded."},
+      {badRule, label + ", line 8: the counter's STEP 0 is not 1 to 15; no frames were loaded."},
       // The window would load these, then refuse Start with an empty list.
       {HeadWith(2, "6"), label + ", line 2: the sample-point position 6 is not one of 0 (60 %) to 5 (85 %)."},
       {HeadWith(3, "-1"), label + ", line 3: the SJW position -1 is not one of 0 (5 %) to 3 (20 %)."},
