@@ -56,6 +56,19 @@ def template_seeds():
     rows = [frame(k % 2, "0010", f"{k:08X}", "") + "0" for k in range(256)]
     write(t, "256-frames", template(HEAD + rows, last=False))
     write(t, "255-frames", template(HEAD + rows[:255], last=False))
+    write(t, "rules", template(HEAD + [
+        frame(1, "000A", "00000100", "00 00 11 22 33 44 55 66") + "  counter=1.0/4:0-14 checksum=0:crc8h2f@1234",
+        "",
+        frame(0, "0014", "80000101", "10 20 30").ljust(39) + "brake counter=2.4/4:00-15+3\tchecksum=1:xor  # x",
+        "notes: counter=1.0/4 here is no rule",
+        frame(1, "0064", "00000102", "--").ljust(39) + " checksum=0:sum",
+        frame(1, "0064", "00000103", "01 02").ljust(39) + " spare",
+    ]))
+    write(t, "bad-rules", template(HEAD + [
+        frame(1, "0064", "00000100", "01 02").ljust(39) + " counter=2.0/4",
+        frame(1, "0064", "00000101", "01 02 counter=0.0/4"),
+        frame(1, "0064", "00000102", "01 02").ljust(39) + " checksum=0:crc16 counter=1.0/4:7-7 counter=1.0/4+0",
+    ]))
     write(t, "settings", template(["/dev/ttyUSB0", "1", "3", "-1", "0"]))
     write(t, "settings-truth-values", template(["COM1", "0", "-1", " 1.5e3 ", "0.0e-7", "junk"]))
     write(t, "settings-bad-boolean", template(["x" * 300, "0", "2", "yes", "0"]))

@@ -1,10 +1,12 @@
 // Template and settings files are written by hand outside the program, so
 // their bytes can be anything.  Whatever they hold, reading must keep the
-// message table within its limits and refuse a bad table whole, and saving
-// must touch only lines 1 to 7 and the enable flags.
+// message table within its limits and refuse a bad table whole, rules and
+// all; saving must write every frame of the table back in the table's
+// order, each edited one so that it reads back the same, and keep every
+// other line; frames copied as text must paste back the same.
 //
 // Input: the content of a template file.  The bytes also serve, read from
-// the end backwards, as the values and flags that saving writes.
+// the end backwards, as the values, flags and edits that saving writes.
 
 #include <algorithm>
 #include <cerrno>
@@ -17,12 +19,14 @@
 #include <string_view>
 #include <vector>
 
+#include "frame_rule_words.h"
 #include "fuzz_check.h"
 #include "hex_parse.h"
 #include "number_text.h"
 #include "settings_file.h"
 #include "template_file.h"
 #include "template_list.h"
+#include "template_table.h"
 #include "text_lines.h"
 #include "text_models.h"
 
@@ -80,6 +84,30 @@ bool CheckSettingLines(const std::vector<std::string>& lines, const TTemplateCon
   return !stopped;
 }
 
+TChecksumAlg AlgNamed(const std::string& name) {
+  if (name == "xor") return TChecksumAlg::Xor;
+  if (name == "sum") return TChecksumAlg::Sum;
+  if (name == "crc8") return TChecksumAlg::Crc8;
+  return name == "crc8h2f" ? TChecksumAlg::Crc8H2F : TChecksumAlg::None;
+}
+
+bool SameRules(const TFrameRules& r, const model::Rules& m) {
+  const TCounterRule& c = r.Counter;
+  const TChecksumRule& s = r.Checksum;
+  const bool counter = c.On == m.Counter && (!m.Counter || (c.Byte == m.CounterByte && c.Start == m.Start &&
+                                                            c.Width == m.Width && c.Min == m.Min && c.Max == m.Max &&
+                                                            c.Step == m.Step));
+  const bool checksum = (s.Alg != TChecksumAlg::None) == m.Checksum &&
+                        (!m.Checksum || (s.Alg == AlgNamed(m.Alg) && s.Byte == m.ChecksumByte &&
+                                         s.HasDataId == m.HasId && (!m.HasId || s.DataId == m.Id)));
+  return counter && checksum;
+}
+
+bool SameFrame(const TTemplateFrame& a, const TTemplateFrame& b) {
+  return a.Enabled == b.Enabled && a.Period == b.Period && a.CanId == b.CanId && a.Length == b.Length &&
+         std::equal(a.Data, a.Data + a.Length, b.Data) && a.Rules == b.Rules;
+}
+
 void CheckFrame(const TTemplateFrame& frame, const model::Frame& expected, std::size_t line) {
   FUZZ_CHECK(frame.Line == static_cast<int>(line));
   FUZZ_CHECK(frame.Enabled == expected.Enabled);
@@ -90,6 +118,8 @@ void CheckFrame(const TTemplateFrame& frame, const model::Frame& expected, std::
   FUZZ_CHECK(frame.Length <= 8);
   FUZZ_CHECK(frame.Length == data.size());
   FUZZ_CHECK(std::equal(data.begin(), data.end(), frame.Data));
+  FUZZ_CHECK(frame.Tail == expected.Tail);
+  FUZZ_CHECK(SameRules(frame.Rules, *model::RulesOf(expected.Tail)));
 }
 
 // The table: every frame line from line 8 on, in order, or nothing at all.
@@ -104,7 +134,7 @@ void CheckFrames(const std::vector<std::string>& lines, const TTemplateContent& 
     const std::optional<model::Frame> frame = model::FrameOf(lines[line]);
     FUZZ_CHECK(IsFrameLine(lines[line]) == frame.has_value());
     if (!frame) continue;
-    allSound = allSound && model::AllHex(frame->Period) && model::AllHex(frame->Id);
+    allSound = allSound && model::Sound(*frame);
     expected.emplace_back(line, *frame);
   }
   const bool accepted = settingsRead && allSound && expected.size() <= kMaxFrames;
@@ -138,41 +168,48 @@ std::unique_ptr<TLinkBlock> CheckTable(const std::vector<TTemplateFrame>& frames
     FUZZ_CHECK(slot.CanId == frames[k].CanId && slot.Period == frames[k].Period);
     FUZZ_CHECK(slot.Length == frames[k].Length && slot.Dlc == frames[k].Length && slot.Length <= 8);
     FUZZ_CHECK(std::equal(slot.Data, slot.Data + slot.Length, frames[k].Data));
+    FUZZ_CHECK(FrameOf(slot).Rules == frames[k].Rules);
   }
   for (const TMessageSlot& slot : block->Messages) FUZZ_CHECK(slot.SentCount == 0xC0FFEE && slot.LastSent == 0xBEEF);
   return block;
 }
 
-// Saving: lines 1 to 7 become the values, each flagged frame line gets its
-// flag as first character, and nothing else changes.
+// The lines from line 8 on that are not frame lines, in order.
+std::vector<std::string> OtherLines(const std::vector<std::string>& lines) {
+  std::vector<std::string> other;
+  for (std::size_t i = kFirstFrameLine; i < lines.size(); ++i)
+    if (!IsFrameLine(lines[i])) other.push_back(lines[i]);
+  return other;
+}
+
+// Saving, whatever the record says: lines 0 to 7 as they must be, every
+// row of the table on a frame line of its own in the table's order, every
+// line that is no frame line kept in order.
 void CheckUpdate(const std::vector<std::string>& lines, const TTemplateSettings& values,
-                 const std::vector<TFrameFlag>& flags) {
-  std::vector<std::string> saved = lines;
-  const std::string error = UpdateTemplateLines(saved, values, flags);
-  FUZZ_CHECK(saved.size() == lines.size());
+                 const TLoadedTemplate& loaded, const std::vector<TTemplateFrame>& table,
+                 std::vector<std::string>& saved) {
+  saved = lines;
+  std::vector<int> rowLines;
+  const std::string error = UpdateTemplateLines(saved, values, loaded, table, rowLines);
   if (lines.size() < kFirstFrameLine) {
     FUZZ_CHECK(!error.empty());
     FUZZ_CHECK(saved == lines);
     return;
   }
   FUZZ_CHECK(error.empty());
-  FUZZ_CHECK(saved[0] == lines[0]);
+  FUZZ_CHECK(saved.size() >= kFirstFrameLine && saved[0] == lines[0]);
   const int32_t numbers[] = {values.CanBaud,     values.SampleIndex, values.SjwIndex, values.ClientHeight,
                              values.ClientWidth, values.Top,         values.Left};
   for (std::size_t i = 0; i < 7; ++i) FUZZ_CHECK(saved[i + 1] == std::to_string(numbers[i]));
-  std::vector<int> flagOf(lines.size(), -1);
-  for (const TFrameFlag& flag : flags)
-    if (flag.Line >= kFirstFrameLine && static_cast<std::size_t>(flag.Line) < lines.size() &&
-        IsFrameLine(lines[static_cast<std::size_t>(flag.Line)]))
-      flagOf[static_cast<std::size_t>(flag.Line)] = flag.Enabled ? '1' : '0';
-  for (std::size_t i = kFirstFrameLine; i < lines.size(); ++i) {
-    if (flagOf[i] < 0) {
-      FUZZ_CHECK(saved[i] == lines[i]);
-    } else {
-      FUZZ_CHECK(saved[i].size() == lines[i].size() && saved[i][0] == flagOf[i]);
-      FUZZ_CHECK(saved[i].compare(1, std::string::npos, lines[i], 1) == 0);
-    }
+  FUZZ_CHECK(rowLines.size() == table.size());
+  int previous = kFirstFrameLine - 1;
+  for (std::size_t k = 0; k < table.size(); ++k) {
+    FUZZ_CHECK(rowLines[k] > previous && static_cast<std::size_t>(rowLines[k]) < saved.size());
+    const std::string& line = saved[static_cast<std::size_t>(rowLines[k])];
+    FUZZ_CHECK(IsFrameLine(line) && line[0] == (table[k].Enabled ? '1' : '0'));
+    previous = rowLines[k];
   }
+  FUZZ_CHECK(OtherLines(saved) == OtherLines(lines));
 }
 
 TTemplateSettings SomeValues(TChoices& choices) {
@@ -182,49 +219,95 @@ TTemplateSettings SomeValues(TChoices& choices) {
   return v;
 }
 
-// A template that loaded, saved with other flags and read again, gives the
-// same frames with the new flags and the values just written.
+// An edit that keeps the frame sound: its bytes, its counter gone, its
+// checksum gone or put on a byte the counter leaves free.
+TFrameContent Edited(TFrameContent frame, TChoices& choices) {
+  const uint8_t what = choices.Byte();
+  if (what & 1) frame.Data[choices.Byte() % 8] = choices.Byte();
+  if (what & 2) frame.Rules.Counter = TCounterRule{};
+  if (what & 4) frame.Rules.Checksum = TChecksumRule{};
+  if ((what & 8) && frame.Length > 0) {
+    const auto byte = static_cast<uint8_t>(choices.Byte() % frame.Length);
+    if (!frame.Rules.Counter.On || frame.Rules.Counter.Byte != byte)
+      frame.Rules.Checksum = {TChecksumAlg::Crc8H2F, byte, (what & 16) != 0,
+                              static_cast<uint16_t>((what & 16) ? choices.Int() : 0)};
+  }
+  return frame;
+}
+
+// A template that loaded, edited in the table (flags, frames, rows added
+// and deleted), saved and read again, gives the table, and each edited
+// frame's comments stay.
 void CheckSaveAndReload(const std::vector<std::string>& lines, const TTemplateContent& content, TLinkBlock& block,
                         TChoices& choices) {
   TTemplateContent found = content;
   found.Found = true;
-  const TLoadedTemplate loaded = LoadedTemplateOf(0, found);
+  TLoadedTemplate loaded = LoadedTemplateOf(0, found);
   FUZZ_CHECK((loaded.Number == 0) == content.Error.empty());
-  FUZZ_CHECK(loaded.FrameLines.size() == (content.Error.empty() ? content.Frames.size() : 0));
-
-  for (uint8_t k = 0; k < block.MessageCount; ++k) block.Messages[k].Enabled = choices.Byte() & 1;
-  const std::vector<TFrameFlag> flags = FrameFlags(block, loaded.FrameLines);
-  FUZZ_CHECK(flags.size() == loaded.FrameLines.size());
-  const TTemplateSettings values = SomeValues(choices);
-  CheckUpdate(lines, values, flags);
+  FUZZ_CHECK(loaded.Rows.size() == (content.Error.empty() ? content.Frames.size() : 0));
   if (!content.Error.empty()) return;
 
-  std::vector<std::string> saved = lines;
-  UpdateTemplateLines(saved, values, flags);
+  for (uint8_t k = 0; k < block.MessageCount; ++k) {
+    block.Messages[k].Enabled = choices.Byte() & 1;
+    if (choices.Byte() & 1) EditTableFrame(block, loaded, k, Edited(FrameOf(block.Messages[k]), choices));
+  }
+  if (block.MessageCount > 0 && (choices.Byte() & 1))
+    EraseTableFrames(block, loaded, choices.Byte() % block.MessageCount, choices.Byte() % 3);
+  if (block.MessageCount > 0 && (choices.Byte() & 1)) {
+    const TTemplateFrame copy = TableFrame(block, loaded, choices.Byte() % block.MessageCount);
+    InsertTableFrames(block, loaded, choices.Byte() % (block.MessageCount + 1), {copy, copy});
+  }
+  const std::vector<TTemplateFrame> table = TableFrames(block, loaded);
+  std::vector<std::string> saved;
+  CheckUpdate(lines, SomeValues(choices), loaded, table, saved);
+
   const TTemplateContent again = ParseTemplateLines(SplitLines(JoinLines(saved)), "0.ini");
   FUZZ_CHECK(again.Error.empty());
-  FUZZ_CHECK(again.CanBaud == values.CanBaud && again.SampleIndex == values.SampleIndex &&
-             again.SjwIndex == values.SjwIndex && again.ClientHeight == values.ClientHeight &&
-             again.ClientWidth == values.ClientWidth && again.Top == values.Top && again.Left == values.Left);
-  FUZZ_CHECK(again.Frames.size() == content.Frames.size());
-  for (std::size_t k = 0; k < again.Frames.size(); ++k) {
-    const TTemplateFrame& a = again.Frames[k];
-    const TTemplateFrame& b = content.Frames[k];
-    FUZZ_CHECK(a.Enabled == flags[k].Enabled);
-    FUZZ_CHECK(a.Line == b.Line && a.Period == b.Period && a.CanId == b.CanId && a.Length == b.Length);
-    FUZZ_CHECK(std::equal(a.Data, a.Data + a.Length, b.Data));
+  FUZZ_CHECK(again.Frames.size() == table.size());
+  for (std::size_t k = 0; k < table.size(); ++k) {
+    FUZZ_CHECK(SameFrame(again.Frames[k], table[k]));
+    std::vector<std::string_view> comments, before;
+    for (const TTailWord& w : TailWords(again.Frames[k].Tail))
+      if (!IsRuleWord(w.Text)) comments.push_back(w.Text);
+    for (const TTailWord& w : TailWords(table[k].Tail))
+      if (!IsRuleWord(w.Text)) before.push_back(w.Text);
+    FUZZ_CHECK(comments == before);
   }
 }
 
-// Flags that name any line at all, as a stale record of an edited file would.
-void CheckStrayFlags(const std::vector<std::string>& lines, TChoices& choices) {
-  std::vector<TFrameFlag> flags(choices.Byte() % 6);
-  for (TFrameFlag& flag : flags) {
+// A record that names any lines at all, as a stale one of a file changed
+// meanwhile would, still saves every frame of the table.
+void CheckStrayRows(const std::vector<std::string>& lines, const TLinkBlock& block, TChoices& choices) {
+  TLoadedTemplate loaded;
+  loaded.Rows.resize(block.MessageCount);
+  for (TTemplateRow& row : loaded.Rows) {
     const uint8_t b = choices.Byte();
-    flag.Line = b & 0x80 ? choices.Int() : static_cast<int>(b & 0x3F) - 4;
-    flag.Enabled = (choices.Byte() & 1) != 0;
+    row.Line = b & 0x80 ? choices.Int() : static_cast<int>(b & 0x3F) - 4;
+    row.Edited = (b & 0x40) != 0;
   }
-  CheckUpdate(lines, SomeValues(choices), flags);
+  loaded.DeletedLines.resize(choices.Byte() % 4);
+  for (int& line : loaded.DeletedLines) line = static_cast<int>(choices.Byte() % 64) - 2;
+  std::vector<std::string> saved;
+  CheckUpdate(lines, SomeValues(choices), loaded, TableFrames(block, loaded), saved);
+}
+
+// Frames copied as text paste back as the same frames; a paste is taken
+// whole exactly when every line that is not blank is a sound frame line.
+void CheckPaste(const std::vector<std::string>& lines, std::string_view text) {
+  const TPastedFrames pasted = ReadPastedFrames(text);
+  bool sound = true;
+  std::size_t count = 0;
+  for (const std::string& line : lines) {
+    if (std::all_of(line.begin(), line.end(), [](char c) { return c == ' ' || c == '\t'; })) continue;
+    const std::optional<model::Frame> frame = model::FrameOf(line);
+    sound = sound && frame && model::Sound(*frame);
+    ++count;
+  }
+  FUZZ_CHECK(pasted.Error.empty() == sound);
+  FUZZ_CHECK(pasted.Frames.size() == (sound ? count : 0));
+  const TPastedFrames again = ReadPastedFrames(FrameLinesText(pasted.Frames));
+  FUZZ_CHECK(again.Error.empty() && again.Frames.size() == pasted.Frames.size());
+  for (std::size_t k = 0; k < again.Frames.size(); ++k) FUZZ_CHECK(SameFrame(again.Frames[k], pasted.Frames[k]));
 }
 
 void CheckHexParsers(std::string_view text) {
@@ -315,8 +398,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const bool settingsRead = CheckSettingLines(lines, content);
   CheckFrames(lines, content, settingsRead);
   const std::unique_ptr<TLinkBlock> block = CheckTable(content.Frames);
+  CheckStrayRows(lines, *block, choices);
   CheckSaveAndReload(lines, content, *block, choices);
-  CheckStrayFlags(lines, choices);
+  CheckPaste(lines, text);
+  if (lines.size() > kFirstFrameLine) {
+    const std::vector<std::string> frameLines(lines.begin() + kFirstFrameLine, lines.end());
+    CheckPaste(frameLines, JoinLines(frameLines));
+  }
 
   CheckHexSlices(text, choices);
   CheckSettingsFile(lines);

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstdint>
 #include <optional>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -88,16 +89,117 @@ inline bool IsTemplateFileName(std::string_view name) {
          std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// One frame line of a template, as the file format describes it.
+// Blank-separated (blank or tab) words with where each starts.
+inline std::vector<std::pair<std::size_t, std::string_view>> Words(std::string_view text) {
+  std::vector<std::pair<std::size_t, std::string_view>> words;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] == ' ' || text[i] == '\t') {
+      ++i;
+      continue;
+    }
+    const std::size_t start = i;
+    while (i < text.size() && text[i] != ' ' && text[i] != '\t') ++i;
+    words.emplace_back(start, text.substr(start, i - start));
+  }
+  return words;
+}
+
+inline bool IsRuleWord(std::string_view word) {
+  return word.starts_with("counter=") || word.starts_with("checksum=");
+}
+
+// The rules of a frame line's tail, field by field as the words give them.
+struct Rules {
+  bool Counter = false;
+  unsigned CounterByte = 0, Start = 0, Width = 0, Min = 0, Max = 0, Step = 1;
+  bool Checksum = false;
+  unsigned ChecksumByte = 0;
+  std::string Alg;
+  bool HasId = false;
+  unsigned Id = 0;
+};
+
+// A decimal number of the rule words: 0 to 255.
+inline std::optional<unsigned> Small(const std::string& digits) {
+  unsigned long value = 0;
+  for (char c : digits) {
+    value = value * 10 + static_cast<unsigned>(c - '0');
+    if (value > 255) return std::nullopt;
+  }
+  return static_cast<unsigned>(value);
+}
+
+// Every word that starts with "counter=" or "checksum=" must be one rule
+// of its form, each kind at most once; other words are comments.
+inline std::optional<Rules> RulesOf(std::string_view tail) {
+  static const std::regex counter("counter=([0-9]+)\\.([0-9]+)/([0-9]+)(?::([0-9]+)-([0-9]+))?(?:\\+([0-9]+))?");
+  static const std::regex checksum("checksum=([0-9]+):(xor|sum|crc8|crc8h2f)(?:@([0-9A-Fa-f]{4}))?");
+  Rules rules;
+  for (const auto& [at, w] : Words(tail)) {
+    const std::string word(w);
+    std::smatch m;
+    if (word.starts_with("counter=")) {
+      if (rules.Counter || !std::regex_match(word, m, counter)) return std::nullopt;
+      std::optional<unsigned> n[6];
+      for (int i = 0; i < 6; ++i) n[i] = m[i + 1].matched ? Small(m[i + 1].str()) : std::optional<unsigned>(0);
+      if (!std::all_of(std::begin(n), std::end(n), [](const auto& v) { return v.has_value(); })) return std::nullopt;
+      rules.Counter = true;
+      rules.CounterByte = *n[0];
+      rules.Start = *n[1];
+      rules.Width = *n[2];
+      rules.Min = m[4].matched ? *n[3] : 0;
+      rules.Max = m[5].matched ? *n[4] : (rules.Width >= 8 ? 255 : (1u << rules.Width) - 1);
+      rules.Step = m[6].matched ? *n[5] : 1;
+    } else if (word.starts_with("checksum=")) {
+      if (rules.Checksum || !std::regex_match(word, m, checksum)) return std::nullopt;
+      const std::optional<unsigned> byte = Small(m[1].str());
+      if (!byte) return std::nullopt;
+      rules.Checksum = true;
+      rules.ChecksumByte = *byte;
+      rules.Alg = m[2].str();
+      rules.HasId = m[3].matched;
+      rules.Id = rules.HasId ? static_cast<unsigned>(std::stoul(m[3].str(), nullptr, 16)) : 0;
+    }
+  }
+  return rules;
+}
+
+// The rules fit a frame of `length` data bytes.
+inline bool Fit(const Rules& r, std::size_t length) {
+  if (r.Counter) {
+    const bool field = r.Width >= 1 && r.Width <= 8 && r.Start + r.Width <= 8 && r.CounterByte < length;
+    const unsigned top = (1u << std::min(r.Width, 8u)) - 1;
+    if (!field || r.Min > r.Max || r.Max > top || r.Max == r.Min || r.Step < 1 || r.Step > r.Max - r.Min)
+      return false;
+  }
+  if (r.Checksum && (r.ChecksumByte >= length || (r.Counter && r.CounterByte == r.ChecksumByte))) return false;
+  return true;
+}
+
+// One frame line of a template, as the file format describes it: the
+// fields by position in the first 39 characters, the tail after them.
 struct Frame {
   bool Enabled = false;
-  std::string_view Period, Id, Data;
+  std::string_view Period, Id, Data, Tail;
+  bool RuleInHead = false;  // a rule word starts among the first 39 characters
 };
 
 inline std::optional<Frame> FrameOf(std::string_view line) {
-  line = line.substr(0, std::min<std::size_t>(line.size(), 39));
-  if (line.size() <= 17) return std::nullopt;
-  return Frame{line[0] == '1', line.substr(2, 4), line.substr(7, 8), line.substr(16)};
+  const std::string_view head = line.substr(0, std::min<std::size_t>(line.size(), 39));
+  if (head.size() <= 17) return std::nullopt;
+  Frame frame{head[0] == '1', head.substr(2, 4), head.substr(7, 8), head.substr(16), line.substr(head.size())};
+  for (const auto& [at, word] : Words(line.substr(16)))
+    if (16 + at < 39 && IsRuleWord(word)) frame.RuleInHead = true;
+  return frame;
+}
+
+// What the reader takes: plain hexadecimal period and identifier, no rule
+// among the data, rules that read and fit.
+inline bool Sound(const Frame& frame) {
+  const std::optional<Rules> rules = RulesOf(frame.Tail);
+  return AllHex(frame.Period) && AllHex(frame.Id) && !frame.RuleInHead && rules &&
+         Fit(*rules, HexBytes(frame.Data).size());
 }
 
 }  // namespace model
