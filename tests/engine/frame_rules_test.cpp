@@ -9,18 +9,11 @@
 #include <vector>
 
 #include "frame_rules.h"
+#include "rule_makers.h"
 
 namespace {
 
 std::vector<uint8_t> Ascii(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
-
-TCounterRule Counter(uint8_t byte, uint8_t start, uint8_t width, uint8_t min, uint8_t max, uint8_t step = 1) {
-  return {true, byte, start, width, min, max, step};
-}
-
-TChecksumRule Checksum(TChecksumAlg alg, uint8_t byte) { return {alg, byte, false, 0}; }
-
-TChecksumRule Checksum(TChecksumAlg alg, uint8_t byte, uint16_t dataId) { return {alg, byte, true, dataId}; }
 
 TEST(FrameRules, TheAlgorithmsGiveTheirCheckValues) {
   const struct {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "frame_line.h"
+#include "rule_makers.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ TTemplateFrame Frame(bool enabled, uint32_t period, uint32_t canId, std::vector<
   return frame;
 }
 
-const TFrameRules kExampleRules{{true, 1, 0, 4, 0, 14, 1}, {TChecksumAlg::Crc8H2F, 0, true, 0x1234}};
+const TFrameRules kExampleRules{Counter(1, 0, 4, 0, 14), Checksum(TChecksumAlg::Crc8H2F, 0, 0x1234)};
 
 void ExpectSameFrame(const TTemplateFrame& a, const TTemplateFrame& b) {
   EXPECT_EQ(a.Enabled, b.Enabled);
@@ -63,7 +64,7 @@ TEST(FrameLine, CopiedFramesPasteAsTheSameFrames) {
       Frame(false, 0, 0x80000123, {}),
       Frame(true, 10, 0x100, {0, 0, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66}, kExampleRules,
             " counter=1.0/4:0-14 checksum=0:crc8h2f@1234 # brake"),
-      Frame(true, 65535, 0x800, {0xFF}, {{}, {TChecksumAlg::Xor, 0, false, 0}}, " checksum=0:xor"),
+      Frame(true, 65535, 0x800, {0xFF}, {{}, Checksum(TChecksumAlg::Xor, 0)}, " checksum=0:xor"),
       Frame(false, 1, 0x1FFFFFFF, {1, 2, 3, 4, 5, 6, 7, 8}, {}, "  note"),
   };
   const std::string text = FrameLinesText(frames);
@@ -84,7 +85,7 @@ TEST(FrameLine, PasteSkipsBlankLinesAndTakesAnyLineEnd) {
   ASSERT_EQ(pasted.Error, "");
   ASSERT_EQ(pasted.Frames.size(), 2u);
   ExpectSameFrame(pasted.Frames[0], Frame(true, 100, 0x100, {0x11}));
-  EXPECT_EQ(pasted.Frames[1].Rules.Counter, (TCounterRule{true, 1, 0, 2, 0, 3, 1}));
+  EXPECT_EQ(pasted.Frames[1].Rules.Counter, (Counter(1, 0, 2, 0, 3)));
   EXPECT_EQ(ReadPastedFrames("").Frames.size(), 0u);
 }
 

@@ -8,6 +8,7 @@
 
 #include "frame_line.h"
 #include "frame_rule_words.h"
+#include "rule_makers.h"
 
 namespace {
 
@@ -15,14 +16,6 @@ namespace {
 const std::string kHead8 = "1 000A 00000100 00 00 11 22 33 44 55 66";
 // Two data bytes, padded to 39 characters.
 const std::string kHead2 = std::string("1 000A 00000100 00 00").append(18, ' ');
-
-TCounterRule Counter(uint8_t byte, uint8_t start, uint8_t width, uint8_t min, uint8_t max, uint8_t step = 1) {
-  return {true, byte, start, width, min, max, step};
-}
-
-TChecksumRule Checksum(TChecksumAlg alg, uint8_t byte) { return {alg, byte, false, 0}; }
-
-TChecksumRule Checksum(TChecksumAlg alg, uint8_t byte, uint16_t dataId) { return {alg, byte, true, dataId}; }
 
 TEST(FrameRuleWords, EveryFormOfRuleIsRead) {
   const struct {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "file_test_helpers.h"
+#include "rule_makers.h"
 #include "template_file.h"
 #include "test_dir.h"
 #include "text_lines.h"
@@ -179,7 +180,7 @@ TEST_F(TemplateFile, TheTableTakesEachFramesRulesAndTheRowsTheirTails) {
   TTemplateContent c = ParseTemplateLines(lines, "0.ini");
   ASSERT_EQ(c.Error, "");
   FillMessageTable(*block, c.Frames);
-  const TFrameRules rules{{true, 1, 0, 4, 0, 14, 1}, {TChecksumAlg::Crc8H2F, 0, true, 0x1234}};
+  const TFrameRules rules{Counter(1, 0, 4, 0, 14), Checksum(TChecksumAlg::Crc8H2F, 0, 0x1234)};
   EXPECT_EQ(FrameOf(block->Messages[0]).Rules, rules);
   EXPECT_FALSE(FrameOf(block->Messages[1]).Rules.Any());
   c.Found = true;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "file_test_helpers.h"
+#include "rule_makers.h"
 #include "template_file.h"
 #include "template_table.h"
 #include "test_dir.h"
@@ -116,7 +117,7 @@ TEST_F(TemplateSave, EditedAddedAndDeletedFramesLeaveEveryOtherLineInPlace) {
                                 "1 0064 00000003 03", "", "trailing text"}));
   Load(0);
   block->Messages[0].Enabled = 0;
-  EditTableFrame(*block, loaded, 1, Content(0x2, {0xAA, 0xBB}, {{true, 0, 0, 4, 0, 15, 1}, {}}));
+  EditTableFrame(*block, loaded, 1, Content(0x2, {0xAA, 0xBB}, {Counter(0, 0, 4, 0, 15), {}}));
   ASSERT_EQ(InsertTableFrames(*block, loaded, 1, {Added(0x10, {0x10}), Added(0x11, {}, false)}), "");
   EraseTableFrames(*block, loaded, 3, 2);  // the edited frame and frame 3: the edited one's line goes too
   ASSERT_EQ(InsertTableFrames(*block, loaded, 3, {Added(0x12, {0x12})}), "");
@@ -134,7 +135,7 @@ TEST_F(TemplateSave, AnEditedFrameGetsItsWholeLineWithItsCommentsAfterIt) {
   WriteBytes(File(0), WithHead({"1 0064 00000001 01", "", "# a note", Padded("0 0064 00000002 02") + " brake  light",
                                 "1 0064 00000003 03", "", "trailing text"}));
   Load(0);
-  EditTableFrame(*block, loaded, 1, Content(0x80000002, {0xAA, 0xBB}, {{true, 0, 0, 4, 0, 15, 1}, {}}));
+  EditTableFrame(*block, loaded, 1, Content(0x80000002, {0xAA, 0xBB}, {Counter(0, 0, 4, 0, 15), {}}));
   ASSERT_EQ(InsertTableFrames(*block, loaded, 1, {Added(0x10, {0x10})}), "");
   EraseTableFrames(*block, loaded, 3, 1);
   ASSERT_EQ(Save(), "");
@@ -175,7 +176,7 @@ TEST_F(TemplateSave, SaveAsNewTakesTheLowestFreeNumberAndBecomesTheLoadedTemplat
   fs::create_symlink("gone.ini", File(1));  // a dangling link takes its number too
   Load(0);
   block->Messages[0].Enabled = 0;
-  EditTableFrame(*block, loaded, 1, Content(0x2, {0x22}, {{}, {TChecksumAlg::Xor, 0, false, 0}}));
+  EditTableFrame(*block, loaded, 1, Content(0x2, {0x22}, {{}, Checksum(TChecksumAlg::Xor, 0)}));
 
   const TNewTemplate made = SaveNew("Copy of\r\nengine");
   EXPECT_EQ(made.Error, "");

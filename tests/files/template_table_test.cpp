@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "rule_makers.h"
 #include "template_table.h"
 
 namespace {
@@ -104,7 +105,7 @@ TEST_F(TemplateTable, AnEditMarksItsRowAndReachesTheSlot) {
   TFrameContent frame = FrameOf(block->Messages[1]);
   frame.Data[0] = 0xAB;
   frame.Length = 1;
-  frame.Rules.Checksum = {TChecksumAlg::Xor, 0, false, 0};
+  frame.Rules.Checksum = Checksum(TChecksumAlg::Xor, 0);
   const uint32_t version = block->Messages[1].Version;
   EditTableFrame(*block, loaded, 1, frame);
   EXPECT_EQ(FrameOf(block->Messages[1]), frame);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "file_test_helpers.h"
+#include "rule_makers.h"
 #include "template_run.h"
 #include "test_dir.h"
 
@@ -65,7 +66,7 @@ TEST_F(TemplateRun, TheFramesCarryTheirRules) {
   const auto run = ReadTemplateRun(Write(lines), error);
   ASSERT_TRUE(run) << error;
   ASSERT_EQ(run->Frames.size(), 1u);
-  const TFrameRules rules{{true, 1, 0, 4, 0, 14, 1}, {TChecksumAlg::Crc8H2F, 0, true, 0x1234}};
+  const TFrameRules rules{Counter(1, 0, 4, 0, 14), Checksum(TChecksumAlg::Crc8H2F, 0, 0x1234)};
   EXPECT_EQ(run->Frames[0].Rules, rules);
 }
 
