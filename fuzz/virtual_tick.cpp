@@ -19,3 +19,7 @@ void SetTickOffset(uint32_t offset) { g_offset.store(offset, std::memory_order_r
 void SleepMs(uint32_t ms) { g_now.fetch_add(ms, std::memory_order_relaxed); }
 
 void AdvanceTickOffset(uint32_t ms) { g_offset.fetch_add(ms, std::memory_order_relaxed); }
+
+// No moment of the real clock stands for a virtual tick: every one has
+// passed already, so nothing waits on the real clock for virtual time.
+timespec TickMoment(uint32_t) { return {0, 0}; }
