@@ -10,8 +10,11 @@
 #include "form1.h"
 #include "headless_options.h"
 #include "headless_run.h"
+#include "process_start.h"
 
 int main(int argc, char** argv) {
+  // Before anything is opened, Qt included, in both modes.
+  SteadyStandardStreams();
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   if (WantsCommandLine(arguments)) return RunCommandLine(arguments);
   // The window would pass over these quietly and start as if they were not

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -91,7 +92,19 @@ class TProgram {
     std::vector<char*> argv;
     for (std::string& argument : all) argv.push_back(argument.data());
     argv.push_back(nullptr);
-    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    // The end signals as a terminal gives them, whatever this process
+    // ignores or blocks (a test run under nohup).
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults, none;
+    sigemptyset(&defaults);
+    for (const int s : {SIGHUP, SIGINT, SIGTERM}) sigaddset(&defaults, s);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    if (posix_spawn(&pid_, argv[0], &actions, &attributes, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     out_ = fdopen(fds[0], "r");
@@ -107,8 +120,8 @@ class TProgram {
     if (!line.empty() && line.back() == '\n') line.pop_back();
     return line;
   }
-  int Finish() {
-    kill(pid_, SIGTERM);
+  int Finish(int signal = SIGTERM) {
+    kill(pid_, signal);
     int status = 0;
     waitpid(pid_, &status, 0);
     pid_ = -1;
@@ -175,6 +188,22 @@ TEST(EmulatorProgram, TheLinkLastsAsLongAsTheDeviceAndComesBackWithTheNextOne) {
   EXPECT_EQ(std::filesystem::read_symlink(link), again);
   second.Finish();
   EXPECT_FALSE(std::filesystem::is_symlink(link));
+}
+
+// Closing the emulator's terminal ends it as Ctrl+C does: a name left
+// behind would lead to the /dev/pts/N that the next terminal gets.
+TEST(EmulatorProgram, EveryEndSignalTakesTheLinkAway) {
+  if (!std::filesystem::exists(ProgramPath())) GTEST_SKIP() << "pellarin-emu is not built beside the tests";
+  TTestDir dir;
+  const std::filesystem::path link = dir.Path() / "adapter";
+  for (const int signal : {SIGHUP, SIGINT, SIGTERM}) {
+    SCOPED_TRACE(strsignal(signal));
+    TProgram program({"--link", link.string()});
+    EXPECT_EQ(std::filesystem::read_symlink(link), program.FirstLine());
+    const int status = program.Finish(signal);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_FALSE(std::filesystem::is_symlink(link));
+  }
 }
 
 }  // namespace

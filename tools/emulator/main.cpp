@@ -12,19 +12,17 @@
 #include "adapter_emulator.h"
 #include "device_link.h"
 #include "emulator_arguments.h"
+#include "process_start.h"
 
 namespace {
 
-sigset_t EndSignals() {
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGTERM);
-  return signals;
-}
+// A closed terminal (SIGHUP) ends the emulator as Ctrl+C does: a --link
+// name left behind would point at the /dev/pts/N that the next terminal
+// gets, and a run retrying that name would write into somebody's shell.
+sigset_t EndSignals() { return HeededSignals({SIGINT, SIGTERM, SIGHUP}); }
 
-// Waits for SIGINT or SIGTERM; the device's stable name goes as soon as
-// the device itself vanishes.
+// Waits for an end signal; the device's stable name goes as soon as the
+// device itself vanishes.
 void WaitForTheEnd(const sigset_t& signals, const TAdapterEmulator& emulator, TDeviceLink* link) {
   const timespec poll{0, 50'000'000};
   while (sigtimedwait(&signals, nullptr, &poll) < 0) {
@@ -46,6 +44,7 @@ bool WriteRecording(const std::string& path, const std::vector<TRecordedFrame>& 
 }  // namespace
 
 int main(int argc, char** argv) {
+  SteadyStandardStreams();
   TEmulatorCommandLine line;
   std::string error;
   if (!ParseEmulatorArguments(std::vector<std::string>(argv + 1, argv + argc), line, error)) {
@@ -79,7 +78,8 @@ int main(int argc, char** argv) {
   emulator.Stop();
   for (const std::string& problem : emulator.SequenceProblems()) std::cerr << "sequence: " << problem << "\n";
   if (!WriteRecording(line.RecordPath, emulator.Frames())) {
-    std::cerr << "pellarin-emu: cannot write the recording to '" << line.RecordPath << "'\n";
+    const std::string where = line.RecordPath.empty() ? "standard output" : "'" + line.RecordPath + "'";
+    std::cerr << "pellarin-emu: cannot write the recording to " << where << "\n";
     return 1;
   }
   return 0;
