@@ -82,6 +82,15 @@ struct TLinkBlock {
   // winding down.
   std::atomic<uint8_t> RunActive;
 
+  // For the command line, which must not report a loss as success; the
+  // window shows the same through OsError.  Worker writes, read once the
+  // worker has ended.  LogWriteError: the errno of the last log file write
+  // that failed, 0 once a write has got its lines out.  FailedAttempts:
+  // the attempts that ended while the run was still wanted, each one
+  // followed by a retry.
+  std::atomic<uint32_t> LogWriteError;
+  std::atomic<uint32_t> FailedAttempts;
+
   // Rung whenever the window changes something the worker must see at
   // once (the command word, an enable box, a frame): the transmit loop
   // sleeps on it while no frame is due.

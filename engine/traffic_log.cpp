@@ -126,7 +126,9 @@ void TC1::FlushLog() {
   // run has both switches off.
   if (Run.AdapterLog || Run.CanLog || Log.HasKeptLines()) {
     int err = 0;
-    if (!Log.WriteTo(path, err)) {
+    const bool written = Log.WriteTo(path, err);
+    Link->LogWriteError.store(written ? 0u : static_cast<uint32_t>(err), std::memory_order_relaxed);
+    if (!written) {
       // The lines stay for the next flush; the failure shows in the error
       // field and, with the kept lines, in that next file.
       Link->OsError.store(static_cast<uint32_t>(err), std::memory_order_relaxed);

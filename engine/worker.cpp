@@ -81,6 +81,7 @@ void TC1::RunAttempts() {
     }
     EndAttempt();
     if (!RunWanted()) return;
+    Link->FailedAttempts.fetch_add(1, std::memory_order_relaxed);
     SleepMs(300);
     // A Start pressed meanwhile gets a run of its own, with its own log,
     // rather than an attempt of this one under its parameters.

@@ -281,6 +281,7 @@ TEST_F(TrafficLogFlush, UnwritableFolderLosesNoLineAndShowsTheFailure) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 
   EXPECT_EQ(h.Block->OsError.load(), static_cast<uint32_t>(ENOENT));
+  EXPECT_EQ(h.Block->LogWriteError.load(), static_cast<uint32_t>(ENOENT)) << "for the command line's exit status";
   EXPECT_EQ(h.Block->Command.load(), cmdAlive | cmdRun) << "the flush request is served all the same";
   auto texts = h.LogTexts();
   ASSERT_EQ(texts.size(), 5u);
@@ -304,6 +305,7 @@ TEST_F(TrafficLogFlush, UnwritableFolderLosesNoLineAndShowsTheFailure) {
   texts.push_back("c");
   EXPECT_EQ(inFile, texts);
   EXPECT_FALSE(h.W->Log.HasKeptLines());
+  EXPECT_EQ(h.Block->LogWriteError.load(), 0u) << "the kept lines are out: nothing lost";
   EXPECT_EQ(h.LogTexts().size(), 2u);
 }
 

@@ -112,6 +112,7 @@ TEST_F(Worker, MissingPortIsRetriedAboutThreeTimesASecondAndEachAttemptLogged) {
   EXPECT_EQ(CountOf(log, "Close ttyNONE"), attempts);
   EXPECT_FALSE(Contains(log, "Open ttyNONE Baud=833333(833333) RTO=1000"));
   EXPECT_EQ(block->OsError.load(), static_cast<uint32_t>(ENOENT)) << "the last failure stays on show";
+  EXPECT_EQ(block->FailedAttempts.load(), attempts - 1) << "every attempt that a retry followed";
 }
 
 TEST_F(Worker, StopDuringBringUpShutsDownWithoutRetry) {
@@ -158,6 +159,7 @@ TEST_F(Worker, ALineLostDuringTheRunIsClosedAndOpenedAgainWithANewBringUp) {
   EXPECT_EQ(Codes(codes.begin() + 7, codes.begin() + 11), (Codes{0x52, 0x55, 0x53, 0x52})) << "a new bring-up";
   EXPECT_EQ(Codes(codes.end() - 3, codes.end()), (Codes{0x55, 0x53, 0x52})) << "Stop shuts the adapter down";
   EXPECT_EQ(OpenedNames(*adapter).size(), 2u);
+  EXPECT_EQ(block->FailedAttempts.load(), 1u) << "the attempt whose line was lost";
 
   const auto log = LogTexts();
   EXPECT_EQ(CountOf(log, SystemMessage(EIO)), 1u);
