@@ -6,28 +6,58 @@
 namespace {
 
 constexpr char kClearLine[] = "\r\033[K";
+constexpr char kNoError[] = "-/-";
 
 }  // namespace
 
 TRunMonitor::TRunMonitor(const TLinkBlock& block, std::FILE* out, bool progress)
-    : block_(block), out_(out), progress_(progress) {}
+    : block_(block),
+      out_(out),
+      progress_(progress),
+      failedBefore_(block.FailedAttempts.load(std::memory_order_relaxed)) {}
 
 void TRunMonitor::Poll() {
-  if (block_.State.load(std::memory_order_relaxed) == lsExchange) reachedExchange_ = true;
+  if (block_.State.load(std::memory_order_relaxed) != lsExchange) return;
+  reachedExchange_ = true;
+  retrying_ = false;
+  told_.clear();
+  failedBefore_ = block_.FailedAttempts.load(std::memory_order_relaxed);
 }
 
 void TRunMonitor::Tick(double seconds) {
   Poll();
-  if (const std::optional<std::string> status = StatusText(block_); status && *status != status_) {
-    status_ = *status;
-    Print(StampedLine(seconds, status_));
-  }
-  if (const std::string errors = ErrorText(block_); errors != errors_) {
-    errors_ = errors;
-    if (errors_ != "-/-") lastError_ = errors_;
-    Print(StampedLine(seconds, "error " + errors_));
-  }
+  NoteRetrying(seconds);
+  if (const std::optional<std::string> status = StatusText(block_)) status_ = *status;
+  const std::string errors = ErrorText(block_);
+  if (errors != kNoError) lastError_ = errors;
+  Tell(seconds, shownStatus_, status_);
+  Tell(seconds, shownErrors_, "error " + errors);
+  if (retrying_ && seconds - retryLineAt_ >= kRetryLineSeconds) ShowRetrying(seconds);
   if (progress_ && seconds - lastProgress_ >= 1.0) ShowProgress(seconds);
+}
+
+void TRunMonitor::NoteRetrying(double seconds) {
+  if (retrying_ || block_.FailedAttempts.load(std::memory_order_relaxed) == failedBefore_) return;
+  retrying_ = true;
+  retryLineAt_ = seconds;
+}
+
+bool TRunMonitor::IsNews(const std::string& text) {
+  const bool toldBefore = !told_.insert(text).second;
+  return !retrying_ || (!toldBefore && text != std::string("error ") + kNoError);
+}
+
+void TRunMonitor::Tell(double seconds, std::string& shown, const std::string& text) {
+  if (text == shown || !IsNews(text)) return;
+  shown = text;
+  Print(StampedLine(seconds, text));
+}
+
+void TRunMonitor::ShowRetrying(double seconds) {
+  retryLineAt_ = seconds;
+  const uint32_t failed = block_.FailedAttempts.load(std::memory_order_relaxed) - failedBefore_;
+  Print(StampedLine(seconds, "still retrying after " + std::to_string(failed) + " failed attempts: " + status_ + ", " +
+                                 "error " + ErrorText(block_)));
 }
 
 void TRunMonitor::Finish() {

@@ -1,10 +1,13 @@
 #pragma once
 // Watches a run in the link block as the window's status display does,
-// and tells standard error of every change.
+// and tells standard error of every change.  While the adapter stays away
+// it tells only what is new: the "-/-" that each new attempt shows for a
+// moment, and the texts the earlier attempts showed already, are left out,
+// and once a minute one line says that the run is still retrying.
 
-#include <chrono>
+#include <cstdint>
 #include <cstdio>
-#include <optional>
+#include <set>
 #include <string>
 
 #include "link_block.h"
@@ -17,8 +20,9 @@ class TRunMonitor {
 
   // Often (every 10 ms): notes whether the run has reached Exchange.
   void Poll();
-  // At the window's rate (every 100 ms): a line for each change of the
-  // status and of the error text, and the progress line.
+  // At the window's rate (every 100 ms), with the seconds since the start
+  // (the only clock the monitor reads): a line for each change of the
+  // status and of the error text, the retry line, the progress line.
   void Tick(double seconds);
   // Takes the progress line away before the program goes on writing.
   void Finish();
@@ -27,7 +31,17 @@ class TRunMonitor {
   // The last error text other than "-/-" that was on show, else "-/-".
   const std::string& LastError() const { return lastError_; }
 
+  static constexpr double kRetryLineSeconds = 60.0;
+
  private:
+  // Retrying: the worker has counted a failed attempt since the link was
+  // last seen in Exchange.
+  void NoteRetrying(double seconds);
+  // A change to text is told, unless the run is retrying and text is
+  // "error -/-" or was told since the last Exchange.
+  bool IsNews(const std::string& text);
+  void Tell(double seconds, std::string& shown, const std::string& text);
+  void ShowRetrying(double seconds);
   void Print(const std::string& line);
   void ShowProgress(double seconds);
   uint64_t SentSoFar() const;
@@ -37,9 +51,14 @@ class TRunMonitor {
   bool progress_;
   bool progressShown_ = false;
   bool reachedExchange_ = false;
-  std::string status_ = "Idle";
-  std::string errors_ = "-/-";
+  std::string status_ = "Idle";  // as on show now
+  std::string shownStatus_ = "Idle";  // as last told
+  std::string shownErrors_ = "error -/-";
   std::string lastError_ = "-/-";
-  double lastProgress_ = 0.0;  // seconds
+  bool retrying_ = false;
+  std::set<std::string> told_;  // since the last Exchange
+  uint32_t failedBefore_ = 0;   // FailedAttempts when Exchange was last seen
+  double retryLineAt_ = 0.0;    // seconds
+  double lastProgress_ = 0.0;   // seconds
   uint64_t sentAtLastProgress_ = 0;
 };

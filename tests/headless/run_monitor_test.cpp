@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "run_monitor.h"
 
@@ -71,6 +72,80 @@ TEST_F(RunMonitor, TellsEachChangeOfStatusAndErrorOnce) {
             "4.000 error -/-\n");
   EXPECT_EQ(monitor.LastError(), "TxD error/Input/output error") << "the last failure, not the clearing after it";
   EXPECT_FALSE(monitor.ReachedExchange());
+}
+
+// What the worker shows while an adapter stays away, at 0.25 s a step (a
+// stand-in for the 100 ms ticks that adds up without rounding).
+struct TStep {
+  int32_t State;
+  uint32_t OsError;
+  uint32_t LinkError;
+  bool Failed;  // the worker counts a failed attempt
+};
+
+class RunMonitorRetrying : public RunMonitor {
+ protected:
+  // Plays the steps over and over, one Tick each, until `until` seconds.
+  void Play(TRunMonitor& monitor, const std::vector<TStep>& steps, double until) {
+    for (std::size_t i = 0; seconds < until; ++i) {
+      const TStep& step = steps[i % steps.size()];
+      block->State.store(step.State);
+      block->OsError.store(step.OsError);
+      block->LinkError.store(step.LinkError);
+      if (step.Failed) block->FailedAttempts.fetch_add(1);
+      seconds += 0.25;
+      monitor.Tick(seconds);
+    }
+  }
+  double seconds = 0.0;
+};
+
+TEST_F(RunMonitorRetrying, AVanishedAdapterIsToldOnceThenOnceAMinuteUntilItIsBack) {
+  TRunMonitor monitor(*block, err.File(), false);
+  Play(monitor, {{lsExchange, 0, 0, false}}, 0.25);
+  Play(monitor, {{lsExchange, EIO, 0, false}}, 0.5);  // a write finds the line gone
+  Play(monitor, {{lsIdle, EIO, 0, true}}, 0.75);
+  // Each new attempt clears the errors and opens for a moment.
+  const std::vector<TStep> away = {{lsPortOpen, 0, 0, false}, {lsIdle, ENOENT, 0, false}, {lsIdle, ENOENT, 0, true}};
+  Play(monitor, away, 121.5);
+  Play(monitor, {{lsPortOpen, 0, 0, false}}, 121.75);
+  Play(monitor, {{lsAdapterInit, 0, 0, false}}, 122.0);
+  Play(monitor, {{lsExchange, 0, 0, false}}, 122.25);
+  // Lost again: a new episode tells its texts afresh.
+  Play(monitor, {{lsIdle, ENOENT, 0, true}}, 122.5);
+  EXPECT_EQ(err.Text(),
+            "0.250 Exchange\n"
+            "0.500 error -/Input/output error\n"
+            "0.750 Idle\n"
+            "1.000 OPEN /dev/ttyUSB0\n"
+            "1.250 error -/No such file or directory\n"
+            "60.750 still retrying after 81 failed attempts: Idle, error -/No such file or directory\n"
+            "120.750 still retrying after 161 failed attempts: Idle, error -/No such file or directory\n"
+            "122.000 Ostrik initialization\n"
+            "122.250 Exchange\n"
+            "122.250 error -/-\n"
+            "122.500 Idle\n"
+            "122.500 error -/No such file or directory\n");
+}
+
+TEST_F(RunMonitorRetrying, ASilentAdapterTellsItsFirstAttemptAndThenOnlyWhatIsNew) {
+  TRunMonitor monitor(*block, err.File(), false);
+  const std::vector<TStep> silent = {
+      {lsPortOpen, 0, 0, false}, {lsAdapterInit, 0, 0, false}, {lsIdle, 0, leTxdError, false}, {lsIdle, 0, leTxdError, true}};
+  Play(monitor, silent, 100.0);
+  // The port goes (the adapter unplugged): a new error, then the two flap.
+  const std::vector<TStep> flapping = {{lsIdle, ENOENT, 0, true}, {lsAdapterInit, 0, 0, false}, {lsIdle, 0, leTxdError, true}};
+  Play(monitor, flapping, 130.0);
+  EXPECT_EQ(err.Text(),
+            "0.250 OPEN /dev/ttyUSB0\n"
+            "0.500 Ostrik initialization\n"
+            "0.750 Idle\n"
+            "0.750 error TxD error/-\n"
+            "61.000 still retrying after 61 failed attempts: Idle, error TxD error/-\n"
+            "100.250 error -/No such file or directory\n"
+            "121.000 still retrying after 156 failed attempts: Idle, error TxD error/-\n");
+  EXPECT_FALSE(monitor.ReachedExchange());
+  EXPECT_EQ(monitor.LastError(), "TxD error/-");
 }
 
 TEST_F(RunMonitor, AnExchangeSeenBetweenTicksCounts) {
