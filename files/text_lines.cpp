@@ -85,3 +85,10 @@ bool FileExists(const std::string& path) {
   std::error_code ec;
   return std::filesystem::is_regular_file(path, ec);
 }
+
+TPathKind KindOfPath(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::file_status status = std::filesystem::status(path, ec);
+  if (status.type() == std::filesystem::file_type::not_found) return TPathKind::Missing;
+  return status.type() == std::filesystem::file_type::directory ? TPathKind::Folder : TPathKind::Readable;
+}

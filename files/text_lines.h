@@ -33,3 +33,12 @@ std::string IoErrorText(int err);
 // True when path names a plain file (following links); folders, devices and
 // pipes do not count, so that reading one never blocks or fails oddly.
 bool FileExists(const std::string& path);
+
+// What a path names, following links, for a reader that takes any file it
+// is given: nothing there, a folder, or something to read from, which
+// ReadLines reads to its end whether or not it can seek or tell its size
+// (a plain file, /dev/stdin, a named pipe, a process substitution).  A path
+// whose kind cannot be told (a folder on the way that may not be searched)
+// counts as something to read from, so that the reading names the fault.
+enum class TPathKind { Missing, Folder, Readable };
+TPathKind KindOfPath(const std::string& path);

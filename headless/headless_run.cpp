@@ -3,25 +3,26 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <utility>
 
 #include "files_folder.h"
 #include "headless_options.h"
 #include "link_block.h"
 #include "os_message.h"
+#include "process_start.h"
 #include "run_monitor.h"
+#include "run_outcome.h"
 #include "run_report.h"
+#include "status_text.h"
 #include "template_run.h"
 #include "virtual_port.h"
 
 namespace {
-
-constexpr int kExitDone = 0;
-constexpr int kExitNoExchange = 1;
-constexpr int kExitUsage = 2;
 
 // Static, as the window's is: the worker holds on to it until its last
 // step, and a second Ctrl+C ends the program without waiting for that.
@@ -44,12 +45,14 @@ int Refused(const std::string& message) {
   return kExitUsage;
 }
 
-sigset_t EndSignals() {
-  sigset_t signals;
-  sigemptyset(&signals);
-  for (const int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&signals, s);
-  return signals;
-}
+// A hang-up (SIGHUP) ends the run as Ctrl+C does; signals ignored when the
+// program started (nohup, a script's background job) stay ignored.
+sigset_t EndSignals() { return HeededSignals({SIGINT, SIGTERM, SIGHUP}); }
+
+// Only a repeated request of the operator ends the program at once: a
+// terminal that hangs up sends SIGHUP twice within a millisecond, and the
+// end of --seconds is no request of the operator's at all.
+bool IsOperatorRequest(int signal) { return signal == SIGINT || signal == SIGTERM; }
 
 // The folder for the log files, with its trailing '/'; "" with a message
 // in error when the one asked for cannot take them.
@@ -85,24 +88,35 @@ void StartRun(TLinkBlock& block, const THeadlessOptions& options, const TTemplat
   block.Command.store(cmdAlive | cmdRun, std::memory_order_release);
 }
 
+// Frames due while the link is away are lost: a run asked to end then has
+// not done all it was asked to.
+void NoteLinkAtEnd(const TLinkBlock& block, TRunOutcome& outcome) {
+  outcome.InExchangeAtEnd = block.State.load(std::memory_order_relaxed) == lsExchange;
+  outcome.StatusAtEnd = StatusText(block).value_or("?");
+  outcome.ErrorsAtEnd = ErrorText(block);
+}
+
 // Watches the run until the worker has ended.  The run ends as a close of
 // the window ends it (the adapter shut down, the log written) once the
-// seconds are up or a signal comes; a second signal ends the program.
-void Watch(TLinkBlock& block, TRunMonitor& monitor, std::optional<double> seconds) {
-  const sigset_t signals = EndSignals();
+// seconds are up or a signal comes; a second SIGINT or SIGTERM ends the
+// program.  Notes in outcome how the link stood when the end was asked.
+void Watch(TLinkBlock& block, const sigset_t& signals, TRunMonitor& monitor, std::optional<double> seconds,
+           TRunOutcome& outcome) {
   const TClock::time_point start = TClock::now();
   bool ending = false;
+  bool operatorAsked = false;
   for (int poll = 0;; ++poll) {
     const timespec wait{0, std::chrono::nanoseconds(kPollPeriod).count()};
     const int signal = sigtimedwait(&signals, nullptr, &wait);
     const double elapsed = std::chrono::duration<double>(TClock::now() - start).count();
-    if (signal > 0 && ending) {
+    if (IsOperatorRequest(signal) && std::exchange(operatorAsked, true)) {
       monitor.Finish();
       std::fprintf(stderr, "pellarin: ended at once\n");
       _exit(128 + signal);
     }
     if (!ending && (signal > 0 || (seconds && elapsed >= *seconds))) {
       ending = true;
+      NoteLinkAtEnd(block, outcome);
       RequestWorkerEnd(block);
     }
     monitor.Poll();
@@ -110,6 +124,15 @@ void Watch(TLinkBlock& block, TRunMonitor& monitor, std::optional<double> second
     if (done || poll % kPollsPerTick == 0) monitor.Tick(elapsed);
     if (done) return;
   }
+}
+
+// The table on standard output; the errno when it did not get there whole
+// (a full disk, a reader that went away).
+int WriteTable(const std::string& table) {
+  errno = 0;
+  const bool written = std::fwrite(table.data(), 1, table.size(), stdout) == table.size();
+  if (std::fflush(stdout) == 0 && written && !std::ferror(stdout)) return 0;
+  return errno != 0 ? errno : EIO;
 }
 
 std::vector<uint32_t> SentCounts(const TLinkBlock& block) {
@@ -146,15 +169,17 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
   StartRun(block, options, *run);
 
   TRunMonitor monitor(block, stderr, isatty(STDERR_FILENO) == 1);
-  Watch(block, monitor, options.Seconds);
+  TRunOutcome outcome;
+  Watch(block, signals, monitor, options.Seconds, outcome);
   monitor.Finish();
 
-  const std::string table = FrameTable(run->Frames, SentCounts(block));
-  std::fwrite(table.data(), 1, table.size(), stdout);
-  std::fflush(stdout);
-  if (!monitor.ReachedExchange()) {
-    std::fprintf(stderr, "pellarin: the run never reached Exchange; last error: %s\n", monitor.LastError().c_str());
-    return kExitNoExchange;
-  }
-  return kExitDone;
+  outcome.TableError = WriteTable(FrameTable(run->Frames, SentCounts(block)));
+  outcome.ReachedExchange = monitor.ReachedExchange();
+  outcome.LastError = monitor.LastError();
+  outcome.LogWriteError = block.LogWriteError.load(std::memory_order_relaxed);
+  outcome.LogFolder = block.ExeDir;
+  std::vector<std::string> lines;
+  const int status = ExitStatusOf(outcome, lines);
+  for (const std::string& line : lines) std::fprintf(stderr, "pellarin: %s\n", line.c_str());
+  return status;
 }

@@ -35,9 +35,15 @@ std::string OutsideText(const std::string& path, int line, const char* what, int
 }  // namespace
 
 std::optional<TTemplateRun> ReadTemplateRun(const std::string& path, std::string& error) {
-  if (!FileExists(path)) {
-    error = TemplateLabel(path) + ": there is no such file.";
-    return std::nullopt;
+  switch (KindOfPath(path)) {
+    case TPathKind::Missing:
+      error = TemplateLabel(path) + ": there is no such file.";
+      return std::nullopt;
+    case TPathKind::Folder:
+      error = TemplateLabel(path) + ": this is a folder, not a template file.";
+      return std::nullopt;
+    case TPathKind::Readable:
+      break;
   }
   std::vector<std::string> lines;
   if (!ReadLines(path, lines, error)) {

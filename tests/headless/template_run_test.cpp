@@ -104,10 +104,12 @@ TEST_F(TemplateRun, RefusesWhatTheWindowRefusesNamingTheFileAndLine) {
   }
 }
 
-TEST_F(TemplateRun, AFileThatIsNotThereOrCannotBeReadIsNamed) {
+TEST_F(TemplateRun, AFileThatIsNotThereIsAFolderOrCannotBeReadIsNamed) {
   std::string error;
   EXPECT_FALSE(ReadTemplateRun(Path(), error));
   EXPECT_EQ(error, "Template " + Path() + ": there is no such file.");
+  EXPECT_FALSE(ReadTemplateRun(dir.Path().string(), error));
+  EXPECT_EQ(error, "Template " + dir.Path().string() + ": this is a folder, not a template file.");
   Write(kHead);
   {
     // The folder open to all, the file to nobody.

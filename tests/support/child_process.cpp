@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,10 +56,20 @@ std::vector<char*> Pointers(const std::vector<std::string>& texts) {
 // In the child, between fork and exec, where other threads' locks may be
 // held: system calls only.
 [[noreturn]] void Exec(const TChildOptions& o, char* const* argv, char* const* envp, int out, int err) {
-  ::dup2(out, STDOUT_FILENO);
+  ::dup2(o.StdoutFd >= 0 ? o.StdoutFd : out, STDOUT_FILENO);
   ::dup2(o.StderrFd >= 0 ? o.StderrFd : err, STDERR_FILENO);
-  const int devNull = ::open("/dev/null", O_RDONLY);
-  ::dup2(devNull, STDIN_FILENO);
+  ::dup2(o.StdinFd >= 0 ? o.StdinFd : ::open("/dev/null", O_RDONLY), STDIN_FILENO);
+  if (o.OwnSession && (::setsid() < 0 || ::ioctl(STDIN_FILENO, TIOCSCTTY, 0) != 0)) ::_exit(125);
+  for (const int fd : o.ClosedFds) ::close(fd);
+  // Whatever this process ignores (a test run under nohup) is not passed on.
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  for (int s = 1; s < 32; ++s) ::sigaction(s, &action, nullptr);  // the standard signals
+  action.sa_handler = SIG_IGN;
+  for (const int s : o.IgnoredSignals) ::sigaction(s, &action, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
   if (o.AsOrdinaryUser && ::geteuid() == 0) {
     if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(126);
   }

@@ -1,9 +1,9 @@
 #pragma once
 // A program run as a child process for a test or a benchmark: its standard
-// output and error caught in files (or standard error on a terminal of the
-// caller's), its environment changed as asked, and, when the caller runs
-// as root, optionally as the unprivileged user nobody, as setpriv would
-// run it.
+// output and error caught in files (or on descriptors of the caller's: a
+// terminal, a pipe), its environment changed as asked, and, when the
+// caller runs as root, optionally as the unprivileged user nobody, as
+// setpriv would run it.  Its signal mask is empty whatever the caller's.
 
 #include <sys/types.h>
 
@@ -19,6 +19,17 @@ struct TChildOptions {
   std::vector<std::pair<std::string, std::optional<std::string>>> Env{};
   bool AsOrdinaryUser = false;  // only makes a difference as root
   int StderrFd = -1;            // e.g. a terminal's slave side; else a file
+  int StdoutFd = -1;            // e.g. a pipe or /dev/full; else a file
+  int StdinFd = -1;             // else /dev/null
+  // Standard descriptors the child starts without, as `2>&-` leaves them.
+  std::vector<int> ClosedFds{};
+  // Signals the child starts with ignored, as nohup or a background job of
+  // a script leaves them.
+  std::vector<int> IgnoredSignals{};
+  // A session of its own whose controlling terminal is StdinFd (a
+  // terminal's slave side): the child is what a login shell would be, and
+  // closing the terminal's master side hangs it up.
+  bool OwnSession = false;
 };
 
 class TChild {

@@ -1,0 +1,64 @@
+// The exit status of a run and the lines that say what it lost.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "run_outcome.h"
+
+namespace {
+
+TRunOutcome WellEnded() {
+  TRunOutcome o;
+  o.ReachedExchange = true;
+  o.InExchangeAtEnd = true;
+  o.StatusAtEnd = "Exchange";
+  o.ErrorsAtEnd = "-/-";
+  o.LogFolder = "/var/log/bench/";
+  return o;
+}
+
+TEST(RunOutcome, EachLossIsALineAndStatus3OnlyAfterExchange) {
+  TRunOutcome neverReached = WellEnded();
+  neverReached.ReachedExchange = false;
+  neverReached.InExchangeAtEnd = false;
+  neverReached.LastError = "-/No such file or directory";
+  neverReached.TableError = EPIPE;
+  TRunOutcome away = WellEnded();
+  away.InExchangeAtEnd = false;
+  away.StatusAtEnd = "Idle";
+  away.ErrorsAtEnd = "-/No such file or directory";
+  away.LogWriteError = ENOSPC;
+  TRunOutcome tableLost = WellEnded();
+  tableLost.TableError = ENOSPC;
+
+  const std::string table = "the table of frames could not be written to standard output: ";
+  const struct {
+    const char* name;
+    TRunOutcome outcome;
+    int status;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"nothing lost", WellEnded(), kExitDone, {}},
+      {"never in Exchange: 1 says more than 3",
+       neverReached,
+       kExitNoExchange,
+       {"the run never reached Exchange; last error: -/No such file or directory", table + "Broken pipe"}},
+      {"away at the end, and the log",
+       away,
+       kExitLoss,
+       {"the run ended while the link was not in Exchange (Idle, error -/No such file or directory): frames due "
+        "then were not sent",
+        "a log file could not be written into /var/log/bench/: No space left on device; its lines are lost"}},
+      {"the table", tableLost, kExitLoss, {table + "No space left on device"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> lines;
+    EXPECT_EQ(ExitStatusOf(c.outcome, lines), c.status) << c.name;
+    EXPECT_EQ(lines, c.lines) << c.name;
+  }
+}
+
+}  // namespace
