@@ -128,6 +128,18 @@ class CommandLine : public ::testing::Test {
     fs::create_symlink(emulator->SlavePath(), Port());
   }
 
+  // For each case of a table: a new emulator behind the port, an empty
+  // log folder.
+  void StartCase(TEmulatorOptions options = {}) {
+    if (emulator) {
+      emulator->HangUp();
+      fs::remove(Port());
+    }
+    fs::remove_all(Logs());
+    fs::create_directory(Logs());
+    StartEmulator(options);
+  }
+
   std::string Port() const { return (dir.Path() / "adapter").string(); }
   fs::path TemplateFile() const { return dir.Path() / "bench.ini"; }
   fs::path Logs() const { return dir.Path() / "logs"; }
@@ -395,9 +407,7 @@ TEST_F(CommandLine, AReaderThatGoesAwayEndsNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove_all(Logs());
-    fs::create_directory(Logs());
-    StartEmulator();
+    StartCase();
     int pipeFds[2];
     ASSERT_EQ(::pipe2(pipeFds, O_CLOEXEC), 0);
     TChildOptions options = Options(Args({"--adapter-log"}));
@@ -413,15 +423,13 @@ TEST_F(CommandLine, AReaderThatGoesAwayEndsNothing) {
     child.Signal(SIGTERM);  // the status lines from here on find no reader
     ASSERT_EQ(child.Wait(kEnd), c.status);
     ExpectAWellEndedRun(c.tableIntoThePipe ? "" : child.Stdout());
-    emulator->HangUp();
-    fs::remove(Port());
   }
 }
 
 TEST_F(CommandLine, ASignalIgnoredAtTheStartStaysIgnored) {
   for (const int ignored : {SIGHUP, SIGINT}) {  // nohup; a background job of a script
     SCOPED_TRACE(strsignal(ignored));
-    StartEmulator();
+    StartCase();
     TChildOptions options = Options(Args({}));
     options.IgnoredSignals = {ignored};
     TChild child(options);
@@ -433,8 +441,6 @@ TEST_F(CommandLine, ASignalIgnoredAtTheStartStaysIgnored) {
     child.Signal(SIGTERM);
     EXPECT_EQ(child.Wait(kEnd), 0) << child.Stderr();
     EXPECT_FALSE(Contains(child.Stderr(), "ended at once"));
-    emulator->HangUp();
-    fs::remove(Port());
   }
 }
 
@@ -452,10 +458,8 @@ TEST_F(CommandLine, OnlyARepeatedCtrlCOrTermEndsItAtOnce) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove_all(Logs());
-    fs::create_directory(Logs());
     // Every 55h goes unanswered, so the shut-down spends 600 ms on it first.
-    StartEmulator({.NeverEcho = {0x55}});
+    StartCase({.NeverEcho = {0x55}});
     TChild child(Options(Args(c.afterTheSeconds ? std::vector<std::string>{"--adapter-log", "--seconds", "1"}
                                                 : std::vector<std::string>{"--adapter-log"})));
     WaitForCanFrames(2);
@@ -474,8 +478,6 @@ TEST_F(CommandLine, OnlyARepeatedCtrlCOrTermEndsItAtOnce) {
     ASSERT_EQ(child.Wait(kEnd), 0) << child.Stderr();
     EXPECT_FALSE(Contains(child.Stderr(), "ended at once"));
     ExpectAWellEndedRun(child.Stdout());
-    emulator->HangUp();
-    fs::remove(Port());
   }
 }
 
@@ -484,7 +486,7 @@ TEST_F(CommandLine, ClosedStandardDescriptorsGetNothingIntoTheAdapter) {
   const std::vector<std::vector<int>> closed = {{STDERR_FILENO}, {STDOUT_FILENO, STDERR_FILENO}};
   for (const std::vector<int>& fds : closed) {
     SCOPED_TRACE(::testing::PrintToString(fds));
-    StartEmulator();
+    StartCase();
     TChildOptions options = Options(Args({}));
     options.ClosedFds = fds;
     TChild child(options);
@@ -497,8 +499,6 @@ TEST_F(CommandLine, ClosedStandardDescriptorsGetNothingIntoTheAdapter) {
       EXPECT_NE(std::find(commands.begin(), commands.end(), code), commands.end()) << "code " << int{code};
     EXPECT_TRUE(emulator->SequenceProblems().empty()) << ::testing::PrintToString(emulator->SequenceProblems());
     EXPECT_EQ(TCodes(codes.end() - 3, codes.end()), kOstrikShutDown);
-    emulator->HangUp();
-    fs::remove(Port());
   }
 }
 
@@ -530,8 +530,7 @@ TEST_F(CommandLine, ALossAfterExchangeEndsWithStatus3AndSaysWhat) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::create_directories(Logs());
-    StartEmulator(c.adapter);
+    StartCase(c.adapter);
     TChildOptions options = Options(Args({"--adapter-log"}));
     const int out = c.stdoutPath ? ::open(c.stdoutPath, O_WRONLY | O_CLOEXEC) : -1;
     options.StdoutFd = out;
@@ -545,8 +544,6 @@ TEST_F(CommandLine, ALossAfterExchangeEndsWithStatus3AndSaysWhat) {
     if (!c.stdoutPath) {
       EXPECT_EQ(TableOf(child.Stdout()).size(), 3u);
     }
-    emulator->HangUp();
-    fs::remove(Port());
   }
 }
 
@@ -562,7 +559,7 @@ TEST_F(CommandLine, ATemplateComesFromAPipeAsFromAFile) {
   } cases[] = {{"a named pipe", fifo.string()}, {"/dev/stdin, a pipe", "/dev/stdin"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    StartEmulator();
+    StartCase();
     std::vector<std::string> args = Args({"--seconds", "1"});
     std::find(args.begin(), args.end(), TemplateFile().string())->assign(c.path);
     TChildOptions options = Options(args);
@@ -592,8 +589,6 @@ TEST_F(CommandLine, ATemplateComesFromAPipeAsFromAFile) {
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[1].Id, "80012345");
     EXPECT_GT(rows[0].Sent, 0u);
-    emulator->HangUp();
-    fs::remove(Port());
   }
 }
 
