@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "close_on_signals.h"
 #include "form1.h"
 #include "headless_options.h"
 #include "headless_run.h"
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
   // window sets it (a display name would be appended to it on Linux).
   QApplication::setApplicationName(QStringLiteral("Pellarin"));
   TForm1 form;
+  TCloseOnSignals closeOnSignals(form);
   form.show();
   return QApplication::exec();
 }
