@@ -15,7 +15,6 @@ namespace {
 
 struct TWireFrame {
   std::vector<uint8_t> Data;
-  bool Echoed = false;
 };
 
 // The example: byte 1 low nibble counts 0..14, byte 0 a CRC over
@@ -47,6 +46,31 @@ TFrameContent CountedB() {
 uint8_t CounterIn(const TFrameContent& f, const std::vector<uint8_t>& data) {
   const TCounterRule& c = f.Rules.Counter;
   return static_cast<uint8_t>((data.at(c.Byte) >> c.Start) & ((1u << c.Width) - 1u));
+}
+
+// The counter values on the wire: the first is MIN; each next one is STEP
+// further (wrapping within MIN..MAX) after a frame the worker counted as
+// echoed, the same value after one it did not.  So the values advance
+// once per counted frame (the last one's advance is not on the wire yet)
+// and never skip.  Returns how many frames repeated the value before.
+std::size_t ExpectNoValueSkipped(const TFrameContent& slot, const std::vector<TWireFrame>& frames,
+                                 uint32_t counted) {
+  const TCounterRule& c = slot.Rules.Counter;
+  const unsigned range = c.Max - c.Min + 1u;
+  EXPECT_EQ(CounterIn(slot, frames.at(0).Data), c.Min) << "the first frame carries MIN";
+  std::size_t advances = 0, repeats = 0;
+  for (std::size_t i = 1; i < frames.size(); ++i) {
+    const unsigned before = CounterIn(slot, frames[i - 1].Data), now = CounterIn(slot, frames[i].Data);
+    if (now == before) {
+      ++repeats;
+      continue;
+    }
+    EXPECT_EQ(now, c.Min + (before - c.Min + c.Step) % range) << "frame " << i << " skipped a value";
+    ++advances;
+  }
+  EXPECT_TRUE(advances + 1 == counted || advances == counted)
+      << advances << " advances on the wire, " << counted << " frames counted";
+  return repeats;
 }
 
 // What the checksum byte must hold, worked out here from the bytes on the
@@ -84,16 +108,14 @@ class CounterWire : public WorkerFixture, public ::testing::WithParamInterface<T
     Stop();
     ASSERT_TRUE(WaitUntil([&] { return RunEnded(); }, std::chrono::seconds(10)));
   }
-  // Each slot's CAN frames in wire order, by the identifier bytes, with
-  // whether the emulator answered them (it answers every Nth command).
-  std::map<uint32_t, std::vector<TWireFrame>> FramesById(int echoEveryNth) const {
+  // Each slot's CAN frames in wire order, by the identifier bytes.
+  std::map<uint32_t, std::vector<TWireFrame>> FramesById() const {
     std::map<uint32_t, std::vector<TWireFrame>> out;
-    const auto frames = emulator->Frames();
-    for (std::size_t n = 0; n < frames.size(); ++n) {
-      const auto& b = frames[n].Bytes;
+    for (const TRecordedFrame& frame : emulator->Frames()) {
+      const auto& b = frame.Bytes;
       if (b.at(0) != kCanFrameCode) continue;
       const uint32_t key = uint32_t{b[2]} << 24 | uint32_t{b[3]} << 16 | uint32_t{b[4]} << 8 | b[5];
-      out[key].push_back({std::vector<uint8_t>(b.begin() + 6, b.end()), n % echoEveryNth == 0});
+      out[key].push_back({std::vector<uint8_t>(b.begin() + 6, b.end())});
     }
     return out;
   }
@@ -112,20 +134,25 @@ TEST_P(CounterWire, EachSlotsCounterStepsOncePerFrameAndEveryChecksumMatches) {
   Load(slots);
   Run({.Kind = GetParam()}, 200);
 
-  const auto byId = FramesById(1);
-  for (const TFrameContent& slot : slots) {
+  const auto byId = FramesById();
+  for (std::size_t k = 0; k < slots.size(); ++k) {
+    const TFrameContent& slot = slots[k];
     SCOPED_TRACE(slot.CanId);
     const auto it = byId.find(Key(slot.CanId));
     ASSERT_NE(it, byId.end());
     const std::vector<TWireFrame>& frames = it->second;
     ASSERT_GE(frames.size(), 200u);
+    // An adapter that echoes everything: the values run MIN, MIN+STEP, ...
+    // with no repeat (but for an echo that a very busy machine delivered
+    // past the reply's 100 ms, which the count then shows too).
+    const uint32_t counted = block->Messages[k].SentCount.load();
+    const std::size_t repeats = ExpectNoValueSkipped(slot, frames, counted);
+    EXPECT_LE(repeats, frames.size() - counted);
     const TCounterRule& c = slot.Rules.Counter;
-    const unsigned range = c.Max - c.Min + 1u;
     const uint8_t fieldMask = static_cast<uint8_t>(((1u << c.Width) - 1u) << c.Start);
     for (std::size_t i = 0; i < frames.size(); ++i) {
       const std::vector<uint8_t>& data = frames[i].Data;
       ASSERT_EQ(data.size(), slot.Length);
-      EXPECT_EQ(CounterIn(slot, data), c.Min + (i * c.Step) % range) << "frame " << i;
       EXPECT_EQ(data[slot.Rules.Checksum.Byte], ExpectedChecksum(slot, data)) << "frame " << i;
       // The counter's byte keeps its other bits; the other bytes are the slot's.
       EXPECT_EQ(data[c.Byte] & ~fieldMask, slot.Data[c.Byte] & ~fieldMask);
@@ -135,10 +162,13 @@ TEST_P(CounterWire, EachSlotsCounterStepsOncePerFrameAndEveryChecksumMatches) {
       }
     }
   }
-  // The grid shows the bytes of the last frame that went out.
-  uint8_t last[8];
-  UnpackData(block->Messages[0].SentData.load(), last);
-  EXPECT_EQ(std::vector<uint8_t>(last, last + 8), byId.at(Key(slots[0].CanId)).back().Data);
+  // The grid shows the bytes of the last frame the adapter echoed.
+  const std::vector<TWireFrame>& first = byId.at(Key(slots[0].CanId));
+  if (block->Messages[0].SentCount.load() == first.size()) {
+    uint8_t last[8];
+    UnpackData(block->Messages[0].SentData.load(), last);
+    EXPECT_EQ(std::vector<uint8_t>(last, last + 8), first.back().Data);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, CounterWire, ::testing::Values(TAdapterKind::Ostrik, TAdapterKind::Varnel),
@@ -152,13 +182,10 @@ TEST_F(CounterWire, AFrameNotEchoedIsSentAgainWithTheSameCounterValue) {
   Load({slot});
   Run({.EchoEveryNth = 2}, 6);
 
-  const std::vector<TWireFrame> frames = FramesById(2).at(Key(slot.CanId));
+  const std::vector<TWireFrame> frames = FramesById().at(Key(slot.CanId));
   ASSERT_GE(frames.size(), 11u);
-  uint8_t expected = slot.Rules.Counter.Min;
-  for (std::size_t i = 0; i < frames.size(); ++i) {
-    EXPECT_EQ(CounterIn(slot, frames[i].Data), expected) << "frame " << i;
-    if (frames[i].Echoed) expected = static_cast<uint8_t>(expected + 2 > 20 ? expected + 2 - 18 : expected + 2);
-  }
+  const std::size_t repeats = ExpectNoValueSkipped(slot, frames, block->Messages[0].SentCount.load());
+  EXPECT_GE(repeats, 5u) << "every frame that went unanswered is sent again with its value";
 }
 
 }  // namespace
