@@ -15,6 +15,7 @@
 #include "benchmarks.h"
 #include "frame_content.h"
 #include "in_turns.h"
+#include "rule_makers.h"
 #include "worker_run.h"
 
 namespace {
@@ -27,8 +28,8 @@ constexpr double kLineLimit = 833333.0 / 10.0 / 28.0;
 // bits, byte 0 is a CRC over data identifier 1234h and bytes 1 to 7.
 TFrameRules CounterAndCrc() {
   TFrameRules rules;
-  rules.Counter = {.On = true, .Byte = 1, .Start = 0, .Width = 4, .Min = 0, .Max = 14, .Step = 1};
-  rules.Checksum = {.Alg = TChecksumAlg::Crc8H2F, .Byte = 0, .HasDataId = true, .DataId = 0x1234};
+  rules.Counter = Counter(1, 0, 4, 0, 14);
+  rules.Checksum = Checksum(TChecksumAlg::Crc8H2F, 0, 0x1234);
   return rules;
 }
 
