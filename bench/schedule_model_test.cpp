@@ -72,8 +72,8 @@ TEST(ScheduleModel, TheRotationGoesOnFromTheSlotItStoodAt) {
   for (const int64_t extra : kExtras) {
     const int64_t x = kEightByteExchange + extra;
     const auto arrivals = ModelArrivals({{4, 8}, {9, 8}}, 31 * kMs, extra);
-    EXPECT_EQ(arrivals[0], (std::vector<int64_t>{5 * kMs, 10 * kMs + x, 15 * kMs, 20 * kMs + x, 25 * kMs, 30 * kMs + x}))
-        << "extra " << extra;
+    const std::vector<int64_t> slot0 = {5 * kMs, 10 * kMs + x, 15 * kMs, 20 * kMs + x, 25 * kMs, 30 * kMs + x};
+    EXPECT_EQ(arrivals[0], slot0) << "extra " << extra;
     EXPECT_EQ(arrivals[1], (std::vector<int64_t>{10 * kMs, 20 * kMs, 30 * kMs})) << "extra " << extra;
   }
 }

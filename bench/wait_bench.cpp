@@ -215,7 +215,8 @@ std::vector<TFigure> PeriodFigures(const TPeriodRounds& r, const TModels& m) {
                    Fixed(static_cast<double>(ExchangeNanos(8)) / 1e3, 0) + " us)";
   TFigure byLine = Shown("Period p99 / model's (line time alone)", waiting.P99 / m.Line.P99, 2, "",
                          "model " + Fixed(m.Line.P99, 3) + " ms");
-  byLine.Detail = "the same intervals; the model's exchanges take the line's time, which a pseudo-terminal never reaches";
+  byLine.Detail =
+      "the same intervals; the model's exchanges take the line's time, which a pseudo-terminal never reaches";
   auto beside = [](double s, double model) {
     return "spinning " + Fixed(s, 3) + " ms, model " + Fixed(model, 3) + " ms";
   };
@@ -262,7 +263,8 @@ TFigure IdleCpuFigure(const std::string& name, const std::vector<TSlotSpec>& slo
     RunOnce(Plan(way, slots), seconds, rounds, which == 0 ? waiting : spinning);
   });
   TFigure f = AtMost("Worker CPU, " + name, waiting.CpuPercent, kIdleCpuLimit, 2, "%");
-  f.Detail = "adaptive margin, mean of " + Runs(rounds, seconds) + "; spinning in the same rounds " + Percent(spinning.CpuPercent) + "; last run's " + waiting.CpuWait;
+  f.Detail = "adaptive margin, mean of " + Runs(rounds, seconds) + "; spinning in the same rounds " +
+             Percent(spinning.CpuPercent) + "; last run's " + waiting.CpuWait;
   if (waiting.CpuUnreadable) f = Failed(f.Name, "the worker thread's CPU time could not be read");
   return f;
 }
