@@ -28,14 +28,21 @@ std::unique_ptr<ISerialPort> OpenLine(const std::string& path) {
   return port;
 }
 
+// A machine under load can keep the emulator from running for longer than
+// one read waits (100 ms); its echo is late, not lost, and the stall is
+// the machine's, counted in the rate as any other.
+constexpr int kEmptyReads = 20;
+
 // Bytes of the echo that came back: 14 when all is well.
 uint32_t Exchange(ISerialPort& port, const uint8_t (&frame)[14]) {
   uint32_t done = 0;
   if (!port.Write(frame, sizeof frame, done) || done != sizeof frame) return 0;
   uint8_t echo[sizeof frame];
   uint32_t got = 0;
-  for (; got < sizeof echo; got += done)
-    if (!port.Read(echo + got, sizeof echo - got, done) || done == 0) break;
+  for (int empty = 0; got < sizeof echo && empty < kEmptyReads; got += done) {
+    if (!port.Read(echo + got, sizeof echo - got, done)) break;
+    empty = done == 0 ? empty + 1 : 0;
+  }
   return got;
 }
 

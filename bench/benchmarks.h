@@ -6,7 +6,10 @@
 #include "bench_figure.h"
 
 std::vector<TFigure> RunThroughputBench(const TBenchOptions& options);
-std::vector<TFigure> RunPeriodBench(const TBenchOptions& options);
+// Counters and checksums against the bare exchange: the four-slot rounds alone.
+std::vector<TFigure> RunRulesBench(const TBenchOptions& options);
+// The transmit loop waiting for its next frame against spinning: CPU and period accuracy.
+std::vector<TFigure> RunWaitBench(const TBenchOptions& options);
 std::vector<TFigure> RunLogMemoryBench(const TBenchOptions& options);
 std::vector<TFigure> RunFlushBench(const TBenchOptions& options);
 std::vector<TFigure> RunSoakBench(const TBenchOptions& options);

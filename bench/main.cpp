@@ -1,6 +1,6 @@
 // pellarin_bench: the benchmarks, run on demand (bench/run), printed as one
 // table of figures beside their targets.
-//   pellarin_bench [--quick] [--verbose] [throughput|period|logmem|flush ...]
+//   pellarin_bench [--quick] [--verbose] [throughput|wait|logmem|flush|rules ...]
 //   pellarin_bench [--quick] [--verbose] soak [minutes]
 //   pellarin_bench [--quick] [--verbose] virtual [minutes]
 
@@ -22,16 +22,18 @@ namespace {
 using TBench = std::function<std::vector<TFigure>(const TBenchOptions&)>;
 
 const char* const kUsage =
-    "usage: pellarin_bench [--quick] [--verbose] [throughput|period|logmem|flush ...]\n"
+    "usage: pellarin_bench [--quick] [--verbose] [throughput|wait|logmem|flush|rules ...]\n"
     "       pellarin_bench [--quick] [--verbose] soak [minutes]      (default 10 minutes)\n"
     "       pellarin_bench [--quick] [--verbose] virtual [minutes]   (default 10 minutes)\n"
-    "Without names every benchmark but the soak and the virtual adapter's runs.  --quick cuts every\n"
-    "duration to a few seconds (the virtual adapter's to 20).\n";
+    "Without names every benchmark but the soak and the virtual adapter's runs (rules: the four-slot\n"
+    "rounds of throughput alone; period: the same as wait).  --quick cuts every duration to a few\n"
+    "seconds (the virtual adapter's to 20).\n";
 
 const std::vector<std::pair<std::string, TBench>>& Benches() {
   static const std::vector<std::pair<std::string, TBench>> benches = {
-      {"throughput", RunThroughputBench}, {"period", RunPeriodBench}, {"logmem", RunLogMemoryBench},
-      {"flush", RunFlushBench},           {"soak", RunSoakBench},         {"virtual", RunVirtualBench},
+      {"throughput", RunThroughputBench}, {"wait", RunWaitBench}, {"logmem", RunLogMemoryBench},
+      {"flush", RunFlushBench},           {"rules", RunRulesBench}, {"period", RunWaitBench},
+      {"soak", RunSoakBench},             {"virtual", RunVirtualBench},
   };
   return benches;
 }
@@ -42,8 +44,12 @@ const TBench* Find(const std::string& name) {
   return nullptr;
 }
 
-// The long runs, left out of the default set.
-bool IsLong(const std::string& name) { return name == "soak" || name == "virtual"; }
+// Left out of the default set: the long runs, and what another benchmark
+// measures already (rules: throughput's four-slot rounds; period: wait, by
+// its older name).
+bool OnlyOnRequest(const std::string& name) {
+  return name == "soak" || name == "virtual" || name == "rules" || name == "period";
+}
 
 bool ParseMinutes(const std::string& text, double& minutes) {
   char* end = nullptr;
@@ -96,7 +102,7 @@ int main(int argc, char** argv) {
   if (options.Quick && !virtualMinutesGiven) options.VirtualMinutes = 20.0 / 60;
   if (names.empty())
     for (const auto& [name, bench] : Benches())
-      if (!IsLong(name)) names.push_back(name);
+      if (!OnlyOnRequest(name)) names.push_back(name);
 
   std::cout << "Pellarin benchmarks" << (options.Quick ? " (quick)" : "") << " on "
             << std::thread::hardware_concurrency() << " CPU(s), nice " << getpriority(PRIO_PROCESS, 0) << ", "

@@ -25,5 +25,8 @@ struct TPeriodDeviation {
 
 // periods[i] in milliseconds; arrivals[i] the moments of slot i's frames
 // in nanoseconds, in order.
-TPeriodDeviation MeasureDeviation(const std::vector<uint32_t>& periods,
-                                  const std::vector<std::vector<int64_t>>& arrivals);
+using TArrivals = std::vector<std::vector<int64_t>>;
+TPeriodDeviation MeasureDeviation(const std::vector<uint32_t>& periods, const TArrivals& arrivals);
+// The same over several runs of the same slots, their intervals pooled
+// (none spans two runs).
+TPeriodDeviation MeasureDeviation(const std::vector<uint32_t>& periods, const std::vector<TArrivals>& runs);

@@ -14,7 +14,8 @@ int64_t LineNanos(int64_t bytes) { return bytes * kBitsPerByte * 1'000'000'000 /
 
 int64_t ExchangeNanos(uint8_t length) { return 2 * LineNanos(kFrameHeadBytes + length); }
 
-std::vector<std::vector<int64_t>> ModelArrivals(const std::vector<TModelSlot>& slots, int64_t durationNanos) {
+std::vector<std::vector<int64_t>> ModelArrivals(const std::vector<TModelSlot>& slots, int64_t durationNanos,
+                                                int64_t extraNanos) {
   std::vector<std::vector<int64_t>> arrivals(slots.size());
   if (slots.empty()) return arrivals;
   std::vector<int64_t> lastSent(slots.size(), 0);
@@ -26,7 +27,7 @@ std::vector<std::vector<int64_t>> ModelArrivals(const std::vector<TModelSlot>& s
     if (tick - lastSent[index] > int64_t{slots[index].Period}) {
       lastSent[index] = tick;
       arrivals[index].push_back(now);
-      now += ExchangeNanos(slots[index].Length);
+      now += ExchangeNanos(slots[index].Length) + extraNanos;
       idlePasses = 0;
     } else if (++idlePasses == slots.size()) {
       now = (tick + 1) * kNanosPerTick;

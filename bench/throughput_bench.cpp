@@ -13,6 +13,9 @@
 
 #include "bare_exchange.h"
 #include "benchmarks.h"
+#include "frame_content.h"
+#include "in_turns.h"
+#include "rule_makers.h"
 #include "worker_run.h"
 
 namespace {
@@ -21,19 +24,56 @@ namespace {
 // 14-byte echo: 336 us of line time.
 constexpr double kLineLimit = 833333.0 / 10.0 / 28.0;
 
+// Each frame of the example: byte 1 counts 0..14 in its low four
+// bits, byte 0 is a CRC over data identifier 1234h and bytes 1 to 7.
+TFrameRules CounterAndCrc() {
+  TFrameRules rules;
+  rules.Counter = Counter(1, 0, 4, 0, 14);
+  rules.Checksum = Checksum(TChecksumAlg::Crc8H2F, 0, 0x1234);
+  return rules;
+}
+
 struct TRate {
   double PerSecond = 0;
   std::vector<double> GapsUs;  // between consecutive frames, sorted
   uint64_t Received = 0;
   uint64_t Counted = 0;  // SentCount
+  uint64_t Misbuilt = 0;  // frames not as the slot's rules make them
   std::string CpuWait;
 };
 
-// Enabled slots of period 0 with eight data bytes each, logs off.
-TRate MeasureRate(bool lineModel, int slots, double seconds) {
+// Frames on the wire that are not their slot's frame with the counter's
+// next value and the checksum put in (every frame is echoed here, so each
+// one carries the next value).
+uint64_t MisbuiltFrames(const TWorkerRun& run, std::size_t slots) {
+  std::vector<TFrameContent> frames;
+  std::vector<uint8_t> counters;
+  for (std::size_t i = 0; i < slots; ++i) {
+    frames.push_back(run.LoadedFrame(i));
+    counters.push_back(frames.back().Rules.Counter.Min);
+  }
+  uint64_t misbuilt = 0;
+  run.ForEachWireFrame([&](const TWireFrame& wire) {
+    if (wire.Slot < 0) return;
+    const TFrameContent& frame = frames[static_cast<std::size_t>(wire.Slot)];
+    uint8_t& counter = counters[static_cast<std::size_t>(wire.Slot)];
+    uint8_t expected[8];
+    std::copy(std::begin(frame.Data), std::end(frame.Data), expected);
+    ApplyRules(frame.Rules, counter, expected, frame.Length);
+    if (!std::equal(wire.Data.begin(), wire.Data.end(), expected, expected + frame.Length)) ++misbuilt;
+    if (frame.Rules.Counter.On) counter = NextCounterValue(frame.Rules.Counter, counter);
+  });
+  return misbuilt;
+}
+
+// Enabled slots of period 0 with eight data bytes and the given rules each, logs off.
+TRate MeasureRate(bool lineModel, int slots, double seconds, const TFrameRules& rules = {}) {
   TRunSpec plan;
   plan.LineModel = lineModel;
-  for (int i = 0; i < slots; ++i) plan.Slots.push_back({0x123u + static_cast<uint32_t>(i), 0, 8});
+  for (int i = 0; i < slots; ++i) {
+    plan.Slots.push_back({0x123u + static_cast<uint32_t>(i), 0, 8});
+    plan.Slots.back().Rules = rules;
+  }
   TWorkerRun run(plan);
   run.Start();
   SleepSeconds(seconds);
@@ -50,6 +90,7 @@ TRate MeasureRate(bool lineModel, int slots, double seconds) {
     ++rate.Received;
   });
   std::sort(rate.GapsUs.begin(), rate.GapsUs.end());
+  if (rules.Any()) rate.Misbuilt = MisbuiltFrames(run, static_cast<std::size_t>(slots));
   if (rate.Received > 1)
     rate.PerSecond = static_cast<double>(rate.Received - 1) * 1e9 / static_cast<double>(last - first);
   return rate;
@@ -87,55 +128,79 @@ TFigure RateFigure(const std::string& name, bool lineModel, int slots, double li
   return f;
 }
 
-struct TRound {
-  TRate Worker;
-  TBareExchange Bare;
+// One worker that the four-slot rounds measure against the bare exchange.
+struct TContestant {
+  std::string Name;
+  TFrameRules Rules;
 };
 
-// One run of each on the modelled line, for the same time, one right after the other.
-TRound RunRound(int slots, double seconds, bool workerFirst) {
-  TRound round;
-  if (!workerFirst) round.Bare = MeasureBareExchange(true, seconds);
-  round.Worker = MeasureRate(true, slots, seconds);
-  if (workerFirst) round.Bare = MeasureBareExchange(true, seconds);
-  return round;
+// What a contestant's runs added up to over the rounds.
+struct TTally {
+  double PerSecond = 0;  // mean over the rounds
+  double LongestGapUs = 0;
+  std::string CpuWait;   // the last round's
+  std::string Faults;    // miscounted or misbuilt frames
+};
+
+void Tally(TTally& tally, const TRate& rate, int rounds) {
+  tally.PerSecond += rate.PerSecond / rounds;
+  tally.LongestGapUs = std::max(tally.LongestGapUs, rate.GapsUs.empty() ? 0 : rate.GapsUs.back());
+  tally.CpuWait = rate.CpuWait;
+  if (rate.GapsUs.empty()) tally.Faults += "; FEWER THAN TWO FRAMES ARRIVED";
+  if (rate.Counted != rate.Received)
+    tally.Faults += "; COUNTED " + std::to_string(rate.Counted) + " BUT RECEIVED " + std::to_string(rate.Received);
+  if (rate.Misbuilt != 0) tally.Faults += "; " + std::to_string(rate.Misbuilt) + " FRAMES NOT AS THEIR RULES MAKE THEM";
 }
 
-// The worker against the bare exchange on the same line, measured in turns
-// of equal length so that both meet the same machine: each round runs one
-// and then the other, the order swapped every round, and the figure is the
-// mean of the worker's rates over the mean of the bare exchange's.
-std::vector<TFigure> BareRatioFigures(const std::string& name, int slots, double limit, const TBenchOptions& options) {
+// Workers against the bare exchange on the same line, measured in turns
+// of equal length so that all meet the same machine (in_turns.h); each
+// figure is the mean of a worker's rates over the mean of the bare
+// exchange's.
+std::vector<TFigure> BareRatioFigures(const std::vector<TContestant>& contestants, int slots, double limit,
+                                      const TBenchOptions& options) {
   const int rounds = options.Quick ? 2 : 4;
   const double seconds = options.Quick ? 1.5 : 4;
-  std::cerr << "  " << name << ": " << rounds << " rounds of " << seconds << " s each for the worker (" << slots
-            << " slots of period 0) and the bare exchange, in turns, line model on\n";
-  double worker = 0, bare = 0, longestBareUs = 0, longestGapUs = 0;
-  std::string cpuWait, miscounted;
-  for (int round = 0; round < rounds; ++round) {
-    const auto [rate, bareRun] = RunRound(slots, seconds, round % 2 == 0);
-    if (rate.GapsUs.empty()) return {Failed(name, "fewer than two frames arrived")};
-    if (rate.Counted != rate.Received)
-      miscounted = "; COUNTED " + std::to_string(rate.Counted) + " BUT RECEIVED " + std::to_string(rate.Received);
+  std::cerr << "  " << rounds << " rounds of " << seconds << " s each in turns, line model on: the bare exchange";
+  for (const TContestant& c : contestants) std::cerr << "; " << c.Name << " (period 0)";
+  std::cerr << "\n";
+  std::vector<TTally> tallies(contestants.size());
+  double bare = 0, longestBareUs = 0;
+  InTurns(rounds, contestants.size() + 1, [&](int round, std::size_t which) {
+    if (which == contestants.size()) {
+      const TBareExchange run = MeasureBareExchange(true, seconds);
+      bare += run.PerSecond / rounds;
+      longestBareUs = std::max(longestBareUs, run.LongestUs);
+      if (options.Verbose) std::printf("Round %d: bare exchange %.0f/s\n", round + 1, run.PerSecond);
+      return;
+    }
+    const TRate rate = MeasureRate(true, slots, seconds, contestants[which].Rules);
+    Tally(tallies[which], rate, rounds);
     if (options.Verbose)
-      std::printf("%s, round %d: worker %.0f/s, bare exchange %.0f/s\n", name.c_str(), round + 1, rate.PerSecond,
-                  bareRun.PerSecond);
-    worker += rate.PerSecond / rounds;
-    bare += bareRun.PerSecond / rounds;
-    longestBareUs = std::max(longestBareUs, bareRun.LongestUs);
-    longestGapUs = std::max(longestGapUs, rate.GapsUs.back());
-    cpuWait = rate.CpuWait;
+      std::printf("Round %d: %s %.0f/s\n", round + 1, contestants[which].Name.c_str(), rate.PerSecond);
+  });
+  std::vector<TFigure> figures;
+  for (std::size_t k = 0; k < contestants.size(); ++k) {
+    const TTally& t = tallies[k];
+    TFigure ratio = AtLeast(contestants[k].Name + " / bare exchange", t.PerSecond / bare, limit, 3);
+    ratio.Detail = Fixed(t.PerSecond, 0) + " vs " + Fixed(bare, 0) + " frames/s, " + std::to_string(rounds) +
+                   " rounds of " + Fixed(seconds, 1) + " s each in turns; the slowest bare exchange " +
+                   Fixed(longestBareUs / 1e3, 1) + " ms, the worker's longest gap " +
+                   Fixed(t.LongestGapUs / 1e3, 1) + " ms; last round's " + t.CpuWait + t.Faults;
+    if (!t.Faults.empty()) ratio.Holds = false;
+    figures.push_back(ratio);
+    TFigure line = Shown(contestants[k].Name + " / line", t.PerSecond / kLineLimit, 3, "",
+                         "bare exchange " + Fixed(bare / kLineLimit, 3));
+    line.Detail = "the same rounds, over the line's " + Fixed(kLineLimit, 0) + " frames/s";
+    figures.push_back(line);
   }
-  TFigure ratio = AtLeast(name + " / bare exchange", worker / bare, limit, 3);
-  ratio.Detail = Fixed(worker, 0) + " vs " + Fixed(bare, 0) + " frames/s, " + std::to_string(rounds) +
-                 " rounds of " + Fixed(seconds, 1) + " s each in turns; the slowest bare exchange " +
-                 Fixed(longestBareUs / 1e3, 1) + " ms, the worker's longest gap " + Fixed(longestGapUs / 1e3, 1) +
-                 " ms; last round's " + cpuWait + miscounted;
-  if (!miscounted.empty()) ratio.Holds = false;
-  const std::string beside = "bare exchange " + Fixed(bare / kLineLimit, 3);
-  TFigure line = Shown(name + " / line", worker / kLineLimit, 3, "", beside);
-  line.Detail = "the same rounds, over the line's " + Fixed(kLineLimit, 0) + " frames/s";
-  return {ratio, line};
+  return figures;
+}
+
+const std::vector<TContestant>& FourSlotContestants() {
+  static const std::vector<TContestant> contestants = {
+      {"Line throughput, 4 slots", {}},
+      {"Line throughput, 4 slots with counter and crc8h2f", CounterAndCrc()}};
+  return contestants;
 }
 
 }  // namespace
@@ -148,8 +213,13 @@ std::vector<TFigure> BareRatioFigures(const std::string& name, int slots, double
 // bare exchange, so with four slots the worker is held to that.
 std::vector<TFigure> RunThroughputBench(const TBenchOptions& options) {
   std::vector<TFigure> figures = {RateFigure("Line throughput", true, 1, 0.97, options)};
-  for (TFigure& f : BareRatioFigures("Line throughput, 4 slots", 4, 0.99, options)) figures.push_back(f);
+  for (TFigure& f : BareRatioFigures(FourSlotContestants(), 4, 0.99, options)) figures.push_back(f);
   figures.push_back(RateFigure("Software headroom", false, 1, 5, options));
   figures.push_back(RateFigure("Software headroom, 16 slots", false, 16, 5, options));
   return figures;
+}
+
+// The cost of counters and checksums alone: the four-slot rounds.
+std::vector<TFigure> RunRulesBench(const TBenchOptions& options) {
+  return BareRatioFigures(FourSlotContestants(), 4, 0.99, options);
 }

@@ -12,6 +12,7 @@
 #include "command_exchange.h"
 #include "cpu_wait.h"
 #include "frame_record.h"
+#include "thread_cpu.h"
 #include "worker.h"
 
 namespace {
@@ -50,19 +51,27 @@ TWorkerRun::TWorkerRun(const TRunSpec& plan)
   block_->Command.store(stWorkerDone);
   for (const TSlotSpec& s : plan.Slots) {
     const int index = block_->MessageCount++;
-    TMessageSlot& slot = block_->Messages[index];
-    slot.Enabled.store(1);
-    slot.CanId = s.CanId;
-    slot.Period = s.Period;
-    slot.Length = slot.Dlc = s.Length;
-    for (int i = 0; i < 8; ++i) slot.Data[i] = static_cast<uint8_t>(index * 8 + i);
+    TFrameContent frame;
+    frame.CanId = s.CanId;
+    frame.Period = s.Period;
+    frame.Length = s.Length;
+    for (int i = 0; i < 8; ++i) frame.Data[i] = static_cast<uint8_t>(index * 8 + i);
+    frame.Rules = s.Rules;
+    if (const std::string wrong = ValidateRules(s.Rules, s.Length); !wrong.empty())
+      throw std::invalid_argument("slot " + std::to_string(index) + ": " + wrong);
+    StoreFrame(*block_, index, frame);
+    block_->Messages[index].Enabled.store(s.Enabled ? 1 : 0);
     if (!slotOfId_.emplace(IdKey(s.CanId), index).second)
       throw std::invalid_argument("two slots go out with the same identifier");
   }
   emulator_ = std::make_unique<TEmulatorProcess>(plan.LineModel, (Folder() / kRecordName).string());
+  // A worker that has not quite ended yet bears the same name.
+  const std::set<pid_t> earlier = ThreadsNamed(kWorkerThreadName);
   auto* worker = new TC1(true);
   worker->Link = block_.get();
   worker->PortFactory = MakeSystemSerialPort;
+  worker->SpinWhenIdle = plan.SpinWhenIdle;
+  worker->WakeMargin = plan.WakeMargin;
   worker->Resume();
   workerAlive_ = true;
   if (!WaitUntil([&] { return block_->Command.load() == cmdAlive; })) {
@@ -70,6 +79,9 @@ TWorkerRun::TWorkerRun(const TRunSpec& plan)
     static_cast<void>(block_.release());
     throw std::runtime_error("the worker did not start polling");
   }
+  // The thread names itself before it polls.
+  for (const pid_t tid : ThreadsNamed(kWorkerThreadName))
+    if (earlier.count(tid) == 0) workerTid_ = tid;
 }
 
 TWorkerRun::~TWorkerRun() {
@@ -93,13 +105,16 @@ void TWorkerRun::Start() {
   if (!WaitUntil([&] { return block_->State.load() == lsExchange; }))
     throw std::runtime_error("the worker did not reach the transmit loop");
   startNanos_ = NowNanos();
+  workerCpuAtStart_ = workerTid_ != 0 ? ThreadCpuNanos(workerTid_) : -1;
   workerDelay_ = RunDelayNanos(getpid(), gettid());
   emulatorDelay_ = RunDelayNanos(emulator_->Pid());
   stolen_ = StolenNanos();
 }
 
 void TWorkerRun::Stop() {
+  const int64_t workerCpu = workerCpuAtStart_ >= 0 ? ThreadCpuNanos(workerTid_) : -1;
   const auto elapsed = static_cast<double>(NowNanos() - startNanos_);
+  workerCpu_ = workerCpu >= 0 ? static_cast<double>(workerCpu - workerCpuAtStart_) / elapsed : -1;
   workerWait_ = static_cast<double>(RunDelayNanos(getpid(), gettid()) - workerDelay_) / elapsed;
   emulatorWait_ = static_cast<double>(RunDelayNanos(emulator_->Pid()) - emulatorDelay_) / elapsed;
   const auto cpus = static_cast<double>(std::thread::hardware_concurrency());
@@ -134,18 +149,28 @@ std::string TWorkerRun::CpuWaitText() const {
 
 uint32_t TWorkerRun::SentCount(std::size_t slot) const { return block_->Messages[slot].SentCount.load(); }
 
-void TWorkerRun::ForEachCanFrame(const std::function<void(int slot, int64_t nanos)>& visit) const {
+TFrameContent TWorkerRun::LoadedFrame(std::size_t slot) const { return FrameOf(block_->Messages[slot]); }
+
+void TWorkerRun::ForEachWireFrame(const std::function<void(const TWireFrame&)>& visit) const {
   std::ifstream in(Folder() / kRecordName);
   if (!in) throw std::runtime_error("no recording from the emulator");
   std::string line;
+  TWireFrame wire;
   while (std::getline(in, line)) {
     const std::optional<TRecordedFrame> frame = ParseFrameRecord(line);
     if (!frame) throw std::runtime_error("a malformed recording line: " + line);
     const std::vector<uint8_t>& b = frame->Bytes;
     if (b.size() < 6 || b[0] != kCanFrameCode) continue;
     const auto slot = slotOfId_.find(uint32_t{b[2]} << 24 | uint32_t{b[3]} << 16 | uint32_t{b[4]} << 8 | b[5]);
-    visit(slot == slotOfId_.end() ? -1 : slot->second, frame->Nanos);
+    wire.Slot = slot == slotOfId_.end() ? -1 : slot->second;
+    wire.Nanos = frame->Nanos;
+    wire.Data.assign(b.begin() + 6, b.end());
+    visit(wire);
   }
+}
+
+void TWorkerRun::ForEachCanFrame(const std::function<void(int slot, int64_t nanos)>& visit) const {
+  ForEachWireFrame([&](const TWireFrame& frame) { visit(frame.Slot, frame.Nanos); });
 }
 
 std::vector<std::string> TWorkerRun::SequenceProblems() const {

@@ -1,5 +1,7 @@
 #include "worker.h"
 
+#include <pthread.h>
+
 #include <exception>
 #include <thread>
 
@@ -16,6 +18,8 @@ void TC1::Resume() {
   suspended_ = false;
   // The worker frees itself once Execute has returned.
   std::thread([this] {
+    // Named, so that top -H, a debugger and the benchmarks can tell it apart.
+    pthread_setname_np(pthread_self(), kWorkerThreadName);
     Execute();
     delete this;
   }).detach();

@@ -15,6 +15,9 @@
 // "CAN SPEED=..b/s SAMP=..% SJW=..%", as the open and every flush log it.
 std::string CanSpeedLine(const TRunParams& run);
 
+// The worker thread's name (at most 15 characters), as /proc/<pid>/task/*/comm shows it.
+inline constexpr const char* kWorkerThreadName = "pellarin worker";
+
 class TC1 {
  public:
   // Created suspended: the owner sets Link (and, in tests, PortFactory),

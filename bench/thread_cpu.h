@@ -1,0 +1,16 @@
+#pragma once
+// The CPU time one thread of this process has used: what a transmit loop
+// costs the machine, whether it spins or sleeps between frames.
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <set>
+#include <string>
+
+// The threads of this process whose name (/proc/self/task/*/comm) is `name`.
+std::set<pid_t> ThreadsNamed(const std::string& name);
+
+// The CPU time thread `tid` of this process has used so far, in ns; -1 when
+// it cannot be read (the thread has ended).
+int64_t ThreadCpuNanos(pid_t tid);
