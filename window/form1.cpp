@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <limits>
 
+#include "byte_editor.h"
 #include "drop_down_combo_box.h"
 #include "error_box.h"
 #include "files_folder.h"
@@ -136,7 +137,12 @@ void TForm1::CreateControls() {
   StringGrid1->OnDrawCell = [this](QPainter& canvas, int col, int row, const QRect& rect) {
     StringGrid1DrawCell(canvas, col, row, rect);
   };
-  StringGrid1->OnTopLeftChanged = [this] { HideRowBoxesOutOfView(); };
+  StringGrid1->OnTopLeftChanged = [this] {
+    HideRowBoxesOutOfView();
+    ByteEditor1->FollowCell();
+  };
+  ByteEditor1 = new TByteEditor(StringGrid1);
+  CreateGridActions();
   Timer1 = new QTimer(this);
   Timer1->setInterval(100);
 }
@@ -153,6 +159,7 @@ void TForm1::ConnectHandlers() {
   connect(Timer1, &QTimer::timeout, this, handler(&TForm1::Timer1Timer));
   for (TDropDownComboBox* box : {ComboBox1, ComboBox2, ComboBox3, ComboBox4})
     box->OnDropDown = handler(&TForm1::ComboBox1DropDown);
+  ByteEditor1->OnEnd = [this](TByteEditEnd end) { Guarded([&] { ByteEditor1End(end); }, this); };
   Timer1->start();
 }
 

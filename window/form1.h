@@ -13,12 +13,16 @@
 #include "link_block_instance.h"
 #include "template_file.h"
 
+class QAction;
 class QCheckBox;
 class QLabel;
+class QMenu;
 class QPainter;
 class QPushButton;
 class QSpinBox;
 class QTimer;
+class TByteEditor;
+enum class TByteEditEnd;
 class TDropDownComboBox;
 class TStringGrid;
 
@@ -59,6 +63,21 @@ class TForm1 : public QWidget {
   QLabel* Label6;
   QPushButton* Button4;  // LOAD
 
+  // Editing the table: the editor over a data byte cell, and the grid's
+  // context menu with its keys.  Those that change the number of frames
+  // are offered only while the table may be rewritten (TableWritable).
+  TByteEditor* ByteEditor1;
+  QMenu* PopupMenu1;
+  QAction* EditFrame1;          // Enter
+  QAction* EditByte1;           // F2: the marked cell
+  QAction* AddFrame1;           // Insert
+  QAction* DuplicateFrame1;     // Ctrl+D
+  QAction* DeleteFrame1;        // Delete
+  QAction* Copy1;               // Ctrl+C
+  QAction* Paste1;              // Ctrl+V
+  QAction* SaveTemplate1;       // Ctrl+S, anywhere in the window
+  QAction* SaveAsNewTemplate1;  // Ctrl+Shift+S, anywhere in the window
+
   void FormCreate();
   void Button1Click();
   void Timer1Timer();
@@ -75,6 +94,18 @@ class TForm1 : public QWidget {
   // Rewrites a proposed outer size by the resize rule and sizes the grid.
   void FormCanResize(int& newWidth, int& newHeight);
   void Button4Click();
+  void EditFrame1Click();
+  void EditByte1Click();
+  void AddFrame1Click();
+  void DuplicateFrame1Click();
+  void DeleteFrame1Click();
+  void Copy1Click();
+  void Paste1Click();
+  void SaveTemplate1Click();
+  void SaveAsNewTemplate1Click();
+  void StringGrid1DblClick(int col, int row);
+  void StringGrid1KeyText(const QString& text);
+  void StringGrid1ContextPopup(const QPoint& globalPos);
 
   // Where the port list looks for serial devices.
   std::filesystem::path PortSysRoot = "/sys";
@@ -103,7 +134,7 @@ class TForm1 : public QWidget {
   void ApplyLayout(uint16_t word);
 
   // Template list, templates, settings.
-  void FillTemplateList();
+  void FillTemplateList(bool reportProblems = true);
   void ApplyTemplateSettings(const TTemplateContent& content);
   TTemplateSettings CurrentTemplateSettings() const;
   void ReadSettings();
@@ -116,6 +147,22 @@ class TForm1 : public QWidget {
   void PlaceRowBox(int row);
   void HideRowBoxesOutOfView();
   void SetClientSize(int width, int height);
+  void RebuildRowBoxes();
+  void SyncRowBoxes();
+
+  // Editing.
+  void CreateGridActions();
+  void UpdateGridActions();
+  QString RowHint(int row) const;
+  int CurrentFrame() const;  // the current row when it holds a frame, else -1
+  void OpenByteEditor(int col, int row, const QString& typed);
+  void ByteEditor1End(TByteEditEnd end);
+  void FinishByteEdit();  // applies two digits typed, then closes
+  void ApplyFrame(int k, const TFrameContent& frame);
+  void RemoveLastByte(int k);
+  bool BeginTableChange();
+  void InsertFrames(int at, const std::vector<TTemplateFrame>& frames);
+  std::vector<TTemplateFrame> SelectedFrames();
 
   TLinkBlock& block_;
   std::string exeDir_;      // with its trailing '/'

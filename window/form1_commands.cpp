@@ -89,6 +89,7 @@ void TForm1::ComboBox1DropDown() {
 
 void TForm1::FormClose() {
   closing_ = true;
+  Guarded([this] { FinishByteEdit(); }, this);
   // The files are written first; whatever fails there, the worker is ended.
   Guarded([this] { WriteSettings(); }, this);
   Guarded([this] {

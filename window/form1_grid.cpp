@@ -14,6 +14,7 @@
 namespace {
 
 const QColor kFrameColor(0xC0, 0xC0, 0xC0);
+const QColor kSelectedColor(0xCC, 0xE4, 0xF7);  // light enough for the black text
 
 }  // namespace
 
@@ -21,6 +22,8 @@ void TForm1::SetUpGrid() {
   StringGrid1->SetColCount(kGridColumns);
   for (int col = 0; col < kGridColumns; ++col) StringGrid1->SetColWidth(col, kGridColWidths[col]);
   StringGrid1->SetDefaultRowHeight(kGridRowHeight);
+  StringGrid1->SetFirstCol(1);  // column 0 lies under the row's check box
+  StringGrid1->SetCol(kFirstByteColumn);
   StringGrid1->Repaint();
 }
 
@@ -32,7 +35,7 @@ void TForm1::StringGrid1DrawCell(QPainter& canvas, int col, int row, const QRect
   const bool tableEmpty = block_.MessageCount == 0;
   const TMessageSlot& slot = block_.Messages[std::clamp(row, 0, 255)];
   const QString text = QString::fromStdString(GridCellText(slot, col, tableEmpty));
-  canvas.fillRect(rect, Qt::white);
+  canvas.fillRect(rect, StringGrid1->RowSelected(row) ? kSelectedColor : QColor(Qt::white));
   canvas.setFont(StringGrid1->font());  // Tahoma (or its stand-in), bold
   canvas.setPen(Qt::black);
   const Qt::Alignment align = col == kCountColumn ? Qt::AlignRight : Qt::AlignHCenter;
@@ -76,6 +79,19 @@ void TForm1::DiscardRowBoxes() {
     delete box;
   }
   rowBoxes_.clear();
+}
+
+void TForm1::RebuildRowBoxes() {
+  DiscardRowBoxes();
+  StringGrid1->SetRowCount(block_.MessageCount);
+  CreateRowBoxes();
+  StringGrid1->Repaint();
+}
+
+void TForm1::SyncRowBoxes() {
+  // Also the boxes of rows out of view, which no painting has copied yet.
+  for (std::size_t k = 0; k < rowBoxes_.size() && k < static_cast<std::size_t>(block_.MessageCount); ++k)
+    SetSlotEnabled(block_, static_cast<int>(k), rowBoxes_[k]->isChecked());
 }
 
 void TForm1::CreateRowBoxes() {

@@ -49,4 +49,5 @@ void TForm1::ApplyLayout(uint16_t word) {
     Button3->setEnabled(true);
   // LOAD rewrites the table, so it waits until the worker has let go of it.
   Button4->setEnabled(!running && TableWritable());
+  UpdateGridActions();
 }

@@ -3,15 +3,18 @@
 
 #include <QCheckBox>
 #include <QGuiApplication>
+#include <QInputDialog>
 #include <QScreen>
 #include <QSpinBox>
 
+#include "byte_editor.h"
 #include "drop_down_combo_box.h"
 #include "error_box.h"
 #include "form1.h"
 #include "settings_file.h"
 #include "string_grid.h"
 #include "template_list.h"
+#include "text_lines.h"
 
 namespace {
 
@@ -24,12 +27,13 @@ std::string Bytes(const QString& text) { return text.toLocal8Bit().toStdString()
 
 }  // namespace
 
-void TForm1::FillTemplateList() {
+void TForm1::FillTemplateList(bool reportProblems) {
   const TTemplateList list = ListTemplates(exeDir_);
   ComboBox5->clear();
   for (const std::string& title : list.Titles) ComboBox5->addItem(Text(title));
   ComboBox5->setCurrentIndex(-1);
-  for (const std::string& problem : list.Problems) ShowErrorBox(Text(problem), this);
+  if (reportProblems)
+    for (const std::string& problem : list.Problems) ShowErrorBox(Text(problem), this);
 }
 
 void TForm1::ReadSettings() {
@@ -58,19 +62,20 @@ void TForm1::WriteSettings() {
 void TForm1::LoadTemplate(int n) {
   // The worker may still read the table until it has closed the port.
   if (!TableWritable()) return;
+  // An edit under way belonged to the table that goes now.
+  ByteEditor1->Close();
   DiscardRowBoxes();
   block_.MessageCount = 0;
   loaded_ = {};
   StringGrid1->SetRowCount(1);
+  StringGrid1->SelectRow(-1);
   const TTemplateContent content = LoadTemplateFile(exeDir_, n);
   if (content.Found) {
     ApplyTemplateSettings(content);
     FillMessageTable(block_, content.Frames);
     loaded_ = LoadedTemplateOf(n, content);
   }
-  StringGrid1->SetRowCount(block_.MessageCount);
-  CreateRowBoxes();
-  StringGrid1->Repaint();
+  RebuildRowBoxes();
   if (!content.Error.empty()) ShowErrorBox(Text(content.Error), this);
 }
 
@@ -101,6 +106,45 @@ TTemplateSettings TForm1::CurrentTemplateSettings() const {
 }
 
 void TForm1::SaveTemplate() {
+  SyncRowBoxes();
   const std::string error = SaveTemplateFile(exeDir_, loaded_, CurrentTemplateSettings(), block_);
   if (!error.empty()) ShowErrorBox(Text(error), this);
+}
+
+void TForm1::SaveTemplate1Click() {
+  FinishByteEdit();
+  const char* const saveAsNew = ": \"Save as new template…\" writes these frames into a new one";
+  if (loaded_.Number < 0) {
+    ShowErrorBox(QStringLiteral("No template is loaded") + QString::fromUtf8(saveAsNew), this);
+    return;
+  }
+  // The close leaves a vanished template alone; asked to save, say so.
+  if (!FileExists(TemplatePath(exeDir_, loaded_.Number))) {
+    ShowErrorBox(Text(TemplateLabel(TemplateFileName(loaded_.Number)) + " is no longer there") +
+                     QString::fromUtf8(saveAsNew),
+                 this);
+    return;
+  }
+  SaveTemplate();
+}
+
+void TForm1::SaveAsNewTemplate1Click() {
+  FinishByteEdit();
+  const int n = loaded_.Number;
+  const QString title = n >= 0 && n < ComboBox5->count() ? ComboBox5->itemText(n) : QString();
+  bool ok = false;
+  const QString newTitle = QInputDialog::getText(this, QStringLiteral("Save as new template"),
+                                                 QStringLiteral("Title of the new template:"), QLineEdit::Normal,
+                                                 title, &ok);
+  if (!ok) return;
+  SyncRowBoxes();
+  const TNewTemplate made =
+      SaveNewTemplateFile(exeDir_, Bytes(newTitle), CurrentTemplateSettings(), loaded_, block_, kMaxTemplateNumber);
+  if (!made.Error.empty()) {
+    ShowErrorBox(Text(made.Error), this);
+    return;
+  }
+  // Its problems were shown at the start; the list only gains the new entry.
+  FillTemplateList(false);
+  ComboBox5->setCurrentIndex(made.Number);
 }

@@ -36,8 +36,8 @@ std::string GridCellText(const TMessageSlot& slot, int col, bool tableEmpty) {
   if (tableEmpty) return "-";
   if (col == 1) return (slot.CanId & kExtendedBit) ? "29" : "11";
   if (col == 2) return Hex(slot.CanId & ~kExtendedBit, 8);
-  if (col <= 10) {
-    const int index = col - 3;
+  if (IsByteColumn(col)) {
+    const int index = col - kFirstByteColumn;
     return index < slot.Dlc ? Hex(ShownByte(slot, index), 2) : "-";
   }
   if (col == 11) return std::to_string(slot.Dlc);

@@ -11,6 +11,10 @@ inline constexpr int kGridColWidths[kGridColumns] = {18, 18, 60, 18, 18, 18, 18,
 inline constexpr int kGridRowHeight = 18;
 inline constexpr int kGridLineWidth = 1;
 inline constexpr int kCountColumn = 12;  // the one right-aligned column
+// Columns 3 to 10 show data bytes 0 to 7.
+inline constexpr int kFirstByteColumn = 3;
+inline constexpr int kLastByteColumn = 10;
+inline constexpr bool IsByteColumn(int col) { return col >= kFirstByteColumn && col <= kLastByteColumn; }
 
 // Text of column col (1 to 12) for slot; "-" throughout when the table is
 // empty.  Column 0 holds the row's enable box and no text.

@@ -10,9 +10,11 @@
 #include <QString>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <chrono>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +42,42 @@ bool WaitUntil(TDone done, std::chrono::milliseconds timeout = std::chrono::seco
 // Handles events for a while, e.g. to let a few status ticks pass.
 inline void HandleEventsFor(std::chrono::milliseconds time) {
   WaitUntil([] { return false; }, time);
+}
+
+// Runs act on the modal dialog of type TDialog that the caller opens next,
+// once it is up (act must close it).  A dialog that never comes up fails
+// the test rather than hanging it.  The watch ends with owner (the window),
+// so that it never outlives its test.
+template <typename TDialog>
+void WhenModal(QObject* owner, std::function<void(TDialog&)> act) {
+  auto* poll = new QTimer(owner);
+  auto clock = std::make_shared<QElapsedTimer>();
+  clock->start();
+  QObject::connect(poll, &QTimer::timeout, [poll, clock, act] {
+    auto* dialog = dynamic_cast<TDialog*>(QApplication::activeModalWidget());
+    if (!dialog && clock->elapsed() < 10000) return;
+    poll->stop();
+    poll->deleteLater();
+    if (dialog)
+      act(*dialog);
+    else
+      ADD_FAILURE() << "no dialog came up";
+  });
+  poll->start(10);
+}
+
+// Types keys into a widget: characters as they are, '\n' Enter, '\t' Tab,
+// '\x1b' Escape, '\x7f' Delete.
+inline void TypeKeys(QWidget* widget, const std::string& keys) {
+  for (const char c : keys) {
+    switch (c) {
+      case '\n': QTest::keyClick(widget, Qt::Key_Return); break;
+      case '\t': QTest::keyClick(widget, Qt::Key_Tab); break;
+      case '\x1b': QTest::keyClick(widget, Qt::Key_Escape); break;
+      case '\x7f': QTest::keyClick(widget, Qt::Key_Delete); break;
+      default: QTest::keyClicks(widget, QString(QLatin1Char(c)));
+    }
+  }
 }
 
 // Collects the texts of error boxes for the life of the object.
@@ -89,6 +127,12 @@ class TFormFixture : public ::testing::Test {
     EXPECT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
     HandleEventsFor(std::chrono::milliseconds(250));
     return *form_;
+  }
+  // Makes the window the active one, so that the keyboard focus and the
+  // shortcuts work as an operator finds them.
+  void ActivateForm() {
+    form_->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(form_.get()));
   }
   void CloseForm() {
     if (!form_) return;

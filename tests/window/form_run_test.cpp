@@ -12,8 +12,10 @@
 #include <map>
 
 #include "adapter_emulator.h"
+#include "byte_editor.h"
 #include "command_exchange.h"
 #include "form_fixture.h"
+#include "grid_text.h"
 
 namespace {
 
@@ -52,6 +54,16 @@ class FormRun : public TFormFixture {
     }));
   }
   uint32_t Sent(int slot) const { return block_.Messages[slot].SentCount.load(); }
+  // The data bytes of every CAN frame of an identifier on the wire, in order.
+  std::vector<std::vector<uint8_t>> DataOf(uint32_t canId) const {
+    uint8_t id[4];
+    EncodeCanId(canId, id);
+    std::vector<std::vector<uint8_t>> data;
+    for (const TRecordedFrame& f : emulator_->Frames())
+      if (f.Bytes.size() >= 6 && f.Bytes[0] == kCanFrameCode && std::equal(id, id + 4, f.Bytes.begin() + 2))
+        data.emplace_back(f.Bytes.begin() + 6, f.Bytes.end());
+    return data;
+  }
 
   // Handles events until done(), noting every new status text on the way.
   template <typename TDone>
@@ -131,6 +143,30 @@ TEST_F(FormRun, OperatorRunsSwitchesAFrameOffFlushesTheLogAndStops) {
   CloseForm();
   EXPECT_EQ(block_.Command.load(), stWorkerDone);
   EXPECT_TRUE(boxes_.Texts().empty());
+}
+
+TEST_F(FormRun, AByteEditedInItsCellDuringARunReachesTheWire) {
+  StartEmulator(TAdapterKind::Ostrik);
+  TForm1& f = Form();
+  QTest::mouseClick(f.Button1, Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return f.Label1->text() == "Exchange" && Sent(0) >= 3; }));
+  const QPoint cell = f.StringGrid1->CellRect(kFirstByteColumn + 1, 0).center();
+  QTest::mouseDClick(f.StringGrid1->viewport(), Qt::LeftButton, {}, cell);
+  ASSERT_TRUE(f.ByteEditor1->IsOpen());
+  TypeKeys(f.ByteEditor1, "ab\n");
+  const std::vector<uint8_t> before = {0x11, 0x22, 0x33};
+  const std::vector<uint8_t> after = {0x11, 0xAB, 0x33};
+  ASSERT_TRUE(WaitUntil([&] {
+    const auto data = DataOf(kIds[0]);
+    return std::count(data.begin(), data.end(), after) >= 3;
+  }));
+  // The run went on: once the new bytes are out, the old ones never come back.
+  const auto data = DataOf(kIds[0]);
+  const auto first = std::find(data.begin(), data.end(), after);
+  EXPECT_TRUE(std::all_of(data.begin(), first, [&](const auto& d) { return d == before; }));
+  EXPECT_TRUE(std::all_of(first, data.end(), [&](const auto& d) { return d == after; }));
+  EXPECT_EQ(block_.Command.load() & cmdRun, cmdRun);
+  EXPECT_TRUE(emulator_->SequenceProblems().empty());
 }
 
 TEST_F(FormRun, CloseDuringARunEndsTheWorker) {
