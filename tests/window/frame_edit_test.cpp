@@ -6,6 +6,10 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QHelpEvent>
+#include <QToolTip>
+#include <QMenu>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
@@ -190,7 +194,12 @@ TEST_F(FrameEdit, TheDialogShowsAFrameAndAppliesItAtOnce) {
   EXPECT_EQ(block_.Messages[1].Enabled.load(), 1);
   EXPECT_EQ(UnpackRules(block_.Messages[1].Rules.load()),
             (TFrameRules{{true, 1, 0, 4, 0, 14, 1}, {TChecksumAlg::Crc8H2F, 0, true, 0x1234}}));
-  EXPECT_EQ(f.StringGrid1->OnRowHint(1), "Period: 250 ms\nRules: counter=1.0/4:0-14 checksum=0:crc8h2f@1234");
+  // The period, which has no column, and the rules show in the row's tooltip.
+  QWidget* view = f.StringGrid1->viewport();
+  QHelpEvent hint(QEvent::ToolTip, CellCenter(5, 1), view->mapToGlobal(CellCenter(5, 1)));
+  QApplication::sendEvent(view, &hint);
+  EXPECT_EQ(QToolTip::text(), "Period: 250 ms\nRules: counter=1.0/4:0-14 checksum=0:crc8h2f@1234");
+  QToolTip::hideText();
 
   // Enter on a row opens it too; Cancel changes nothing.
   seen = false;
@@ -274,6 +283,32 @@ TEST_F(FrameEdit, KeysAddDuplicateAndDeleteFrames) {
   f.AddFrame1->trigger();
   ExpectRows({added});
   EXPECT_TRUE(boxes_.Texts().empty());
+}
+
+TEST_F(FrameEdit, ARightClickSelectsTheRowAndOffersTheMenu) {
+  TForm1& f = OpenWith(kThree);
+  QWidget* view = f.StringGrid1->viewport();
+  const QPoint at = CellCenter(2, 1);
+  QTest::mousePress(view, Qt::RightButton, {}, at);
+  QContextMenuEvent menu(QContextMenuEvent::Mouse, at, view->mapToGlobal(at));
+  QApplication::sendEvent(view, &menu);
+  ASSERT_TRUE(WaitUntil([&] { return f.PopupMenu1->isVisible(); }));
+  EXPECT_EQ(f.StringGrid1->Row(), 1);
+  QStringList items;
+  for (const QAction* a : f.PopupMenu1->actions())
+    if (!a->isSeparator()) items << a->text() + (a->isEnabled() ? "" : " (off)");
+  EXPECT_EQ(items, QStringList({"Edit frame…", "Edit byte", "Add frame", "Duplicate frame", "Delete frame", "Copy",
+                                "Paste", "Save template", "Save as new template…"}));
+  f.PopupMenu1->hide();
+
+  // Below the last frame there is nothing to edit, copy or delete.
+  f.StringGrid1->SelectRow(-1);
+  QApplication::sendEvent(view, &menu);
+  ASSERT_TRUE(WaitUntil([&] { return f.PopupMenu1->isVisible(); }));
+  for (QAction* a : {f.EditFrame1, f.EditByte1, f.DuplicateFrame1, f.DeleteFrame1, f.Copy1})
+    EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+  EXPECT_TRUE(f.AddFrame1->isEnabled());
+  f.PopupMenu1->hide();
 }
 
 TEST_F(FrameEdit, CopyThenPasteGivesTheSameFrames) {
