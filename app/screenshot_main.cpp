@@ -3,9 +3,11 @@
 // Shows the window as a newcomer sees it during a first run: lays out a
 // program folder of its own as the build lays out the program's (the
 // demonstration templates, the virtual adapter selected), opens the window
-// on it, presses Start, waits until the frames are being counted and saves
-// a picture of the window.
+// on it, presses Start, waits until the frames are being counted, starts
+// editing a byte of the second frame in its cell (as F2 does) and saves a
+// picture of the window.
 
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -14,7 +16,10 @@
 #include <QThread>
 #include <cstdio>
 
+#include "byte_editor.h"
 #include "form1.h"
+#include "grid_text.h"
+#include "string_grid.h"
 
 namespace {
 
@@ -65,6 +70,12 @@ int main(int argc, char** argv) {
       [&] { return LinkBlock.State.load() == lsExchange && AllEnabledCounted(LinkBlock, 3); }, 20000);
   // A few more status ticks, so that the picture shows settled counts.
   WaitFor([] { return false; }, 1500);
+  // The operator halfway through a byte: two digits typed, Enter to come.
+  form.StringGrid1->SelectRow(1);
+  form.StringGrid1->SetCol(kFirstByteColumn + 2);
+  form.EditByte1->trigger();
+  form.ByteEditor1->setText(QStringLiteral("4F"));
+  WaitFor([] { return false; }, 300);
   int result = 0;
   if (!running) {
     std::fprintf(stderr, "pellarin-screenshot: the run did not get going\n");

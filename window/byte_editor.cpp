@@ -8,6 +8,8 @@
 
 TByteEditor::TByteEditor(TStringGrid* grid) : QLineEdit(grid->viewport()), grid_(grid) {
   setFrame(false);
+  // A thin dark edge tells the cell being typed into from the cells around.
+  setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid #000080; padding: 0; background: white; }"));
   setAlignment(Qt::AlignCenter);
   setMaxLength(2);
   setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9A-Fa-f]{0,2}")), this));
