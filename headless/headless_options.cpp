@@ -8,14 +8,15 @@
 const char* const kHeadlessUsage =
     "usage: pellarin --headless --port PORT --template FILE [--kind ostrik|varnel]\n"
     "                [--seconds S] [--adapter-log] [--can-log] [--log-dir DIR]\n"
+    "                [--control FILE]\n"
     "       pellarin --help\n"
     "\n"
     "Sends the frames of one template through a serial CAN adapter without a window,\n"
     "as Start in the window does, until S seconds have passed or SIGINT (Ctrl+C),\n"
-    "SIGTERM or SIGHUP comes; then the adapter is shut down and the log file\n"
-    "written, as Stop does.  A second Ctrl+C (or SIGTERM) while it winds down ends\n"
-    "it at once.  Signals ignored at the start (nohup) stay ignored; a reader of\n"
-    "its output that goes away ends nothing.\n"
+    "SIGTERM or SIGHUP comes, or a stop line (--control); then the adapter is shut\n"
+    "down and the log file written, as Stop does.  A second Ctrl+C (or SIGTERM)\n"
+    "while it winds down ends it at once.  Signals ignored at the start (nohup)\n"
+    "stay ignored; a reader of its output that goes away ends nothing.\n"
     "\n"
     "  --port PORT      the port as typed into COM: a device path (/dev/ttyUSB0, or a\n"
     "                   stable /dev/serial/by-id/... name) or a bare name under /dev/\n"
@@ -32,6 +33,21 @@ const char* const kHeadlessUsage =
     "  --can-log        log every CAN frame sent (CLOG)\n"
     "  --log-dir DIR    write the log files into DIR; else where the window writes\n"
     "                   them\n"
+    "  --control FILE   steer the run with commands read from FILE (- for standard\n"
+    "                   input, or a named pipe that writers may open and close in\n"
+    "                   turn, or a file), one a line, each applied at once as an\n"
+    "                   edit in the window is, at the frame's next transmission:\n"
+    "                     data N HH HH ...   frame N's data bytes (0 to 8 pairs)\n"
+    "                     id N IIIIIIII      frame N's identifier, as in a template\n"
+    "                                        (bit 31: 29-bit)\n"
+    "                     period N MS        frame N's period, 0 to 65535 ms\n"
+    "                     enable N 1|0       frame N on or off\n"
+    "                     stop               end the run as SIGTERM does\n"
+    "                   N counts the frames from 0, as the table does; blank lines\n"
+    "                   and lines beginning with # are skipped.  A line that cannot\n"
+    "                   be applied gets a message naming its number, and the run\n"
+    "                   goes on; so it does at the end of the input.  The template\n"
+    "                   file is never written.\n"
     "\n"
     "Standard error: each change of the status and of the error text, after the\n"
     "seconds since the start; while the adapter stays away, only what is new, and\n"
@@ -39,6 +55,7 @@ const char* const kHeadlessUsage =
     "line with the frames sent and the rate.  Standard output, at the end: a\n"
     "tab-separated table, one row per frame of the template:\n"
     "  frame  id  period_ms  enabled  sent\n"
+    "with the identifier, period and flag each frame had at the end.\n"
     "Exit status: 0 the run reached Exchange and ended by request; 1 it never\n"
     "reached Exchange (the last error is printed); 2 a usage error or a template\n"
     "that cannot be used (nothing is sent); 3 it reached Exchange but something\n"
@@ -95,6 +112,7 @@ const std::map<std::string, TValue>& Values() {
       {"--kind", Kind},
       {"--seconds", Seconds},
       {"--log-dir", [](const std::string& v, THeadlessOptions& o) { return Path(v, o.LogDir.emplace()); }},
+      {"--control", [](const std::string& v, THeadlessOptions& o) { return Path(v, o.ControlPath.emplace()); }},
   };
   return values;
 }

@@ -2,6 +2,7 @@
 // The command line of a run without a window:
 //   pellarin --headless --port PORT --template FILE [--kind ostrik|varnel]
 //            [--seconds S] [--adapter-log] [--can-log] [--log-dir DIR]
+//            [--control FILE]
 //   pellarin --help
 
 #include <optional>
@@ -17,6 +18,7 @@ struct THeadlessOptions {
   bool AdapterLog = false;
   bool CanLog = false;
   std::optional<std::string> LogDir;
+  std::optional<std::string> ControlPath;  // "-": standard input
 };
 
 extern const char* const kHeadlessUsage;

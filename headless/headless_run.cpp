@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -15,11 +16,13 @@
 #include "link_block.h"
 #include "os_message.h"
 #include "process_start.h"
+#include "run_control.h"
 #include "run_monitor.h"
 #include "run_outcome.h"
 #include "run_report.h"
 #include "status_text.h"
 #include "template_run.h"
+#include "template_table.h"
 #include "virtual_port.h"
 
 namespace {
@@ -96,25 +99,43 @@ void NoteLinkAtEnd(const TLinkBlock& block, TRunOutcome& outcome) {
   outcome.ErrorsAtEnd = ErrorText(block);
 }
 
+// What ends a run besides a second request: the signals, the seconds, a
+// stop line of the control input.
+struct TEnds {
+  sigset_t Signals;
+  std::optional<double> Seconds;
+  TRunControl* Control = nullptr;
+};
+
+// Waits one poll period for a signal; steers the run meanwhile until it is
+// ending.  The signal, SIGTERM for a stop line, or 0.
+int NextRequest(const TEnds& ends, bool ending) {
+  const timespec wait{0, std::chrono::nanoseconds(kPollPeriod).count()};
+  const int signal = sigtimedwait(&ends.Signals, nullptr, &wait);
+  if (signal > 0) return signal;
+  // Once the run is ending its control input is left unread: a second stop
+  // of a script must not end the program before the shut-down.
+  return !ending && ends.Control && ends.Control->Poll() ? SIGTERM : 0;
+}
+
 // Watches the run until the worker has ended.  The run ends as a close of
 // the window ends it (the adapter shut down, the log written) once the
-// seconds are up or a signal comes; a second SIGINT or SIGTERM ends the
-// program.  Notes in outcome how the link stood when the end was asked.
-void Watch(TLinkBlock& block, const sigset_t& signals, TRunMonitor& monitor, std::optional<double> seconds,
-           TRunOutcome& outcome) {
+// seconds are up or a signal or a stop line comes; a second SIGINT or
+// SIGTERM ends the program.  Notes in outcome how the link stood when the
+// end was asked.
+void Watch(TLinkBlock& block, const TEnds& ends, TRunMonitor& monitor, TRunOutcome& outcome) {
   const TClock::time_point start = TClock::now();
   bool ending = false;
   bool operatorAsked = false;
   for (int poll = 0;; ++poll) {
-    const timespec wait{0, std::chrono::nanoseconds(kPollPeriod).count()};
-    const int signal = sigtimedwait(&signals, nullptr, &wait);
+    const int signal = NextRequest(ends, ending);
     const double elapsed = std::chrono::duration<double>(TClock::now() - start).count();
     if (IsOperatorRequest(signal) && std::exchange(operatorAsked, true)) {
       monitor.Finish();
       std::fprintf(stderr, "pellarin: ended at once\n");
       _exit(128 + signal);
     }
-    if (!ending && (signal > 0 || (seconds && elapsed >= *seconds))) {
+    if (!ending && (signal > 0 || (ends.Seconds && elapsed >= *ends.Seconds))) {
       ending = true;
       NoteLinkAtEnd(block, outcome);
       RequestWorkerEnd(block);
@@ -133,6 +154,14 @@ int WriteTable(const std::string& table) {
   const bool written = std::fwrite(table.data(), 1, table.size(), stdout) == table.size();
   if (std::fflush(stdout) == 0 && written && !std::ferror(stdout)) return 0;
   return errno != 0 ? errno : EIO;
+}
+
+// The control input named by --control, if any; false with a message in
+// error when it cannot be opened.
+bool OpenControl(const THeadlessOptions& options, std::unique_ptr<TControlInput>& input, std::string& error) {
+  if (!options.ControlPath) return true;
+  input = TControlInput::Open(*options.ControlPath, error);
+  return input != nullptr;
 }
 
 std::vector<uint32_t> SentCounts(const TLinkBlock& block) {
@@ -155,11 +184,13 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
   if (!run) return Refused(error);
   const std::string logFolder = LogFolder(options, error);
   if (logFolder.empty()) return Refused(error);
+  std::unique_ptr<TControlInput> controlInput;
+  if (!OpenControl(options, controlInput, error)) return Refused(error);
 
   // Blocked before any other thread exists, so that every thread inherits
   // the mask and the signals wait for the watch loop.
-  const sigset_t signals = EndSignals();
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  TEnds ends{.Signals = EndSignals(), .Seconds = options.Seconds};
+  pthread_sigmask(SIG_BLOCK, &ends.Signals, nullptr);
 
   TLinkBlock& block = CommandLineBlock;
   block.Command.store(stWorkerDone, std::memory_order_release);
@@ -169,11 +200,18 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
   StartRun(block, options, *run);
 
   TRunMonitor monitor(block, stderr, isatty(STDERR_FILENO) == 1);
+  std::optional<TRunControl> control;
+  if (controlInput)
+    control.emplace(block, std::move(controlInput), [&monitor](const std::string& message) {
+      monitor.Print("pellarin: " + message);
+    });
+  ends.Control = control ? &*control : nullptr;
   TRunOutcome outcome;
-  Watch(block, signals, monitor, options.Seconds, outcome);
+  Watch(block, ends, monitor, outcome);
   monitor.Finish();
 
-  outcome.TableError = WriteTable(FrameTable(run->Frames, SentCounts(block)));
+  // As the frames stand at the end, after the control input's edits.
+  outcome.TableError = WriteTable(FrameTable(TableFrames(block, TLoadedTemplate{}), SentCounts(block)));
   outcome.ReachedExchange = monitor.ReachedExchange();
   outcome.LastError = monitor.LastError();
   outcome.LogWriteError = block.LogWriteError.load(std::memory_order_relaxed);

@@ -26,6 +26,8 @@ class TRunMonitor {
   void Tick(double seconds);
   // Takes the progress line away before the program goes on writing.
   void Finish();
+  // A line of its own, the progress line taken away first.
+  void Print(const std::string& line);
 
   bool ReachedExchange() const { return reachedExchange_; }
   // The last error text other than "-/-" that was on show, else "-/-".
@@ -42,7 +44,6 @@ class TRunMonitor {
   bool IsNews(const std::string& text);
   void Tell(double seconds, std::string& shown, const std::string& text);
   void ShowRetrying(double seconds);
-  void Print(const std::string& line);
   void ShowProgress(double seconds);
   uint64_t SentSoFar() const;
 

@@ -1,0 +1,122 @@
+#include "control_line.h"
+
+#include <algorithm>
+#include <charconv>
+#include <optional>
+#include <vector>
+
+#include "frame_rule_words.h"
+#include "hex_parse.h"
+
+namespace {
+
+struct TVerbForm {
+  std::string_view Name;
+  TControlVerb Verb;
+  std::string_view Takes;  // what follows the verb, in words
+  std::string_view Form;
+};
+
+constexpr TVerbForm kVerbs[] = {
+    {"data", TControlVerb::Data, "a frame number and 0 to 8 data bytes", "data N HH HH ..."},
+    {"id", TControlVerb::Id, "a frame number and an identifier", "id N IIIIIIII"},
+    {"period", TControlVerb::Period, "a frame number and a period", "period N MS"},
+    {"enable", TControlVerb::Enable, "a frame number and 1 or 0", "enable N 1|0"},
+    {"stop", TControlVerb::Stop, "", "stop"},
+};
+
+std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+// Decimal digits only (no sign, no blanks), at most top.
+std::optional<uint32_t> Decimal(std::string_view text, uint32_t top) {
+  if (text.empty() || text.size() > 9 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
+  uint32_t value = 0;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  if (value > top) return std::nullopt;
+  return value;
+}
+
+std::string ReadData(const std::vector<TTailWord>& args, TControlCommand& command) {
+  if (args.size() > 8) return "a frame has at most 8 data bytes, not " + std::to_string(args.size());
+  for (const TTailWord& arg : args) {
+    if (arg.Text.size() != 2 || !IsHexDigits(arg.Text))
+      return "the data byte " + Quoted(arg.Text) + " is not two hexadecimal digits";
+    command.Data[command.Length++] = static_cast<uint8_t>(HexDigitValue(arg.Text[0]) << 4 | HexDigitValue(arg.Text[1]));
+  }
+  return "";
+}
+
+// The one value after the frame number of id, period and enable.
+std::string ReadValue(TControlVerb verb, std::string_view arg, TControlCommand& command) {
+  switch (verb) {
+    case TControlVerb::Id:
+      if (arg.size() > 8 || !IsHexDigits(arg)) return "the identifier " + Quoted(arg) + " is not 1 to 8 hexadecimal digits";
+      command.Value = ParseHex8(arg);
+      return "";
+    case TControlVerb::Period:
+      if (const std::optional<uint32_t> ms = Decimal(arg, 0xFFFF)) {
+        command.Value = *ms;
+        return "";
+      }
+      return "the period " + Quoted(arg) + " is not a number of milliseconds from 0 to 65535";
+    default:
+      if (arg != "1" && arg != "0") return "enable takes 1 or 0, not " + Quoted(arg);
+      command.Value = arg == "1" ? 1 : 0;
+      return "";
+  }
+}
+
+std::string Usage(const TVerbForm& verb) {
+  return std::string(verb.Name) + " takes " + std::string(verb.Takes) + ": " + std::string(verb.Form);
+}
+
+std::string ReadCommand(const TVerbForm& verb, const std::vector<TTailWord>& words, TControlCommand& command) {
+  if (verb.Verb == TControlVerb::Stop) {
+    if (words.size() != 1) return "stop takes nothing after it";
+    command.Verb = verb.Verb;
+    return "";
+  }
+  const bool oneValue = verb.Verb != TControlVerb::Data;
+  if (words.size() < 2 || (oneValue && words.size() != 3)) return Usage(verb);
+  const std::optional<uint32_t> frame = Decimal(words[1].Text, kMaxControlFrame);
+  if (!frame)
+    return "the frame number " + Quoted(words[1].Text) + " is not a number from 0 to " + std::to_string(kMaxControlFrame);
+  command.Verb = verb.Verb;
+  command.Frame = static_cast<int>(*frame);
+  if (oneValue) return ReadValue(verb.Verb, words[2].Text, command);
+  return ReadData(std::vector<TTailWord>(words.begin() + 2, words.end()), command);
+}
+
+}  // namespace
+
+std::string ReadControlLine(std::string_view line, TControlCommand& command) {
+  command = TControlCommand{};
+  if (line.ends_with('\r')) line.remove_suffix(1);
+  if (line.size() > kMaxControlLine) return "the line is longer than " + std::to_string(kMaxControlLine) + " characters";
+  const std::vector<TTailWord> words = TailWords(line);
+  if (words.empty() || words[0].Text.starts_with('#')) return "";
+  const auto verb = std::find_if(std::begin(kVerbs), std::end(kVerbs),
+                                 [&](const TVerbForm& v) { return v.Name == words[0].Text; });
+  std::string error = verb == std::end(kVerbs)
+                          ? Quoted(words[0].Text) + " is not a command: the commands are data, id, period, enable and stop"
+                          : ReadCommand(*verb, words, command);
+  if (!error.empty()) command = TControlCommand{};
+  return error;
+}
+
+std::string EditedFrame(const TControlCommand& command, TFrameContent& frame) {
+  TFrameContent edited = frame;
+  switch (command.Verb) {
+    case TControlVerb::Data:
+      std::copy(std::begin(command.Data), std::end(command.Data), edited.Data);
+      edited.Length = command.Length;
+      break;
+    case TControlVerb::Id: edited.CanId = command.Value; break;
+    case TControlVerb::Period: edited.Period = command.Value; break;
+    default: return "";
+  }
+  if (std::string error = ValidateRules(edited.Rules, edited.Length); !error.empty()) return error;
+  frame = edited;
+  return "";
+}

@@ -1,0 +1,45 @@
+#pragma once
+// The lines that steer a run without a window (--control), one command a
+// line:
+//   data N HH HH ...    frame N's data bytes (0 to 8 hexadecimal pairs)
+//   id N IIIIIIII       frame N's identifier, as in a template (bit 31: 29-bit)
+//   period N MS         frame N's period in decimal milliseconds, 0 to 65535
+//   enable N 1|0        frame N on or off
+//   stop                end the run as SIGTERM does
+// N counts the frames from 0, as the table at the end does.  Blank lines and
+// lines whose first word begins with '#' are no commands.  Pure text work
+// here; run_control.h applies the commands to the link block.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "frame_content.h"
+
+enum class TControlVerb { None, Data, Id, Period, Enable, Stop };
+
+struct TControlCommand {
+  TControlVerb Verb = TControlVerb::None;  // None: a blank line or a comment
+  int Frame = 0;
+  uint8_t Data[8] = {};  // data
+  uint8_t Length = 0;    // data
+  uint32_t Value = 0;    // id: the identifier; period: milliseconds; enable: 1 or 0
+  bool operator==(const TControlCommand&) const = default;
+};
+
+// Longer lines are refused whole: no command is that long, and a cut line
+// could read as a different command.
+inline constexpr std::size_t kMaxControlLine = 200;
+
+// The largest frame number: a table holds at most 255 frames.
+inline constexpr int kMaxControlFrame = 254;
+
+// Reads one line (without its line end; a CR at its end is dropped).
+// Returns "" with the command, or what is wrong as a phrase that follows
+// "control line N: " in a message.
+std::string ReadControlLine(std::string_view line, TControlCommand& command);
+
+// The frame as a data, id or period command leaves it (other commands
+// leave it as it is).  Returns "" or, with frame untouched, what is wrong:
+// data that the frame's counter or checksum no longer fits.
+std::string EditedFrame(const TControlCommand& command, TFrameContent& frame);

@@ -1,0 +1,167 @@
+// The control lines of a steered run: every form that reads and every one
+// that is refused, and what a command does to a frame with rules.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "control_line.h"
+#include "rule_makers.h"
+
+namespace {
+
+TControlCommand Command(TControlVerb verb, int frame = 0, uint32_t value = 0) {
+  TControlCommand c;
+  c.Verb = verb;
+  c.Frame = frame;
+  c.Value = value;
+  return c;
+}
+
+TControlCommand DataCommand(int frame, std::vector<uint8_t> bytes) {
+  TControlCommand c = Command(TControlVerb::Data, frame);
+  std::copy(bytes.begin(), bytes.end(), c.Data);
+  c.Length = static_cast<uint8_t>(bytes.size());
+  return c;
+}
+
+std::string PrintCommand(const TControlCommand& c) {
+  std::string text = std::to_string(static_cast<int>(c.Verb)) + " frame " + std::to_string(c.Frame) + " value " +
+                     std::to_string(c.Value) + " data";
+  for (int i = 0; i < c.Length; ++i) text += " " + std::to_string(c.Data[i]);
+  return text;
+}
+
+TEST(ControlLine, ReadsEveryForm) {
+  using enum TControlVerb;
+  const struct {
+    std::string line;
+    TControlCommand command;
+  } cases[] = {
+      {"", Command(None)},
+      {" \t ", Command(None)},
+      {"# data 0 11", Command(None)},
+      {"  #", Command(None)},
+      {"data 0 11 22 33", DataCommand(0, {0x11, 0x22, 0x33})},
+      {"data 3", DataCommand(3, {})},
+      {"data 254 aa BB cC 0d 00 ff 10 01", DataCommand(254, {0xAA, 0xBB, 0xCC, 0x0D, 0x00, 0xFF, 0x10, 0x01})},
+      {"\tdata\t1  12 ", DataCommand(1, {0x12})},
+      {"data 1 12\r", DataCommand(1, {0x12})},
+      {"data 007 12", DataCommand(7, {0x12})},
+      {"id 0 123", Command(Id, 0, 0x123)},
+      {"id 2 80012345", Command(Id, 2, 0x80012345)},
+      {"id 1 0", Command(Id, 1, 0)},
+      {"id 1 ffffffff", Command(Id, 1, 0xFFFFFFFF)},
+      {"period 0 0", Command(Period, 0, 0)},
+      {"period 4 65535", Command(Period, 4, 65535)},
+      {"period 4 0250", Command(Period, 4, 250)},
+      {"enable 0 1", Command(Enable, 0, 1)},
+      {"enable 5 0", Command(Enable, 5, 0)},
+      {"stop", Command(Stop)},
+      {"  stop \r", Command(Stop)},
+      {"data 0 11" + std::string(kMaxControlLine - 9, ' ') + "\r", DataCommand(0, {0x11})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("\"" + c.line + "\"");
+    TControlCommand command = DataCommand(9, {1, 2});  // whatever was there before
+    EXPECT_EQ(ReadControlLine(c.line, command), "");
+    EXPECT_EQ(command, c.command) << PrintCommand(command);
+  }
+}
+
+TEST(ControlLine, RefusesWhatDoesNotReadAndSaysWhy) {
+  const std::string commands = " is not a command: the commands are data, id, period, enable and stop";
+  const struct {
+    std::string line;
+    std::string error;
+  } cases[] = {
+      {"fly 0", "\"fly\"" + commands},
+      {"DATA 0 11", "\"DATA\"" + commands},
+      {"0 data 11", "\"0\"" + commands},
+      {"data", "data takes a frame number and 0 to 8 data bytes: data N HH HH ..."},
+      {"data x 11", "the frame number \"x\" is not a number from 0 to 254"},
+      {"data -1 11", "the frame number \"-1\" is not a number from 0 to 254"},
+      {"data +1 11", "the frame number \"+1\" is not a number from 0 to 254"},
+      {"data 255 11", "the frame number \"255\" is not a number from 0 to 254"},
+      {"data 99999999999 11", "the frame number \"99999999999\" is not a number from 0 to 254"},
+      {"data 0 1", "the data byte \"1\" is not two hexadecimal digits"},
+      {"data 0 11 123", "the data byte \"123\" is not two hexadecimal digits"},
+      {"data 0 1G", "the data byte \"1G\" is not two hexadecimal digits"},
+      {"data 0 11,22", "the data byte \"11,22\" is not two hexadecimal digits"},
+      {"data 0 -- ", "the data byte \"--\" is not two hexadecimal digits"},
+      {"data 0 00 01 02 03 04 05 06 07 08", "a frame has at most 8 data bytes, not 9"},
+      {"id 0", "id takes a frame number and an identifier: id N IIIIIIII"},
+      {"id 0 1 2", "id takes a frame number and an identifier: id N IIIIIIII"},
+      {"id 0 123456789", "the identifier \"123456789\" is not 1 to 8 hexadecimal digits"},
+      {"id 0 0x123", "the identifier \"0x123\" is not 1 to 8 hexadecimal digits"},
+      {"period 0", "period takes a frame number and a period: period N MS"},
+      {"period 0 65536", "the period \"65536\" is not a number of milliseconds from 0 to 65535"},
+      {"period 0 -1", "the period \"-1\" is not a number of milliseconds from 0 to 65535"},
+      {"period 0 1.5", "the period \"1.5\" is not a number of milliseconds from 0 to 65535"},
+      {"period 0 0x10", "the period \"0x10\" is not a number of milliseconds from 0 to 65535"},
+      {"enable 0", "enable takes a frame number and 1 or 0: enable N 1|0"},
+      {"enable 0 2", "enable takes 1 or 0, not \"2\""},
+      {"enable 0 on", "enable takes 1 or 0, not \"on\""},
+      {"stop now", "stop takes nothing after it"},
+      {"stop # at once", "stop takes nothing after it"},
+      {"data 0 11" + std::string(kMaxControlLine - 8, ' '),
+       "the line is longer than " + std::to_string(kMaxControlLine) + " characters"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("\"" + c.line + "\"");
+    TControlCommand command;
+    EXPECT_EQ(ReadControlLine(c.line, command), c.error);
+    EXPECT_EQ(command, TControlCommand{}) << "a refused line must command nothing";
+  }
+}
+
+// Frame 0 as a template with rules would have it: a counter in byte 1, a
+// checksum in byte 0.
+TFrameContent RuledFrame() {
+  TFrameContent frame;
+  frame.CanId = 0x100;
+  frame.Period = 10;
+  frame.Data[0] = 0xC0;
+  frame.Data[1] = 0xC1;
+  frame.Data[2] = 0xC2;
+  frame.Length = 3;
+  frame.Rules.Counter = Counter(1, 0, 4, 0, 14);
+  frame.Rules.Checksum = Checksum(TChecksumAlg::Crc8H2F, 0, 0x1234);
+  return frame;
+}
+
+TEST(ControlLine, ACommandChangesOnlyItsPartOfTheFrameAndOnlyWhereTheRulesStillFit) {
+  const struct {
+    const char* line;
+    std::string error;
+    std::function<void(TFrameContent&)> change;  // to the frame before
+  } cases[] = {
+      {"data 0 11 22 33 44", "",
+       [](TFrameContent& f) {
+         f.Data[0] = 0x11, f.Data[1] = 0x22, f.Data[2] = 0x33, f.Data[3] = 0x44;
+         f.Length = 4;
+       }},
+      // The bytes beyond the new length are gone, not kept for a later data line.
+      {"data 0 11 22", "", [](TFrameContent& f) { f.Data[0] = 0x11, f.Data[1] = 0x22, f.Data[2] = 0, f.Length = 2; }},
+      {"data 0 11", "the counter's byte 1 lies beyond the frame's 1 data byte", [](TFrameContent&) {}},
+      {"data 0", "the counter's byte 1 lies beyond the frame's 0 data bytes", [](TFrameContent&) {}},
+      {"id 0 80012345", "", [](TFrameContent& f) { f.CanId = 0x80012345; }},
+      {"period 0 500", "", [](TFrameContent& f) { f.Period = 500; }},
+      {"enable 0 0", "", [](TFrameContent&) {}},
+      {"stop", "", [](TFrameContent&) {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    TControlCommand command;
+    ASSERT_EQ(ReadControlLine(c.line, command), "");
+    TFrameContent frame = RuledFrame();
+    EXPECT_EQ(EditedFrame(command, frame), c.error);
+    TFrameContent expected = RuledFrame();
+    c.change(expected);
+    EXPECT_TRUE(frame == expected);
+  }
+}
+
+}  // namespace
