@@ -23,7 +23,8 @@ TEST(HeadlessOptions, ReadsEveryOptionInEitherForm) {
   THeadlessOptions o;
   std::string error;
   ASSERT_TRUE(ParseHeadlessOptions({"--headless", "--port=Virtual adapter", "--template", "/x/3.ini", "--kind",
-                                    "varnel", "--seconds=2.5", "--adapter-log", "--can-log", "--log-dir", "/tmp/l"},
+                                    "varnel", "--seconds=2.5", "--adapter-log", "--can-log", "--log-dir", "/tmp/l",
+                                    "--control", "-"},
                                    o, error))
       << error;
   EXPECT_EQ(o.Port, "Virtual adapter");
@@ -34,6 +35,7 @@ TEST(HeadlessOptions, ReadsEveryOptionInEitherForm) {
   EXPECT_TRUE(o.AdapterLog);
   EXPECT_TRUE(o.CanLog);
   EXPECT_EQ(o.LogDir, "/tmp/l");
+  EXPECT_EQ(o.ControlPath, "-");
 }
 
 TEST(HeadlessOptions, DefaultsAreOstrikNoTimeLimitNoLogsAndTheWindowsFolder) {
@@ -44,6 +46,7 @@ TEST(HeadlessOptions, DefaultsAreOstrikNoTimeLimitNoLogsAndTheWindowsFolder) {
   EXPECT_FALSE(o.Seconds);
   EXPECT_FALSE(o.AdapterLog || o.CanLog);
   EXPECT_FALSE(o.LogDir);
+  EXPECT_FALSE(o.ControlPath);
   EXPECT_FALSE(o.Help);
 }
 
@@ -65,6 +68,8 @@ TEST(HeadlessOptions, RefusesWhatDoesNotMakeARun) {
       {With({"--port", std::string(256, 'p')}),
        "'" + std::string(256, 'p') + "' is not a valid value for --port: a port name has at most 255 characters"},
       {With({"--log-dir="}), "'' is not a valid value for --log-dir: a path is needed"},
+      {With({"--control"}), "option '--control' needs a value"},
+      {With({"--control="}), "'' is not a valid value for --control: a path is needed"},
   };
   for (const auto& c : cases) {
     THeadlessOptions o;
@@ -91,6 +96,7 @@ TEST(HeadlessOptions, TheWindowStartsUnlessTheCommandLineIsAskedFor) {
   // Options of the command line without --headless are not passed over.
   EXPECT_EQ(OptionWithoutHeadless({"--port", "ttyS0"}), "--port");
   EXPECT_EQ(OptionWithoutHeadless({"-platform", "offscreen", "--seconds=3"}), "--seconds");
+  EXPECT_EQ(OptionWithoutHeadless({"--control", "-"}), "--control");
   EXPECT_EQ(OptionWithoutHeadless({"-platform", "offscreen"}), std::nullopt);
 }
 
