@@ -7,22 +7,10 @@
 #include <vector>
 
 #include "frame_line.h"
+#include "frame_makers.h"
 #include "rule_makers.h"
 
 namespace {
-
-TTemplateFrame Frame(bool enabled, uint32_t period, uint32_t canId, std::vector<uint8_t> data, TFrameRules rules = {},
-                     std::string tail = "") {
-  TTemplateFrame frame;
-  frame.Enabled = enabled;
-  frame.Period = period;
-  frame.CanId = canId;
-  std::copy(data.begin(), data.end(), frame.Data);
-  frame.Length = static_cast<uint8_t>(data.size());
-  frame.Rules = rules;
-  frame.Tail = std::move(tail);
-  return frame;
-}
 
 const TFrameRules kExampleRules{Counter(1, 0, 4, 0, 14), Checksum(TChecksumAlg::Crc8H2F, 0, 0x1234)};
 
@@ -40,32 +28,32 @@ TEST(FrameLine, AFrameIsWrittenInTheTemplatesLayout) {
     TTemplateFrame frame;
     std::string line;
   } cases[] = {
-      {Frame(true, 100, 0x100, {0x11, 0x22, 0x33}), "1 0064 00000100 11 22 33"},
-      {Frame(false, 0, 0x80000123, {}), "0 0000 80000123 --"},
-      {Frame(true, 65535, 0x1FFFFFFF, {0, 1, 2, 3, 4, 5, 6, 0xFF}), "1 FFFF 1FFFFFFF 00 01 02 03 04 05 06 FF"},
-      {Frame(true, 70000, 0x7FF, {0xAB}), "1 FFFF 000007FF AB"},  // no field holds more
+      {TemplateFrame(true, 100, 0x100, {0x11, 0x22, 0x33}), "1 0064 00000100 11 22 33"},
+      {TemplateFrame(false, 0, 0x80000123, {}), "0 0000 80000123 --"},
+      {TemplateFrame(true, 65535, 0x1FFFFFFF, {0, 1, 2, 3, 4, 5, 6, 0xFF}), "1 FFFF 1FFFFFFF 00 01 02 03 04 05 06 FF"},
+      {TemplateFrame(true, 70000, 0x7FF, {0xAB}), "1 FFFF 000007FF AB"},  // no field holds more
       // Rules and comments after the 39th character, the head padded.
-      {Frame(true, 10, 0x100, {0, 0, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66}, kExampleRules, "  counter=1.0/4:0-14 "
+      {TemplateFrame(true, 10, 0x100, {0, 0, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66}, kExampleRules, "  counter=1.0/4:0-14 "
                                                                                          "checksum=0:crc8h2f@1234"),
        "1 000A 00000100 00 00 11 22 33 44 55 66  counter=1.0/4:0-14 checksum=0:crc8h2f@1234"},
-      {Frame(true, 10, 0x100, {0, 0}, kExampleRules),
+      {TemplateFrame(true, 10, 0x100, {0, 0}, kExampleRules),
        "1 000A 00000100 00 00                   counter=1.0/4:0-14 checksum=0:crc8h2f@1234"},
-      {Frame(true, 10, 0x100, {}, {}, " # spare"), "1 000A 00000100 --                      # spare"},
-      {Frame(true, 10, 0x100, {1}, {}, "   "), "1 000A 00000100 01                        "},
+      {TemplateFrame(true, 10, 0x100, {}, {}, " # spare"), "1 000A 00000100 --                      # spare"},
+      {TemplateFrame(true, 10, 0x100, {1}, {}, "   "), "1 000A 00000100 01                        "},
       // The tail's rule words follow the frame's rules; its comments stay.
-      {Frame(true, 10, 0x100, {1, 2}, {}, "  counter=1.0/4 brake"), "1 000A 00000100 01 02                   brake"},
+      {TemplateFrame(true, 10, 0x100, {1, 2}, {}, "  counter=1.0/4 brake"), "1 000A 00000100 01 02                   brake"},
   };
   for (const auto& c : cases) EXPECT_EQ(FrameLineText(c.frame), c.line);
 }
 
 TEST(FrameLine, CopiedFramesPasteAsTheSameFrames) {
   const std::vector<TTemplateFrame> frames = {
-      Frame(true, 100, 0x100, {0x11, 0x22, 0x33}),
-      Frame(false, 0, 0x80000123, {}),
-      Frame(true, 10, 0x100, {0, 0, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66}, kExampleRules,
+      TemplateFrame(true, 100, 0x100, {0x11, 0x22, 0x33}),
+      TemplateFrame(false, 0, 0x80000123, {}),
+      TemplateFrame(true, 10, 0x100, {0, 0, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66}, kExampleRules,
             " counter=1.0/4:0-14 checksum=0:crc8h2f@1234 # brake"),
-      Frame(true, 65535, 0x800, {0xFF}, {{}, Checksum(TChecksumAlg::Xor, 0)}, " checksum=0:xor"),
-      Frame(false, 1, 0x1FFFFFFF, {1, 2, 3, 4, 5, 6, 7, 8}, {}, "  note"),
+      TemplateFrame(true, 65535, 0x800, {0xFF}, {{}, Checksum(TChecksumAlg::Xor, 0)}, " checksum=0:xor"),
+      TemplateFrame(false, 1, 0x1FFFFFFF, {1, 2, 3, 4, 5, 6, 7, 8}, {}, "  note"),
   };
   const std::string text = FrameLinesText(frames);
   EXPECT_EQ(text.substr(0, 25), "1 0064 00000100 11 22 33\n");
@@ -84,7 +72,7 @@ TEST(FrameLine, PasteSkipsBlankLinesAndTakesAnyLineEnd) {
                        " counter=1.0/2\n\n");
   ASSERT_EQ(pasted.Error, "");
   ASSERT_EQ(pasted.Frames.size(), 2u);
-  ExpectSameFrame(pasted.Frames[0], Frame(true, 100, 0x100, {0x11}));
+  ExpectSameFrame(pasted.Frames[0], TemplateFrame(true, 100, 0x100, {0x11}));
   EXPECT_EQ(pasted.Frames[1].Rules.Counter, (Counter(1, 0, 2, 0, 3)));
   EXPECT_EQ(ReadPastedFrames("").Frames.size(), 0u);
 }

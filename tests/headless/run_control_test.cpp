@@ -12,6 +12,7 @@
 
 #include "file_test_helpers.h"
 #include "frame_content.h"
+#include "frame_makers.h"
 #include "link_block.h"
 #include "run_control.h"
 #include "template_file.h"
@@ -21,16 +22,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-TTemplateFrame Frame(uint32_t id, uint32_t period, std::vector<uint8_t> data, bool enabled = true) {
-  TTemplateFrame frame;
-  frame.Enabled = enabled;
-  frame.CanId = id;
-  frame.Period = period;
-  std::copy(data.begin(), data.end(), frame.Data);
-  frame.Length = static_cast<uint8_t>(data.size());
-  return frame;
-}
 
 bool WaitUntil(const std::function<bool()>& pred) {
   const auto end = std::chrono::steady_clock::now() + 60s;
@@ -69,7 +60,7 @@ TEST_F(RunControl, AFrameThatDoesNotExistIsNamedWithTheTableItIsNotIn) {
       {3, "there is no frame 3: the template has 3 frames, 0 to 2"},
   };
   for (const auto& c : cases) {
-    Fill(std::vector<TTemplateFrame>(c.frames, Frame(0x100, 10, {1})));
+    Fill(std::vector<TTemplateFrame>(c.frames, TemplateFrame(true, 10, 0x100, {1})));
     for (const char* line : {"data {} 11", "id {} 7", "period {} 7", "enable {} 0"}) {
       std::string text = line;
       text.replace(text.find("{}"), 2, std::to_string(c.frames));
@@ -81,7 +72,7 @@ TEST_F(RunControl, AFrameThatDoesNotExistIsNamedWithTheTableItIsNotIn) {
 }
 
 TEST_F(RunControl, EachLineIsAppliedInOrderARefusedOneIsToldByItsNumberAndStopEndsTheReading) {
-  Fill({Frame(0x100, 10, {0xAA, 0xBB}), Frame(0x200, 20, {0x01}, false)});
+  Fill({TemplateFrame(true, 10, 0x100, {0xAA, 0xBB}), TemplateFrame(false, 20, 0x200, {0x01})});
   const uint32_t version = block->Messages[1].Version.load();
   TRunControl control = ControlOf(
       "# a bench script\n"
@@ -98,15 +89,15 @@ TEST_F(RunControl, EachLineIsAppliedInOrderARefusedOneIsToldByItsNumberAndStopEn
   EXPECT_EQ(told, (std::vector<std::string>{
                       "control line 5: the data byte \"1\" is not two hexadecimal digits; nothing changed",
                       "control line 6: there is no frame 7: the template has 2 frames, 0 to 1; nothing changed"}));
-  TFrameContent first = ContentOf(Frame(0x100, 250, {0x11, 0x22, 0x33}));
+  TFrameContent first = ContentOf(TemplateFrame(true, 250, 0x100, {0x11, 0x22, 0x33}));
   EXPECT_TRUE(FrameOf(block->Messages[0]) == first) << "the line after stop was applied";
-  EXPECT_TRUE(FrameOf(block->Messages[1]) == ContentOf(Frame(0x80012345, 20, {0x01})));
+  EXPECT_TRUE(FrameOf(block->Messages[1]) == ContentOf(TemplateFrame(true, 20, 0x80012345, {0x01})));
   EXPECT_EQ(block->Messages[1].Enabled.load(), 1);
   EXPECT_EQ(block->Messages[1].Version.load(), version + 2) << "one store for the id, none for refused lines";
 }
 
 TEST_F(RunControl, TheEndOfTheInputEndsNothing) {
-  Fill({Frame(0x100, 10, {0xAA})});
+  Fill({TemplateFrame(true, 10, 0x100, {0xAA})});
   TRunControl control = ControlOf("enable 0 0");
   EXPECT_FALSE(control.Poll());
   EXPECT_FALSE(control.Poll());
@@ -117,7 +108,7 @@ TEST_F(RunControl, TheEndOfTheInputEndsNothing) {
 // The worker sends from the virtual adapter while the control input's
 // thread, the only writer of the slots, changes the frame under it.
 TEST_F(RunControl, AnEditReachesTheFramesAWorkerSends) {
-  Fill({Frame(0x100, 0, {0xAA, 0xBB})});
+  Fill({TemplateFrame(true, 0, 0x100, {0xAA, 0xBB})});
   block->ExeDir = dir.DirWithSlash();
   block->Command.store(stWorkerDone);
   StartProgramWorker(*block);
