@@ -25,7 +25,13 @@ constexpr TVerbForm kVerbs[] = {
     {"stop", TControlVerb::Stop, "", "stop"},
 };
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+// A word of the line in a message: control characters (a NUL, an escape)
+// as '?', so that the message stays one whole line on a terminal.
+std::string Quoted(std::string_view text) {
+  std::string shown(text);
+  std::replace_if(shown.begin(), shown.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }, '?');
+  return "\"" + shown + "\"";
+}
 
 // Decimal digits only (no sign, no blanks), at most top.
 std::optional<uint32_t> Decimal(std::string_view text, uint32_t top) {
