@@ -117,6 +117,12 @@ const std::map<std::string, TValue>& Values() {
   return values;
 }
 
+// The template read from standard input: the control input would find
+// nothing left there.
+bool ReadsStandardInput(const std::string& path) {
+  return path == "/dev/stdin" || path == "/dev/fd/0" || path == "/proc/self/fd/0";
+}
+
 // "--name=value" as its two parts; otherwise the argument and no value.
 std::pair<std::string, std::optional<std::string>> Split(const std::string& argument) {
   const std::size_t equals = argument.find('=');
@@ -168,5 +174,7 @@ bool ParseHeadlessOptions(const std::vector<std::string>& arguments, THeadlessOp
   if (options.Help) return true;
   if (options.Port.empty()) error = "--port is missing";
   else if (options.TemplatePath.empty()) error = "--template is missing";
+  else if (options.ControlPath == "-" && ReadsStandardInput(options.TemplatePath))
+    error = "--template and --control cannot both read standard input";
   return error.empty();
 }

@@ -70,6 +70,8 @@ TEST(HeadlessOptions, RefusesWhatDoesNotMakeARun) {
       {With({"--log-dir="}), "'' is not a valid value for --log-dir: a path is needed"},
       {With({"--control"}), "option '--control' needs a value"},
       {With({"--control="}), "'' is not a valid value for --control: a path is needed"},
+      {{"--headless", "--port", "p", "--template", "/dev/stdin", "--control", "-"},
+       "--template and --control cannot both read standard input"},
   };
   for (const auto& c : cases) {
     THeadlessOptions o;
