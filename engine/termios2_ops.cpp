@@ -6,6 +6,7 @@
 #include <sys/ioctl.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -59,7 +60,8 @@ void MakeRaw(termios2& tio) {
                                         IXON | IXOFF | IXANY | IMAXBEL | IUTF8 | INPCK | IGNPAR);
   tio.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   tio.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL | ICANON | ISIG | IEXTEN);
-  // Closing must not drop the control lines the program drives.
+  // The control lines are the program's to drive; the line's own hang-up
+  // rule comes back with the settings put back at the close.
   tio.c_cflag &= ~static_cast<tcflag_t>(HUPCL | CRTSCTS);
   tio.c_cflag |= CREAD | CLOCAL;
   // Reads return at once from the driver; the port does its own waiting.
@@ -119,6 +121,21 @@ int ReadLineWords(int fd, TLineWords& words) {
   words.MinChars = tio.c_cc[VMIN];
   words.TimeTenths = tio.c_cc[VTIME];
   return 0;
+}
+
+static_assert(sizeof(termios2) <= sizeof(TSavedLine::Bytes), "TSavedLine cannot hold a termios2");
+
+int SaveLine(int fd, TSavedLine& saved) {
+  termios2 tio{};
+  if (const int error = ReadTermios2(fd, tio)) return error;
+  std::memcpy(saved.Bytes, &tio, sizeof tio);
+  return 0;
+}
+
+int RestoreLine(int fd, const TSavedLine& saved) {
+  termios2 tio{};
+  std::memcpy(&tio, saved.Bytes, sizeof tio);
+  return Request(fd, TCSETS2, &tio);
 }
 
 int FlushBothWays(int fd) {

@@ -38,11 +38,21 @@ int ReadLineFormat(int fd, TLineFormat& format);
 
 // Puts the line into the given format and makes it fully raw, whatever it
 // was before: no input, output or local processing, receiver on, modem
-// status ignored, no hang-up on close, and reads that never wait in the
+// status ignored, control lines left to the program (no hang-up on
+// close), and reads that never wait in the
 // driver (time-outs are the caller's).
 int WriteRawLine(int fd, const TLineFormat& format);
 
 int ReadLineWords(int fd, TLineWords& words);
+
+// The driver's whole settings record, kept as read so that it can be put
+// back exactly as it was, whatever the driver holds in it.
+struct TSavedLine {
+  alignas(8) unsigned char Bytes[64] = {};
+};
+int SaveLine(int fd, TSavedLine& saved);
+// Writes the record back at once, without waiting for output to drain.
+int RestoreLine(int fd, const TSavedLine& saved);
 
 // Drops everything queued in both directions.
 int FlushBothWays(int fd);

@@ -175,6 +175,14 @@ class TTermiosPort final : public ISerialPort {
       ::close(fd);
       return Fail(error);
     }
+    // What the line was before the program made it raw goes back at the
+    // close: a name that turns out to be somebody's terminal is not left
+    // unusable.
+    if (const int error = SaveLine(fd, savedLine_)) {
+      SetExclusiveUse(fd, false);
+      ::close(fd);
+      return Fail(error);
+    }
     fd_ = fd;
     lowLatency_ = RequestLowLatency(fd);
     lineControl_ = kLinesHighOnOpen;
@@ -277,6 +285,8 @@ class TTermiosPort final : public ISerialPort {
 
   void Close() override {
     if (fd_ < 0) return;
+    // A line that hung up refuses this; it has nothing left to put back.
+    RestoreLine(fd_, savedLine_);
     RestoreLowLatency(fd_, lowLatency_);
     SetExclusiveUse(fd_, false);
     ::flock(fd_, LOCK_UN);
@@ -321,6 +331,7 @@ class TTermiosPort final : public ISerialPort {
 
   int fd_ = -1;
   TLowLatency lowLatency_;
+  TSavedLine savedLine_;
   uint32_t lineControl_ = kLinesHighOnOpen;
   TCommTimeouts timeouts_;
   uint32_t lastError_ = 0;

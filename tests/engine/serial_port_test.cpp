@@ -129,6 +129,67 @@ TEST_F(SerialPortTest, OpeningAnOpenPortAgainGivesUpTheEarlierOpenFirst) {
   EXPECT_FALSE(other->Open(pty.SlavePath()));
 }
 
+// The line as somebody's terminal might have it: cooked, echoing, with a
+// hang-up on close and a rate and control characters of its own.
+termios TerminalSettings(int fd) {
+  termios t{};
+  tcgetattr(fd, &t);
+  t.c_iflag |= ICRNL | IXON;
+  t.c_oflag |= OPOST | ONLCR;
+  t.c_lflag |= ICANON | ECHO | ECHOE | ISIG | IEXTEN;
+  t.c_cflag |= HUPCL;
+  t.c_cc[VINTR] = 0x05;
+  t.c_cc[VMIN] = 3;
+  t.c_cc[VTIME] = 7;
+  cfsetispeed(&t, B4800);
+  cfsetospeed(&t, B4800);
+  return t;
+}
+
+void ExpectSameLine(const termios& seen, const termios& want) {
+  EXPECT_EQ(seen.c_iflag, want.c_iflag);
+  EXPECT_EQ(seen.c_oflag, want.c_oflag);
+  EXPECT_EQ(seen.c_cflag, want.c_cflag);
+  EXPECT_EQ(seen.c_lflag, want.c_lflag);
+  EXPECT_EQ(cfgetospeed(&seen), cfgetospeed(&want));
+  EXPECT_EQ(cfgetispeed(&seen), cfgetispeed(&want));
+  for (std::size_t i = 0; i < NCCS; ++i) EXPECT_EQ(seen.c_cc[i], want.c_cc[i]) << "control character " << i;
+}
+
+// The close puts back what the line had at the open, however the port
+// changed it meanwhile, also when the far end went away first.
+TEST(SerialPortClose, PutsBackTheLineSettingsOfTheOpen) {
+  for (const bool hangUpFirst : {false, true}) {
+    SCOPED_TRACE(hangUpFirst ? "after a hang-up" : "on a live line");
+    TPtyPair pty;
+    const termios before = TerminalSettings(pty.MasterFd());
+    ASSERT_EQ(tcsetattr(pty.MasterFd(), TCSANOW, &before), 0);
+    auto port = MakeSystemSerialPort();
+    ASSERT_TRUE(port->Open(pty.SlavePath())) << SystemMessage(port->LastError());
+    ASSERT_TRUE(port->SetState(kLine));
+    ASSERT_TRUE(port->SetState({2000000, 8, 0, 2, 1}));
+    termios raw{};
+    ASSERT_EQ(tcgetattr(pty.MasterFd(), &raw), 0);
+    ASSERT_EQ(raw.c_lflag & ICANON, 0u) << "the port made the line raw";
+
+    if (hangUpFirst) {
+      const TClock::time_point start = TClock::now();
+      pty.CloseMaster();
+      port->Close();
+      EXPECT_LT(Since(start), 2000ms) << "the close waits for nothing";
+      // A line that hung up is gone for good: there is nothing to check
+      // against, only that the port is free for the next open.
+      TPtyPair next;
+      EXPECT_TRUE(port->Open(next.SlavePath())) << SystemMessage(port->LastError());
+      continue;
+    }
+    port->Close();
+    termios after{};
+    ASSERT_EQ(tcgetattr(pty.MasterFd(), &after), 0);
+    ExpectSameLine(after, before);
+  }
+}
+
 // --- line settings -------------------------------------------------------------
 
 class SerialPortRate : public SerialPortTest, public ::testing::WithParamInterface<uint32_t> {};
