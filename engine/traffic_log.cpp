@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 
 #include "os_message.h"
 #include "tick.h"
@@ -25,10 +26,39 @@ void PutStamp(uint32_t value, char* out) {
   }
 }
 
-// Writes the whole buffer as the file's new content; errno on failure.
-int WriteWholeFile(const std::string& path, const std::string& content) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return errno != 0 ? errno : EIO;
+// How many files of one second a folder takes; a write after that fails
+// and keeps its lines for the next.
+constexpr int kNamesPerSecond = 1000;
+
+// "DDMMYY_HHMMSS.log", then "DDMMYY_HHMMSS_2.log", "_3", ... for n = 1, 2, 3, ...
+std::string NthName(const std::string& path, int n) {
+  if (n == 1) return path;
+  std::filesystem::path name(path);
+  std::string file = name.stem().string();
+  file += '_';
+  file += std::to_string(n);
+  file += name.extension().string();
+  return name.replace_filename(file).string();
+}
+
+// Creates the first of the names that nobody has taken, exclusively, so
+// that no other run's file is ever replaced; the descriptor, or -errno.
+int CreateFreeFile(const std::string& path, std::string& created) {
+  for (int n = 1; n <= kNamesPerSecond; ++n) {
+    created = NthName(path, n);
+    const int fd = ::open(created.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST) return -(errno != 0 ? errno : EIO);
+  }
+  return -EEXIST;
+}
+
+// Writes the whole buffer into a new file; errno on failure, and then no
+// part of it is left behind (the lines stay for a later file).
+int WriteNewFile(const std::string& path, const std::string& content) {
+  std::string created;
+  const int fd = CreateFreeFile(path, created);
+  if (fd < 0) return -fd;
   int err = 0;
   std::size_t done = 0;
   while (done < content.size()) {
@@ -42,6 +72,7 @@ int WriteWholeFile(const std::string& path, const std::string& content) {
   }
   // A full disk may only show itself at the close.
   if (::close(fd) != 0 && err == 0) err = errno != 0 ? errno : EIO;
+  if (err != 0) ::unlink(created.c_str());
   return err;
 }
 
@@ -63,7 +94,7 @@ void TTrafficLog::Clear() {
 }
 
 bool TTrafficLog::WriteTo(const std::string& path, int& err) {
-  err = WriteWholeFile(path, text_);
+  err = WriteNewFile(path, text_);
   if (err != 0) {
     kept_ = true;
     return false;

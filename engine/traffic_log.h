@@ -15,9 +15,12 @@ class TTrafficLog {
   // Empties the log, unless a failed write left lines to keep: then
   // nothing goes until a later write has got them out.
   void Clear();
-  // Writes every line to path (replacing the file).  On success the log is
-  // empty afterwards; on failure every line stays and is kept by Clear()
-  // until a later write succeeds, and the errno is returned in err.
+  // Writes every line into a new file: path, or where that name is taken
+  // (two runs into one folder, two flushes within one second), the first
+  // free one of path with _2, _3, ... before its extension.  No file is
+  // ever replaced.  On success the log is empty afterwards; on failure
+  // every line stays and is kept by Clear() until a later write succeeds,
+  // and the errno is returned in err.
   bool WriteTo(const std::string& path, int& err);
   // Drops everything, kept lines too.
   void Discard();

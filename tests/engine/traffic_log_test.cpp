@@ -97,19 +97,42 @@ TEST(TrafficLog, LinesAreStoredExactlyAsTheyGoToTheFile) {
   EXPECT_EQ(log.LineCount(), 0u);
 }
 
-TEST(TrafficLog, WriteReplacesTheFileAndEmptiesTheLog) {
-  TTestDir dir;
-  const std::string path = (dir.Path() / "x.log").string();
-  std::ofstream(path) << std::string(500, 'z');  // longer than what replaces it
-  TTrafficLog log;
-  log.Add(1, "a");
-  log.Add(2, "b");
-  int err = -1;
-  ASSERT_TRUE(log.WriteTo(path, err));
-  EXPECT_EQ(err, 0);
-  EXPECT_EQ(ReadFile(path), "0000000001: a\r\n0000000002: b\r\n");
-  EXPECT_EQ(log.Text(), "");
-  EXPECT_FALSE(log.HasKeptLines());
+// Two runs into one folder, or two flushes, within one second: the
+// later file takes the next free name and every file stays as written.
+TEST(TrafficLog, WriteNeverReplacesAFileButTakesTheFirstFreeName) {
+  const struct {
+    std::vector<std::string> taken;
+    std::string written;
+  } cases[] = {
+      {{}, "x.log"},
+      {{"x.log"}, "x_2.log"},
+      {{"x.log", "x_2.log"}, "x_3.log"},
+      {{"x.log", "x_3.log"}, "x_2.log"},
+      {{"x.log/"}, "x_2.log"},  // a folder of that name
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.taken));
+    TTestDir dir;
+    for (const std::string& name : c.taken) {
+      if (name.back() == '/') fs::create_directory(dir.Path() / name);
+      else std::ofstream(dir.Path() / name) << "other run " << name;
+    }
+    TTrafficLog log;
+    log.Add(1, "a");
+    log.Add(2, "b");
+    int err = -1;
+    ASSERT_TRUE(log.WriteTo((dir.Path() / "x.log").string(), err));
+    EXPECT_EQ(err, 0);
+    EXPECT_EQ(ReadFile(dir.Path() / c.written), "0000000001: a\r\n0000000002: b\r\n");
+    for (const std::string& name : c.taken) {
+      if (name.back() != '/') {
+        EXPECT_EQ(ReadFile(dir.Path() / name), "other run " + name);
+      }
+    }
+    EXPECT_EQ(LogFiles(dir.Path()).size(), c.taken.size() + 1);
+    EXPECT_EQ(log.Text(), "");
+    EXPECT_FALSE(log.HasKeptLines());
+  }
 }
 
 TEST(TrafficLog, FailedWriteKeepsEveryLineThroughClearUntilAWriteSucceeds) {

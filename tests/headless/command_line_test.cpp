@@ -25,6 +25,7 @@
 #include "command_exchange.h"
 #include "file_test_helpers.h"
 #include "sequence_check.h"
+#include "taken_log_names.h"
 #include "test_dir.h"
 
 namespace fs = std::filesystem;
@@ -386,6 +387,41 @@ TEST_F(CommandLine, UsageErrorsAndRefusedTemplatesSendNothing) {
     EXPECT_EQ(child.Stdout(), "");
   }
   EXPECT_EQ(emulator->FrameCount(), 0u) << "something was sent";
+}
+
+// A bench script with two adapters: two runs into one folder that end
+// within the same second, where other runs' logs hold that second's names
+// already.  Each run keeps a whole log of its own and nothing is replaced.
+TEST_F(CommandLine, TwoRunsIntoOneFolderWithinOneSecondEachKeepTheirWholeLog) {
+  const TTakenLogNames taken(Logs());
+  std::vector<std::unique_ptr<TAdapterEmulator>> adapters;
+  std::vector<std::unique_ptr<TChild>> runs;
+  for (int i = 0; i < 2; ++i) {
+    adapters.push_back(std::make_unique<TAdapterEmulator>(TEmulatorOptions{}));
+    ASSERT_TRUE(adapters.back()->Start());
+    std::vector<std::string> args = Args({"--seconds", "1", "--can-log"});
+    args[3] = adapters.back()->SlavePath();  // --port
+    runs.push_back(std::make_unique<TChild>(Options(args)));
+  }
+  std::vector<std::string> wantEnds;
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    EXPECT_EQ(runs[i]->Wait(kEnd), 0) << runs[i]->Stderr();
+    wantEnds.push_back(": Close " + adapters[i]->SlavePath() + "\r\n");
+  }
+  EXPECT_TRUE(taken.Changed().empty()) << ::testing::PrintToString(taken.Changed());
+  const std::vector<fs::path> logs = taken.NewFiles();
+  ASSERT_EQ(logs.size(), 2u);
+  std::vector<std::string> ends;
+  for (const fs::path& log : logs) {
+    const std::string text = ReadBytes(log);
+    EXPECT_EQ(text.find(": Open "), 10u) << log;
+    EXPECT_TRUE(Contains(text, ": TxD(CAN29): 00012345: DE AD BE EF \r\n")) << log;
+    ends.push_back(text.substr(text.rfind(": ", text.size() - 3)));
+  }
+  std::sort(ends.begin(), ends.end());
+  std::sort(wantEnds.begin(), wantEnds.end());
+  EXPECT_EQ(ends, wantEnds) << "each run's log, whole to its last line";
+  for (auto& adapter : adapters) adapter->HangUp();
 }
 
 TEST_F(CommandLine, HelpSaysHowToReachTheVirtualAdapter) {

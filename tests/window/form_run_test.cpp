@@ -16,6 +16,7 @@
 #include "command_exchange.h"
 #include "form_fixture.h"
 #include "grid_text.h"
+#include "taken_log_names.h"
 
 namespace {
 
@@ -167,6 +168,36 @@ TEST_F(FormRun, AByteEditedInItsCellDuringARunReachesTheWire) {
   EXPECT_TRUE(std::all_of(first, data.end(), [&](const auto& d) { return d == after; }));
   EXPECT_EQ(block_.Command.load() & cmdRun, cmdRun);
   EXPECT_TRUE(emulator_->SequenceProblems().empty());
+}
+
+// TO LOG pressed twice within one second, in a folder where other runs'
+// logs already hold the names of that second: every flush gets a file of
+// its own, and together they hold every frame the adapter echoed.
+TEST_F(FormRun, ToLogTwiceWithinOneSecondWritesAFileEachAndLosesNoLine) {
+  StartEmulator(TAdapterKind::Ostrik);
+  const TTakenLogNames taken(Folder());
+  TForm1& f = Form();
+  QTest::mouseClick(f.Button1, Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return f.Label1->text() == "Exchange" && Sent(0) >= 3; }));
+  for (int flush = 0; flush < 2; ++flush) {
+    QTest::mouseClick(f.Button3, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return f.Button3->isEnabled(); }));
+  }
+  QTest::mouseClick(f.Button2, Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return f.Label1->text() == "Idle" && f.Button1->isEnabled(); }));
+
+  EXPECT_TRUE(taken.Changed().empty()) << ::testing::PrintToString(taken.Changed());
+  const std::vector<std::filesystem::path> files = taken.NewFiles();
+  ASSERT_EQ(files.size(), 3u) << "two flushes and the run's end";
+  std::size_t logged = 0;
+  for (const auto& file : files) {
+    const std::string text = ReadBytes(file);
+    for (std::size_t at = 0; (at = text.find(": TxD(CAN", at)) != std::string::npos; ++at) ++logged;
+  }
+  std::size_t echoed = 0;
+  for (const uint32_t id : kIds) echoed += FramesOf(id);
+  EXPECT_EQ(logged, echoed);
+  EXPECT_EQ(logged, static_cast<std::size_t>(Sent(0)) + Sent(1) + Sent(2));
 }
 
 TEST_F(FormRun, CloseDuringARunEndsTheWorker) {
