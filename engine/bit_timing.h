@@ -3,9 +3,31 @@
 // command 55h and the stepped settings they stand for.
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 inline constexpr uint8_t kBitTimingCode = 0x55;
+
+// The CAN bit rates the adapter takes, in bit/s: its clock of 1000000
+// divided by a prescaler of 1 to 64.
+inline constexpr uint32_t kMinBitRate = 15625;
+inline constexpr uint32_t kMaxBitRate = 1000000;
+
+// The rate the adapter really runs at when asked for bitRate: 1000000
+// divided by the whole part of 1000000 / bitRate, so a rate that does not
+// divide 1000000 evenly runs at the next one above it that does (300000
+// runs at 333333).  nullopt outside kMinBitRate..kMaxBitRate, which the
+// adapter cannot take at all.
+std::optional<uint32_t> AdapterBitRate(uint32_t bitRate);
+
+// What the operator is told about a rate the adapter cannot take, named as
+// entered (a whole number of either sign): "the CAN bit rate ... is outside ...".
+std::string BitRateRefusal(int64_t bitRate);
+
+// For a rate the adapter takes: "" when it runs at exactly that rate, else
+// the rate it runs at instead ("the CAN bit rate 300000 b/s runs at ...").
+std::string BitRateNote(uint32_t bitRate);
 
 struct TBitTiming {
   int32_t Status = 0;           // 0, or 2 for a bit rate outside 15625..1000000

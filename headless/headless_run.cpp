@@ -11,6 +11,7 @@
 #include <optional>
 #include <utility>
 
+#include "bit_timing.h"
 #include "files_folder.h"
 #include "headless_options.h"
 #include "link_block.h"
@@ -182,6 +183,8 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
   }
   const std::optional<TTemplateRun> run = ReadTemplateRun(options.TemplatePath, error);
   if (!run) return Refused(error);
+  if (const std::string note = BitRateNote(run->CanBaud); !note.empty())
+    std::fprintf(stderr, "pellarin: note: %s.\n", note.c_str());
   const std::string logFolder = LogFolder(options, error);
   if (logFolder.empty()) return Refused(error);
   std::unique_ptr<TControlInput> controlInput;

@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "bit_timing.h"
 #include "text_lines.h"
 
 namespace {
@@ -61,7 +62,9 @@ std::optional<TTemplateRun> ReadTemplateRun(const std::string& path, std::string
   TTemplateRun run;
   const std::optional<uint32_t> samplePoint = Pick(kSamplePoints, *content.SampleIndex);
   const std::optional<uint32_t> sjw = Pick(kSjwPercents, *content.SjwIndex);
-  if (!samplePoint) error = OutsideText(path, 2, "sample-point", *content.SampleIndex, kSamplePoints);
+  if (!AdapterBitRate(static_cast<uint32_t>(*content.CanBaud)))
+    error = TemplateLabel(path) + ", line 1: " + BitRateRefusal(*content.CanBaud) + ".";
+  else if (!samplePoint) error = OutsideText(path, 2, "sample-point", *content.SampleIndex, kSamplePoints);
   else if (!sjw) error = OutsideText(path, 3, "SJW", *content.SjwIndex, kSjwPercents);
   if (!error.empty()) return std::nullopt;
   run.CanBaud = static_cast<uint32_t>(*content.CanBaud);

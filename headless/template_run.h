@@ -2,7 +2,8 @@
 // A template file as the command line runs it: the CAN timing of its lines
 // 1 to 3 and its frames, read exactly as the window's LOAD reads them.  A
 // template the window would refuse is refused with the same message, and
-// so is one whose sample point or SJW the window could not start with.
+// so is one whose bit rate, sample point or SJW the window could not start
+// with.
 
 #include <optional>
 #include <string>
@@ -11,7 +12,7 @@
 #include "template_file.h"
 
 struct TTemplateRun {
-  uint32_t CanBaud = 0;      // the whole number's 32-bit pattern, as Start passes it
+  uint32_t CanBaud = 0;      // bit/s, one the adapter takes
   uint32_t SamplePoint = 0;  // percent
   uint32_t SjwPercent = 0;   // percent
   std::vector<TTemplateFrame> Frames;

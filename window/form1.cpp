@@ -160,6 +160,9 @@ void TForm1::ConnectHandlers() {
   for (TDropDownComboBox* box : {ComboBox1, ComboBox2, ComboBox3, ComboBox4})
     box->OnDropDown = handler(&TForm1::ComboBox1DropDown);
   ByteEditor1->OnEnd = [this](TByteEditEnd end) { Guarded([&] { ByteEditor1End(end); }, this); };
+  // The field's own text, which also changes while it is not a number yet.
+  connect(SpinEdit1->findChild<QLineEdit*>(), &QLineEdit::textChanged, this, [this] { ShowBitRateNote(); });
+  ShowBitRateNote();
   Timer1->start();
 }
 

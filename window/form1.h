@@ -127,6 +127,10 @@ class TForm1 : public QWidget {
   void SetPortText(const QString& text);
   void SetFocusOrder();
   void EndWorker(bool handleEvents);
+  // CAN BAUD as Start takes it: the field's text as a whole number, 0 when it is none.
+  int32_t CanBaudValue() const;
+  // Tells, beside CAN BAUD, the rate the adapter will really run at.
+  void ShowBitRateNote();
 
   // Status display.
   void ShowState();

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -9,6 +10,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "bit_timing.h"
 #include "drop_down_combo_box.h"
 #include "error_box.h"
 #include "form1.h"
@@ -27,15 +29,44 @@ int32_t WholeNumberOf(const QString& text) {
   return *value;
 }
 
+// A clause of the engine's as a sentence of its own.
+QString Sentence(const std::string& clause) {
+  QString text = QString::fromStdString(clause);
+  if (!text.isEmpty()) text[0] = text[0].toUpper();
+  return text + QLatin1Char('.');
+}
+
 }  // namespace
+
+int32_t TForm1::CanBaudValue() const { return ParseWholeNumber(SpinEdit1->text().toStdString()).value_or(0); }
+
+void TForm1::ShowBitRateNote() {
+  const int32_t baud = CanBaudValue();
+  QString note;
+  if (!AdapterBitRate(static_cast<uint32_t>(baud)))
+    note = Sentence(BitRateRefusal(baud) + ": Start refuses it");
+  else if (const std::string rounded = BitRateNote(static_cast<uint32_t>(baud)); !rounded.empty())
+    note = Sentence(rounded);
+  else
+    note = QStringLiteral("The CAN bit rate in bit/s: %1 divided by a whole number, %2 to %1.")
+               .arg(kMaxBitRate)
+               .arg(kMinBitRate);
+  SpinEdit1->setToolTip(note);
+  Label8->setToolTip(note);
+}
 
 void TForm1::Button1Click() {
   if (closing_) return;
   // Every text is converted before anything is stored: a field that does
   // not convert leaves the block as it was and starts no run.
+  const int32_t baud = CanBaudValue();
+  // The adapter would never be given a rate outside its range, and would
+  // run on at whatever rate it had.
+  if (!AdapterBitRate(static_cast<uint32_t>(baud)))
+    throw std::runtime_error(Sentence(BitRateRefusal(baud)).toStdString());
   TRunParams params;
   params.PortName = ComboBox1->currentText().toLocal8Bit().toStdString();
-  params.CanBaud = static_cast<uint32_t>(ParseWholeNumber(SpinEdit1->text().toStdString()).value_or(0));
+  params.CanBaud = static_cast<uint32_t>(baud);
   params.Rto = 1000;
   params.SamplePoint = static_cast<uint32_t>(WholeNumberOf(ComboBox3->currentText()));
   params.SjwPercent = static_cast<uint32_t>(WholeNumberOf(ComboBox4->currentText()));

@@ -43,6 +43,40 @@ TEST(BitTiming, PayloadAndTextsForEveryStepClampAndBound) {
     EXPECT_EQ(ComputeBitTiming(rate, 80, 15).Status, 2) << rate;
 }
 
+// The rate the adapter really runs at, and what the operator is told of it.
+TEST(BitTiming, AdapterRateIsTheNextWholeDivisionOf1000000AtOrAboveTheAskedOne) {
+  const struct {
+    uint32_t asked;
+    std::optional<uint32_t> runs;
+    std::string note;
+  } cases[] = {
+      {1000000, 1000000, ""},
+      {500000, 500000, ""},
+      {125000, 125000, ""},
+      {15625, 15625, ""},
+      {300000, 333333,
+       "the CAN bit rate 300000 b/s runs at 333333 b/s, the next rate above it that the adapter takes (1000000 / 3)"},
+      {499999, 500000,
+       "the CAN bit rate 499999 b/s runs at 500000 b/s, the next rate above it that the adapter takes (1000000 / 2)"},
+      {15626, 15873,
+       "the CAN bit rate 15626 b/s runs at 15873 b/s, the next rate above it that the adapter takes (1000000 / 63)"},
+      {15624, std::nullopt, ""},
+      {1000001, std::nullopt, ""},
+      {0, std::nullopt, ""},
+      {0xFFFFFFFF, std::nullopt, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.asked);
+    EXPECT_EQ(AdapterBitRate(c.asked), c.runs);
+    EXPECT_EQ(BitRateNote(c.asked), c.note);
+    // The bit timing the adapter is given is the same rate.
+    if (c.runs) {
+      EXPECT_EQ(1000000 / ((ComputeBitTiming(c.asked, 80, 15).Payload[0] & 0x3F) + 1), *c.runs);
+    }
+  }
+  EXPECT_EQ(BitRateRefusal(-5), "the CAN bit rate -5 b/s is outside what the adapter takes, 15625 to 1000000 b/s");
+}
+
 TEST(BitTiming, SendsTheSettingLineThenCommand55h) {
   WorkerHarness h;
   EXPECT_EQ(h.W->SetBitTiming(500000, 80, 15), 0);

@@ -354,6 +354,10 @@ TEST_F(CommandLine, UsageErrorsAndRefusedTemplatesSendNothing) {
   StartEmulator();
   const fs::path bad = dir.Path() / "bad.ini";
   WriteBytes(bad, "Bad\r\n500000\r\n4\r\n2\r\n238\r\n393\r\n100\r\n100\r\n1 10 0 00000123 11\r\n");
+  // A bit rate the adapter cannot take would never reach it, and the run
+  // would go on at whatever rate the adapter had.
+  const fs::path fast = dir.Path() / "fast.ini";
+  WriteBytes(fast, "Fast\r\n2000000\r\n4\r\n2\r\n238\r\n393\r\n100\r\n100\r\n1 0014 00000123 11\r\n");
   const std::string program = kProgram;
   const struct {
     std::vector<std::string> args;
@@ -368,6 +372,9 @@ TEST_F(CommandLine, UsageErrorsAndRefusedTemplatesSendNothing) {
       {{program, "--headless", "--port", Port(), "--template", bad.string()},
        "pellarin: Template " + bad.string() +
            ", line 8: the period \"10 0\" is not a hexadecimal number; no frames were loaded.\n"},
+      {{program, "--headless", "--port", Port(), "--template", fast.string()},
+       "pellarin: Template " + fast.string() +
+           ", line 1: the CAN bit rate 2000000 b/s is outside what the adapter takes, 15625 to 1000000 b/s.\n"},
       {{program, "--headless", "--port", Port(), "--template", (dir.Path() / "none.ini").string()},
        "pellarin: Template " + (dir.Path() / "none.ini").string() + ": there is no such file.\n"},
       {{program, "--headless", "--port", Port(), "--template", dir.Path().string()},
@@ -387,6 +394,24 @@ TEST_F(CommandLine, UsageErrorsAndRefusedTemplatesSendNothing) {
     EXPECT_EQ(child.Stdout(), "");
   }
   EXPECT_EQ(emulator->FrameCount(), 0u) << "something was sent";
+}
+
+// A rate that 1000000 does not divide evenly runs, at the next rate the
+// adapter takes, and the operator is told so before the run starts.
+TEST_F(CommandLine, ABitRateTheAdapterRoundsRunsWithANoteOfTheRateItRunsAt) {
+  StartEmulator();
+  WriteBytes(TemplateFile(), "Odd\r\n300000\r\n4\r\n2\r\n238\r\n393\r\n100\r\n100\r\n1 0014 00000123 11\r\n");
+  TChild child(Options(Args({"--seconds", "1"})));
+  ASSERT_EQ(child.Wait(kEnd), 0) << child.Stderr();
+  const std::string note =
+      "pellarin: note: the CAN bit rate 300000 b/s runs at 333333 b/s, the next rate above it that the adapter "
+      "takes (1000000 / 3).\n";
+  EXPECT_EQ(child.Stderr().find(note), 0u) << child.Stderr();
+  const std::vector<TRecordedFrame> frames = emulator->Frames();
+  ASSERT_FALSE(frames.empty());
+  const auto timing = std::find_if(frames.begin(), frames.end(), [](const TRecordedFrame& f) { return f.Bytes[0] == 0x55; });
+  ASSERT_NE(timing, frames.end());
+  EXPECT_EQ(timing->Bytes.at(2) & 0x3F, 2) << "prescaler field: 1000000 / 3";
 }
 
 // A bench script with two adapters: two runs into one folder that end

@@ -70,13 +70,6 @@ TEST_F(TemplateRun, TheFramesCarryTheirRules) {
   EXPECT_EQ(run->Frames[0].Rules, rules);
 }
 
-TEST_F(TemplateRun, ANegativeBitRateIsPassedOnAsTheWindowPassesIt) {
-  std::string error;
-  const auto run = ReadTemplateRun(Write(HeadWith(1, "-1")), error);
-  ASSERT_TRUE(run) << error;
-  EXPECT_EQ(run->CanBaud, 4294967295u);
-}
-
 TEST_F(TemplateRun, RefusesWhatTheWindowRefusesNamingTheFileAndLine) {
   const std::string label = "Template " + Path();
   std::vector<std::string> badFrame = kHead;
@@ -89,6 +82,13 @@ TEST_F(TemplateRun, RefusesWhatTheWindowRefusesNamingTheFileAndLine) {
     std::string error;
   } cases[] = {
       {HeadWith(1, "fast"), label + ", line 1: 'fast' is not a valid integer value."},
+      // Bit rates the adapter cannot take, which the window's Start refuses.
+      {HeadWith(1, "-1"),
+       label + ", line 1: the CAN bit rate -1 b/s is outside what the adapter takes, 15625 to 1000000 b/s."},
+      {HeadWith(1, "15624"),
+       label + ", line 1: the CAN bit rate 15624 b/s is outside what the adapter takes, 15625 to 1000000 b/s."},
+      {HeadWith(1, "1000001"),
+       label + ", line 1: the CAN bit rate 1000001 b/s is outside what the adapter takes, 15625 to 1000000 b/s."},
       {HeadWith(6, ""), label + ", line 6: '' is not a valid integer value."},
       {{"Short", "500000", "4", "2", "200"}, label + ", line 5: List index out of bounds (5)"},
       {badFrame, label + ", line 9: the period \"10 0\" is not a hexadecimal number; no frames were loaded."},

@@ -211,9 +211,10 @@ TEST_F(Form, StartConvertsFirstThenPublishesAndRequestsTheRun) {
   const QString longPort(300, QLatin1Char('p'));
   const TCase cases[] = {
       {QString::fromStdString(missingPort), "500000", 1, missingPort, 500000, 1},
-      {QString::fromStdString(missingPort), "-5", -1, missingPort, 4294967291u, 0},
-      {QString::fromStdString(missingPort), "", 0, missingPort, 0, 0},
-      {longPort, "0", 0, std::string(255, 'p'), 0, 0},
+      // As asked: the adapter itself takes it as the next rate it can run.
+      {QString::fromStdString(missingPort), "300000", -1, missingPort, 300000, 0},
+      {QString::fromStdString(missingPort), "1000000", 0, missingPort, 1000000, 0},
+      {longPort, "15625", 0, std::string(255, 'p'), 15625, 0},
   };
   TForm1& f = OpenForm();
   ASSERT_TRUE(WorkerAlive());
@@ -244,6 +245,57 @@ TEST_F(Form, StartConvertsFirstThenPublishesAndRequestsTheRun) {
     EXPECT_EQ(block_.Command.load(), cmdAlive);
   }
   EXPECT_TRUE(boxes_.Texts().empty());
+}
+
+// A rate the adapter cannot take would never reach it, and the run would
+// go on at whatever rate the adapter had: Start refuses it.  A rate it
+// rounds is told beside CAN BAUD, before and during the run.
+TEST_F(Form, CanBaudTellsTheRateTheAdapterRunsAtAndStartRefusesOneItCannotTake) {
+  const QString range = " is outside what the adapter takes, 15625 to 1000000 b/s.";
+  const QString usual = "The CAN bit rate in bit/s: 1000000 divided by a whole number, 15625 to 1000000.";
+  const struct {
+    QString typed;
+    QString box;  // empty: Start starts the run
+    QString note;
+  } cases[] = {
+      {"500000", "", usual},
+      {"15625", "", usual},
+      {"300000", "",
+       "The CAN bit rate 300000 b/s runs at 333333 b/s, the next rate above it that the adapter takes (1000000 / 3)."},
+      {"1000001", "The CAN bit rate 1000001 b/s" + range, ""},
+      {"15624", "The CAN bit rate 15624 b/s" + range, ""},
+      {"-5", "The CAN bit rate -5 b/s" + range, ""},
+      {"", "The CAN bit rate 0 b/s" + range, ""},
+  };
+  TForm1& f = OpenForm();
+  ASSERT_TRUE(WorkerAlive());
+  QLineEdit* baudText = f.SpinEdit1->findChild<QLineEdit*>();
+  ASSERT_NE(baudText, nullptr);
+  uint32_t serial = block_.StartSerial.load();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed.toStdString());
+    boxes_.Clear();
+    baudText->setText(c.typed);
+    const QString note = c.box.isEmpty() ? c.note : c.box.chopped(1) + ": Start refuses it.";
+    EXPECT_EQ(f.SpinEdit1->toolTip(), note);
+    EXPECT_EQ(f.Label8->toolTip(), note);
+    f.Button1->click();
+    if (!c.box.isEmpty()) {
+      EXPECT_EQ(boxes_.Texts(), std::vector<QString>{c.box});
+      EXPECT_EQ(block_.Command.load(), cmdAlive) << "no run";
+      EXPECT_EQ(block_.StartSerial.load(), serial) << "nothing was published";
+      continue;
+    }
+    EXPECT_TRUE(boxes_.Texts().empty());
+    EXPECT_EQ(block_.Command.load(), cmdAlive | cmdRun);
+    EXPECT_EQ(block_.StartSerial.load(), ++serial);
+    // The running layout locks the field; the note stays on it.
+    f.Timer1Timer();
+    EXPECT_FALSE(f.SpinEdit1->isEnabled());
+    EXPECT_EQ(f.SpinEdit1->toolTip(), note);
+    f.Button2Click();
+    f.Timer1Timer();
+  }
 }
 
 TEST_F(Form, StartWithoutASelectionShowsTheBoxAndStartsNoRun) {
