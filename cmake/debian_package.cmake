@@ -24,4 +24,10 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # fonts.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-liberation, fonts-dejavu-core")
 
+# The same modes whatever the builder's umask, and the mark of a program
+# folder installed for every user; an install into an operator's own prefix
+# gets neither.
+set(CPACK_PELLARIN_SHARED_MARKER "${PELLARIN_SHARED_MARKER}")
+set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/package_staging.cmake")
+
 include(CPack)

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <optional>
@@ -131,6 +133,46 @@ TEST_F(FilesFolder, ADataFolderThatCannotBeMadeKeepsTheProgramFolderAndSaysWhy) 
   EXPECT_EQ(chosen->Path, ProgramDir());
   EXPECT_EQ(chosen->Error, "The folder for your files, " + (dataHome / "pellarin").string() +
                               ", cannot be made ready: Permission denied.");
+}
+
+// The package marks its program folder: nobody writes it, not even root
+// or an owner who could, and each gets a data folder of their own.
+TEST_F(FilesFolder, AProgramFolderInstalledForEveryUserIsNeverChosenEvenWhenWritable) {
+  fs::permissions(program, fs::perms::owner_all | fs::perms::others_all);
+  WriteBytes(program / kSharedInstallMarker, "");
+  const TEnvValue xdg("XDG_DATA_HOME", dataHome.string());
+  const TFilesFolder chosen = ChooseFilesFolder(ProgramDir());
+  EXPECT_EQ(chosen.Error, "");
+  EXPECT_EQ(chosen.Path, DataDir());
+  EXPECT_EQ(ReadBytes(dataHome / "pellarin" / "TEMPLATES" / "0.ini"), "Demo\r\n");
+  EXPECT_FALSE(fs::exists(dataHome / "pellarin" / kSharedInstallMarker));
+}
+
+// A start killed while it filled the data folder left its copy aside; the
+// next start removes it, whether or not a data folder came about meanwhile,
+// but never the copy of a start that is filling it right now.
+TEST_F(FilesFolder, WhatAKilledStartLeftAsideIsRemovedByTheNext) {
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  ASSERT_GT(gone, 0);
+  ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+  const fs::path abandoned = dataHome / (".pellarin.new-" + std::to_string(gone));
+  const fs::path filling = dataHome / (".pellarin.new-" + std::to_string(getppid()));
+  const fs::path other = dataHome / ".pellarin.new-mine";  // not a name a start makes
+  for (const bool madeMeanwhile : {false, true}) {
+    SCOPED_TRACE(madeMeanwhile ? "the data folder exists" : "a first start");
+    fs::remove_all(dataHome / "pellarin");
+    if (madeMeanwhile) fs::create_directories(dataHome / "pellarin");
+    for (const fs::path& aside : {abandoned, filling, other}) {
+      fs::create_directories(aside / "TEMPLATES");
+      WriteBytes(aside / "TEMPLATES" / "0.ini", "");
+    }
+    ASSERT_EQ(PrepareDataFolder(ProgramDir(), DataDir()), "");
+    EXPECT_FALSE(fs::exists(abandoned));
+    EXPECT_TRUE(fs::exists(filling / "TEMPLATES" / "0.ini"));
+    EXPECT_TRUE(fs::exists(other / "TEMPLATES" / "0.ini"));
+    EXPECT_EQ(fs::exists(dataHome / "pellarin" / "TEMPLATES" / "0.ini"), !madeMeanwhile);
+  }
 }
 
 TEST(OperatorDataFolder, FollowsXdgDataHomeWhenAbsoluteElseTheHomeFolder) {

@@ -24,6 +24,7 @@
 #include "child_process.h"
 #include "command_exchange.h"
 #include "file_test_helpers.h"
+#include "files_folder.h"
 #include "sequence_check.h"
 #include "taken_log_names.h"
 #include "test_dir.h"
@@ -844,40 +845,81 @@ TEST_F(CommandLine, ATemplateWithRulesCountsByItsStepAndChecksEveryFrame) {
 // Installed for every operator: the program's folder is not the operator's
 // to write, so the data folder takes the log files, as in the window.
 
-TEST_F(CommandLine, FromAFolderTheOperatorCannotWriteTheLogsGoToTheirDataFolder) {
-  fs::permissions(dir.Path(), fs::perms::all);
-  const fs::path program = dir.Path() / "program";
-  const std::string layOut = "'" + (kSourceDir / "scripts" / "lay-out-program-folder").string() + "' '" +
-                             program.string() + "'";
-  ASSERT_EQ(std::system(layOut.c_str()), 0);
-  fs::copy_file(kProgram, program / "pellarin");
-  for (const auto& e : fs::recursive_directory_iterator(program))
-    fs::permissions(e.path(), fs::perms::others_read | (e.is_directory() ? fs::perms::others_exec : fs::perms::none),
-                    fs::perm_options::add);
-  fs::permissions(program / "pellarin", fs::perms::others_exec, fs::perm_options::add);
-  fs::permissions(program, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
-  if (geteuid() != 0) fs::permissions(program, fs::perms::owner_write, fs::perm_options::remove);
-  const fs::path home = dir.Path() / "home";
-  fs::create_directory(home);
-  fs::permissions(home, fs::perms::all);
+class InstalledCommandLine : public CommandLine {
+ protected:
+  // The program folder as an install lays it out, open for everyone to
+  // read, and an empty home folder for the operator.
+  void SetUp() override {
+    CommandLine::SetUp();
+    fs::permissions(dir.Path(), fs::perms::all);
+    const std::string layOut = "'" + (kSourceDir / "scripts" / "lay-out-program-folder").string() + "' '" +
+                               Program().string() + "'";
+    ASSERT_EQ(std::system(layOut.c_str()), 0);
+    fs::copy_file(kProgram, Program() / "pellarin");
+    for (const auto& e : fs::recursive_directory_iterator(Program()))
+      fs::permissions(e.path(), fs::perms::others_read | (e.is_directory() ? fs::perms::others_exec : fs::perms::none),
+                      fs::perm_options::add);
+    fs::permissions(Program() / "pellarin", fs::perms::others_exec, fs::perm_options::add);
+    fs::permissions(Program(), fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    fs::create_directory(Home());
+    fs::permissions(Home(), fs::perms::all);
+  }
 
-  TChildOptions options = Options({(program / "pellarin").string(), "--headless", "--port", "Virtual adapter",
-                                   "--template", (program / "TEMPLATES" / "0.ini").string(), "--seconds", "1.5",
-                                   "--adapter-log"});
+  fs::path Program() const { return dir.Path() / "program"; }
+  fs::path Home() const { return dir.Path() / "home"; }
+  fs::path Data() const { return Home() / ".local" / "share" / "pellarin"; }
+
+  // A run on the virtual adapter with ALOG on, from the installed program.
+  TChildOptions Run() const {
+    TChildOptions options = Options({(Program() / "pellarin").string(), "--headless", "--port", "Virtual adapter",
+                                     "--template", (Program() / "TEMPLATES" / "0.ini").string(), "--seconds", "1.5",
+                                     "--adapter-log"});
+    options.Env.push_back({"HOME", Home().string()});
+    options.Env.push_back({"XDG_DATA_HOME", std::nullopt});
+    return options;
+  }
+
+  // Every file of the program folder with its content.
+  std::map<fs::path, std::string> ProgramFiles() const {
+    std::map<fs::path, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(Program())) files[e.path()] = e.is_regular_file() ? ReadBytes(e.path()) : "";
+    return files;
+  }
+
+  void ExpectTheDataFolderFilledWithTheLog() const {
+    EXPECT_EQ(ReadBytes(Data() / "TEMPLATES" / "0.ini"), ReadBytes(Program() / "TEMPLATES" / "0.ini"));
+    EXPECT_TRUE(fs::exists(Data() / "orvane.set"));
+    EXPECT_EQ(LogFilesIn(Data()).size(), 1u);
+  }
+};
+
+// Installed for every operator: the program's folder is not the operator's
+// to write, so the data folder takes the log files, as in the window.
+TEST_F(InstalledCommandLine, FromAFolderTheOperatorCannotWriteTheLogsGoToTheirDataFolder) {
+  if (geteuid() != 0) fs::permissions(Program(), fs::perms::owner_write, fs::perm_options::remove);
+  const auto before = ProgramFiles();
+  TChildOptions options = Run();
   options.AsOrdinaryUser = true;
-  options.Env.push_back({"HOME", home.string()});
-  options.Env.push_back({"XDG_DATA_HOME", std::nullopt});
   // The sanitizers' settings may name files the ordinary user cannot read.
   options.Env.push_back({"LSAN_OPTIONS", std::nullopt});
   TChild child(options);
   EXPECT_EQ(child.Wait(kEnd), 0) << child.Stderr();
-  fs::permissions(program, fs::perms::owner_write, fs::perm_options::add);
+  fs::permissions(Program(), fs::perms::owner_write, fs::perm_options::add);
+  ExpectTheDataFolderFilledWithTheLog();
+  EXPECT_EQ(ProgramFiles(), before);
+}
 
-  const fs::path data = home / ".local" / "share" / "pellarin";
-  EXPECT_EQ(ReadBytes(data / "TEMPLATES" / "0.ini"), ReadBytes(kSourceDir / "templates" / "0.ini"));
-  EXPECT_TRUE(fs::exists(data / "orvane.set"));
-  EXPECT_EQ(LogFilesIn(data).size(), 1u);
-  EXPECT_TRUE(LogFilesIn(program).empty());
+// The package marks its folder as installed for every user: whoever may
+// write it (root, as CI runs; its owner otherwise) leaves it alone all the
+// same and gets a data folder of their own.
+TEST_F(InstalledCommandLine, AFolderInstalledForEveryUserIsLeftAloneByWhoeverMayWriteIt) {
+  WriteBytes(Program() / kSharedInstallMarker, "");
+  ASSERT_EQ(access(Program().c_str(), W_OK), 0);
+  const auto before = ProgramFiles();
+  TChild child(Run());
+  EXPECT_EQ(child.Wait(kEnd), 0) << child.Stderr();
+  ExpectTheDataFolderFilledWithTheLog();
+  EXPECT_EQ(ProgramFiles(), before);
 }
 
 }  // namespace
