@@ -261,6 +261,9 @@ TEST_F(SharedInstall, ADataFolderThatCannotBeMadeShowsAnErrorBoxAndTheWindowRuns
   const fs::path closed = home_.Path() / "data";
   fs::create_directory(closed);
   fs::permissions(closed, geteuid() == 0 ? fs::perms::owner_all : fs::perms::owner_read | fs::perms::owner_exec);
+  // Counted beforehand: the ordinary user may not enter the source tree
+  // (a clone in a folder of mode 0700).
+  const std::size_t demonstrations = DemonstrationTemplates();
   {
     const TAsOrdinaryUser user;
     if (!user.Ok()) GTEST_SKIP() << "cannot act as an ordinary user here";
@@ -269,7 +272,7 @@ TEST_F(SharedInstall, ADataFolderThatCannotBeMadeShowsAnErrorBoxAndTheWindowRuns
     EXPECT_EQ(boxes_.Texts()[0].toStdString(),
               "The folder for your files, " + Data().string() + ", cannot be made ready: Permission denied.");
     // The program folder's templates and settings still serve.
-    EXPECT_EQ(f.ComboBox5->count(), static_cast<int>(DemonstrationTemplates()));
+    EXPECT_EQ(f.ComboBox5->count(), static_cast<int>(demonstrations));
     EXPECT_EQ(f.ComboBox1->currentText(), kVirtualPortName);
     EXPECT_TRUE(WorkerAlive());
     CloseForm();
