@@ -54,7 +54,8 @@ void FillFrom(const fs::path& program, const fs::path& folder, std::error_code& 
 
 void SyncOne(const fs::path& path, bool isFolder, std::error_code& error) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (isFolder ? O_DIRECTORY : 0));
-  if (fd < 0 || ::fsync(fd) != 0) error.assign(errno, std::generic_category());
+  // A file system that cannot sync (a folder, say) has nothing to lose by it.
+  if (fd < 0 || (::fsync(fd) != 0 && errno != EINVAL && errno != ENOTSUP)) error.assign(errno, std::generic_category());
   if (fd >= 0) ::close(fd);
 }
 
