@@ -11,6 +11,11 @@
 #include "frame_content.h"
 #include "worker_fixture.h"
 
+// Found by argument-dependent lookup, hence outside the unnamed namespace.
+static void PrintTo(TAdapterKind kind, std::ostream* out) {
+  *out << (kind == TAdapterKind::Ostrik ? "Ostrik" : "Varnel");
+}
+
 namespace {
 
 struct TWireFrame {

@@ -57,6 +57,8 @@ struct KindCase {
   Codes Up, Down;
 };
 
+void PrintTo(const KindCase& c, std::ostream* out) { *out << (c.Kind == TAdapterKind::Ostrik ? "Ostrik" : "Varnel"); }
+
 class EndToEndKinds : public EndToEnd, public ::testing::WithParamInterface<KindCase> {};
 
 TEST_P(EndToEndKinds, RunFromStartToStopPutsTheExactSequenceOnTheLine) {

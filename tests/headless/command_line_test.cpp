@@ -238,6 +238,8 @@ struct TKindCase {
   TCodes BringUp, ShutDown;
 };
 
+void PrintTo(const TKindCase& c, std::ostream* out) { *out << c.Name; }
+
 class CommandLineKinds : public CommandLine, public ::testing::WithParamInterface<TKindCase> {};
 
 TEST_P(CommandLineKinds, ARunOfAFewSecondsSendsTheFramesAndShutsTheAdapterDown) {

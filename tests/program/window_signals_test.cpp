@@ -41,6 +41,8 @@ struct TSignalCase {
   bool EndsBySent;           // else a SIGTERM afterwards ends it
 };
 
+void PrintTo(const TSignalCase& c, std::ostream* out) { *out << c.Name; }
+
 class WindowSignals : public ::testing::TestWithParam<TSignalCase> {
  protected:
   // The program in a folder of its own, without a settings file: the close
