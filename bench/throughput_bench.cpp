@@ -158,7 +158,8 @@ void Tally(TTally& tally, const TRate& rate, int rounds) {
 // exchange's.
 std::vector<TFigure> BareRatioFigures(const std::vector<TContestant>& contestants, int slots, double limit,
                                       const TBenchOptions& options) {
-  const int rounds = options.Quick ? 2 : 4;
+  // Six rounds: the three contestants run in every order once.
+  const int rounds = options.Quick ? 2 : 6;
   const double seconds = options.Quick ? 1.5 : 4;
   std::cerr << "  " << rounds << " rounds of " << seconds << " s each in turns, line model on: the bare exchange";
   for (const TContestant& c : contestants) std::cerr << "; " << c.Name << " (period 0)";
