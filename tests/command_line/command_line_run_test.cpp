@@ -71,28 +71,22 @@ INSTANTIATE_TEST_SUITE_P(Kinds, CommandLineKinds,
                                                      kVarnelBringUp, kVarnelShutDown}),
                          [](const auto& info) { return info.param.Name; });
 
-TEST_F(CommandLine, CtrlCDuringExchangeShutsTheAdapterDownAndEndsWell) {
-  StartEmulator();
-  TChild child(Options(Args({})));
-  WaitForCanFrames(5);
-  child.Signal(SIGINT);
-  ASSERT_EQ(child.Wait(kEnd), 0) << child.Stderr();
-  const TCodes codes = CodesOf(emulator->Frames());
-  EXPECT_EQ(TCodes(codes.end() - 3, codes.end()), kOstrikShutDown);
-  const std::vector<TRow> rows = TableOf(child.Stdout());
-  ASSERT_EQ(rows.size(), 3u);
-  EXPECT_EQ(rows[0].Sent + rows[1].Sent, static_cast<uint32_t>(std::count(codes.begin(), codes.end(), kCanFrameCode)));
-  EXPECT_TRUE(LogFilesIn(Logs()).empty()) << "no log switch, no log file";
-}
-
-TEST_F(CommandLine, TermEndsTheRunAsCtrlCDoes) {
-  StartEmulator();
-  TChild child(Options(Args({})));
-  WaitForCanFrames(2);
-  child.Signal(SIGTERM);
-  ASSERT_EQ(child.Wait(kEnd), 0) << child.Stderr();
-  const TCodes codes = CodesOf(emulator->Frames());
-  EXPECT_EQ(TCodes(codes.end() - 3, codes.end()), kOstrikShutDown);
+// Ctrl+C and SIGTERM end a run alike.
+TEST_F(CommandLine, CtrlCOrTermDuringExchangeShutsTheAdapterDownAndEndsWell) {
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(strsignal(signal));
+    StartCase();
+    TChild child(Options(Args({})));
+    WaitForCanFrames(5);
+    child.Signal(signal);
+    ASSERT_EQ(child.Wait(kEnd), 0) << child.Stderr();
+    const TCodes codes = CodesOf(emulator->Frames());
+    EXPECT_EQ(TCodes(codes.end() - 3, codes.end()), kOstrikShutDown);
+    const std::vector<TRow> rows = TableOf(child.Stdout());
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].Sent + rows[1].Sent, static_cast<uint32_t>(std::count(codes.begin(), codes.end(), kCanFrameCode)));
+    EXPECT_TRUE(LogFilesIn(Logs()).empty()) << "no log switch, no log file";
+  }
 }
 
 TEST_F(CommandLine, ASecondCtrlCWhileItWindsDownEndsItAtOnce) {
