@@ -142,20 +142,27 @@ bool RunSteps(TC1& w, std::span<const TStep> steps) {
 
 }  // namespace
 
-bool TC1::InitAdapter() {
+bool TC1::RunBringUpSteps() {
   Link->State.store(lsAdapterInit, std::memory_order_relaxed);
   if (Run.AdapterLog) LogLine("--- Start Init Adapter ---");
   if (!RunSteps(*this, kBringUp)) return false;
+  if (Run.AdapterLog) LogLine(kEndLine);
+  return true;
+}
+
+void TC1::RunShutDownSteps() {
+  if (RunSteps(*this, kShutDown) && Run.AdapterLog) LogLine(kEndLine);
+}
+
+bool TC1::InitAdapter() {
+  if (!Adapter().BringUp()) return false;
   // Each slot's first period counts from here.
   for (uint32_t i = 0; i < Link->MessageCount; ++i) {
     TMessageSlot& slot = Link->Messages[i];
     slot.LastSent = TickNow();
     slot.SentCount.store(0, std::memory_order_relaxed);
   }
-  if (Run.AdapterLog) LogLine(kEndLine);
   return true;
 }
 
-void TC1::ShutdownAdapter() {
-  if (RunSteps(*this, kShutDown) && Run.AdapterLog) LogLine(kEndLine);
-}
+void TC1::ShutdownAdapter() { Adapter().ShutDown(); }

@@ -37,7 +37,8 @@ void TC1::WaitForDue(bool anyDue, uint32_t dueTick) {
   if (timed) until = Nanos(TickMoment(dueTick)) - WakeMargin.Ns();
   // Inside the margin: spin the last stretch rather than sleep past the tick.
   if (until <= now) return;
-  switch (Port->WaitIdle(Link->Wake.Fd(), FromNanos(until))) {
+  uint32_t error = 0;
+  switch (Adapter().WaitIdle(Link->Wake.Fd(), FromNanos(until), error)) {
     case TLineWait::Woken:
       // Rung: whatever changed is looked at by the passes that follow; a
       // ring after this drain wakes the next wait.
@@ -49,7 +50,6 @@ void TC1::WaitForDue(bool anyDue, uint32_t dueTick) {
     case TLineWait::Gone: {
       // The line hung up or vanished while nothing was being sent: the
       // attempt ends as for a failed read, and the run opens the port again.
-      const uint32_t error = Port->LastError();
       LineLost = true;
       Link->OsError.store(error != 0 ? error : static_cast<uint32_t>(EIO), std::memory_order_relaxed);
       break;

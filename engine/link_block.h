@@ -25,7 +25,8 @@ inline constexpr int32_t lsPortOpen = 1;
 inline constexpr int32_t lsExchange = 4;
 inline constexpr int32_t lsAdapterInit = 6;
 
-// The one adapter-level error code: a command frame written short or not echoed.
+// The adapter-level error codes of LinkError (texts: link_error.h).  7: a
+// command frame written short or not echoed.
 inline constexpr uint32_t leTxdError = 7;
 
 struct TMessageSlot {
@@ -90,6 +91,11 @@ struct TLinkBlock {
   // followed by a retry.
   std::atomic<uint32_t> LogWriteError;
   std::atomic<uint32_t> FailedAttempts;
+
+  // What a LinkError code needs for its text beyond the run's parameters
+  // (a bit rate, a command): worker writes before the code, readers load it
+  // after the code.
+  std::atomic<uint32_t> LinkErrorArg;
 
   // Rung whenever the window changes something the worker must see at
   // once (the command word, an enable box, a frame): the transmit loop

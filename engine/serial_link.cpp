@@ -20,6 +20,21 @@ std::string CanSpeedLine(const TRunParams& run) {
 void TC1::OpenPort() {
   Link->State.store(lsPortOpen, std::memory_order_relaxed);
   LineLost = false;
+  Driver = MakeAdapterDriver(*this);
+  Driver->Open();
+}
+
+TAdapterDriver& TC1::Adapter() {
+  if (!Driver) Driver = MakeAdapterDriver(*this);
+  return *Driver;
+}
+
+void TC1::SetLinkError(uint32_t code, uint32_t argument) {
+  Link->LinkErrorArg.store(argument, std::memory_order_relaxed);
+  Link->LinkError.store(code, std::memory_order_release);
+}
+
+void TC1::OpenSerialLine() {
   Port = PortFactory();
   const bool opened = Port->Open(Run.PortName);
   Link->OsError.store(opened ? 0u : Port->LastError(), std::memory_order_relaxed);
@@ -57,7 +72,8 @@ void TC1::OpenPort() {
 
 void TC1::ClosePort() {
   try {
-    if (Port) Port->Close();
+    Adapter().Close();
+    Driver.reset();
     LogLine("Close " + Run.PortName);
   } catch (...) {
     // Closing never fails visibly.

@@ -1,5 +1,6 @@
 #include "status_text.h"
 
+#include "link_error.h"
 #include "os_message.h"
 
 std::optional<std::string> StatusText(const TLinkBlock& block) {
@@ -13,7 +14,15 @@ std::optional<std::string> StatusText(const TLinkBlock& block) {
 }
 
 std::string ErrorText(const TLinkBlock& block) {
-  const bool txdError = block.LinkError.load(std::memory_order_relaxed) == leTxdError;
+  const uint32_t linkError = block.LinkError.load(std::memory_order_acquire);
   const uint32_t osError = block.OsError.load(std::memory_order_relaxed);
-  return std::string(txdError ? "TxD error/" : "-/") + (osError != 0 ? SystemMessage(osError) : "-");
+  // The run's own parameters, as the window wrote them at Start: the port
+  // and the rates a text names.
+  TRunParams run;
+  run.PortName = block.PortName.Str();
+  run.CanBaud = block.CanBaud;
+  run.AdapterKind = block.AdapterKind;
+  const std::string link =
+      LinkErrorText(linkError, block.LinkErrorArg.load(std::memory_order_relaxed), run);
+  return (link.empty() ? std::string("-") : link) + "/" + (osError != 0 ? SystemMessage(osError) : "-");
 }

@@ -12,6 +12,7 @@
 // the text on show as it was.
 std::optional<std::string> StatusText(const TLinkBlock& block);
 
-// "<link>/<system>": "TxD error" when a command went unechoed, else "-";
-// then the system's text for OsError, else "-".  "-/-" is no error.
+// "<link>/<system>": the text of LinkError ("TxD error" when a command went
+// unechoed), else "-"; then the system's text for OsError, else "-".  "-/-"
+// is no error.
 std::string ErrorText(const TLinkBlock& block);

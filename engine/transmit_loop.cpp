@@ -45,8 +45,8 @@ bool TC1::SendSlot(TMessageSlot& slot, TSlotWork& work) {
   uint8_t data[8];
   std::copy(std::begin(frame.Data), std::end(frame.Data), data);
   if (frame.Rules.Any()) ApplyRules(frame.Rules, counter, data, length);
-  if (!SendCommand(frame.CanId, kCanFrameCode, data, length)) {
-    // Not echoed: the next frame carries the same counter value, so the bus
+  if (!Adapter().SendFrame(frame.CanId, data, length)) {
+    // Not confirmed: the next frame carries the same counter value, so the bus
     // never sees one skipped.
     work.Counter = counter;
     return false;

@@ -5,6 +5,7 @@
 #include <exception>
 #include <thread>
 
+#include "link_error.h"
 #include "os_message.h"
 #include "tick.h"
 #include "timer_slack.h"
@@ -70,7 +71,9 @@ bool TC1::RunRequested() const {
 void TC1::EndAttempt() {
   const uint32_t osError = Link->OsError.load(std::memory_order_relaxed);
   if (osError != 0) LogLine(SystemMessage(osError));
-  if (Link->LinkError.load(std::memory_order_relaxed) == leTxdError) LogLine("TxD error");
+  const uint32_t linkError = Link->LinkError.load(std::memory_order_relaxed);
+  if (linkError != 0)
+    LogLine(LinkErrorText(linkError, Link->LinkErrorArg.load(std::memory_order_relaxed), Run));
   ClosePort();
 }
 

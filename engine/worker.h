@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "adapter_driver.h"
 #include "frame_content.h"
 #include "link_block.h"
 #include "serial_port.h"
@@ -50,9 +51,21 @@ class TC1 {
   void EndAttempt();
   void ClearRunBits();
 
-  // --- Serial link.
+  // --- The adapter of the run's kind, behind one seam.
+  // Opens the line through a new driver for the run's adapter kind.
   void OpenPort();
+  // Gives the line back and drops the driver.
   void ClosePort();
+  // The driver of this attempt; one for the run's kind is made when none is.
+  TAdapterDriver& Adapter();
+  std::unique_ptr<TAdapterDriver> Driver;
+  // An adapter-level error beside OsError (LinkError with its argument,
+  // see link_block.h); the argument is stored first, so that a reader who
+  // sees the code sees its argument.
+  void SetLinkError(uint32_t code, uint32_t argument = 0);
+
+  // --- Serial link of the command adapters.
+  void OpenSerialLine();
 
   // --- Command exchange with the adapter.
   bool SendCommand(uint32_t identifier, uint8_t code, const uint8_t* payload, uint8_t payloadLength);
@@ -68,9 +81,13 @@ class TC1 {
   // --- CAN bit timing: 0 echoed, 1 not echoed, 2 bit rate out of range.
   int32_t SetBitTiming(uint32_t bitRate, uint32_t samplePoint, uint32_t sjw);
 
-  // --- Bring-up and shut-down.
+  // --- Bring-up and shut-down: the driver's steps, then every slot's
+  // schedule and count start afresh.
   bool InitAdapter();
   void ShutdownAdapter();
+  // The command adapters' sequences.
+  bool RunBringUpSteps();
+  void RunShutDownSteps();
 
   // --- Periodic transmit scheduler.
   void TransmitLoop();

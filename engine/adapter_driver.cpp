@@ -1,0 +1,10 @@
+#include "adapter_driver.h"
+
+#include "command_adapter.h"
+#include "worker.h"
+
+std::unique_ptr<TAdapterDriver> MakeAdapterDriver(TC1& worker) {
+  switch (worker.Run.AdapterKind) {
+    default: return MakeCommandAdapter(worker);
+  }
+}
