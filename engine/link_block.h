@@ -25,6 +25,14 @@ inline constexpr int32_t lsPortOpen = 1;
 inline constexpr int32_t lsExchange = 4;
 inline constexpr int32_t lsAdapterInit = 6;
 
+// Adapter kinds (TRunParams::AdapterKind): the serial command adapters
+// Ostrik and Varnel, serial-line CAN (slcan) adapters, and SocketCAN
+// network interfaces, which a port name chooses rather than the Hardw list.
+inline constexpr uint8_t akOstrik = 0;
+inline constexpr uint8_t akVarnel = 1;
+inline constexpr uint8_t akSlcan = 2;
+inline constexpr uint8_t akSocketCan = 3;
+
 // The adapter-level error codes of LinkError (texts: link_error.h).  7: a
 // command frame written short or not echoed.
 inline constexpr uint32_t leTxdError = 7;
@@ -65,7 +73,7 @@ struct TLinkBlock {
   std::atomic<uint32_t> LinkError;
   bool AdapterLog;
   bool CanLog;
-  uint8_t AdapterKind;  // 0 = Ostrik, 1 = Varnel
+  uint8_t AdapterKind;  // ak...
   TMessageSlot Messages[256];
   uint8_t MessageCount;
 
