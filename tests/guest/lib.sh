@@ -112,22 +112,39 @@ can_up() {
 
 # witness IFACE FILE [CANDUMP OPTIONS...]: candump -L on IFACE into FILE, in
 # the background; returns once it listens, so no frame sent after it is
-# missed.  stop_witnesses ends them all and waits until their files are
-# complete.  Each line of FILE: (seconds) IFACE ID#DATA, ID in upper-case
-# hexadecimal, 3 digits for 11-bit and 8 for 29-bit frames.
+# missed.  stop_witnesses ends them all once they have caught up (every
+# frame that reached their sockets written to their files), then waits until
+# their files are complete.  Each line of FILE: (seconds) IFACE ID#DATA, ID
+# in upper-case hexadecimal, 3 digits for 11-bit and 8 for 29-bit frames.
 WITNESSES=""
 witness() {
   local iface=$1 file=$2
   shift 2
-  candump -L "$@" "$iface" >"$file" 2>"$file.err" &
-  WITNESSES="$WITNESSES $!"
+  # A receive buffer of 8 MiB: with the default, candump under emulation
+  # drops about half of a flood of 3000 frames.
+  candump -L -r 8388608 "$@" "$iface" >"$file" 2>"$file.err" &
+  WITNESSES="$WITNESSES $!:$file"
   wait_listening $! || not_ok "candump on $iface" "it never started to listen: $(one_line "$(cat "$file.err")")"
 }
 stop_witnesses() {
-  local pid
-  for pid in $WITNESSES; do kill -TERM "$pid" 2>/dev/null; done
-  for pid in $WITNESSES; do wait "$pid" 2>/dev/null; done
+  local w
+  for w in $WITNESSES; do
+    # Under emulation candump can lag far behind a fast sender: ended at
+    # once, it would leave the frames still queued on its socket unwritten.
+    wait_until 30 caught_up "${w%%:*}" "${w#*:}" ||
+      note "candump into ${w#*:} was still busy after 30 s"
+    kill -TERM "${w%%:*}" 2>/dev/null
+  done
+  for w in $WITNESSES; do wait "${w%%:*}" 2>/dev/null; done
   WITNESSES=""
+}
+# A witness has caught up when it sleeps (its socket has nothing to read:
+# a frame arriving wakes it) and its file no longer grows.
+caught_up() {
+  local before
+  before=$(wc -c <"$2")
+  sleep 0.2
+  is_listening "$1" && [ "$(wc -c <"$2")" = "$before" ]
 }
 
 # count_frames FILE ID: how many frames of identifier ID the witness saw.
