@@ -67,7 +67,7 @@ TRunSpec Plan(const TIdleWay& way, std::vector<TSlotSpec> slots) {
   TRunSpec plan;
   plan.LineModel = true;
   plan.Slots = std::move(slots);
-  plan.SpinWhenIdle = way.Spin;
+  plan.PreciseTiming = way.Spin;
   plan.WakeMargin = TWakeMargin(way.MarginNs);
   return plan;
 }
