@@ -45,6 +45,8 @@ void TForm1::ReadSettings() {
   if (read.TemplateIndex) SelectIndex(ComboBox5, *read.TemplateIndex);
   if (read.AdapterLog) CheckBox1->setChecked(*read.AdapterLog);
   if (read.CanLog) CheckBox2->setChecked(*read.CanLog);
+  if (read.LogFormat) SetCanLogFormat(*read.LogFormat);
+  if (read.PreciseTiming) PreciseTiming1->setChecked(*read.PreciseTiming);
   if (!read.Error.empty()) ShowErrorBox(Text(read.Error), this);
 }
 
@@ -55,6 +57,8 @@ void TForm1::WriteSettings() {
   values.TemplateIndex = ComboBox5->currentIndex();
   values.AdapterLog = CheckBox1->isChecked();
   values.CanLog = CheckBox2->isChecked();
+  values.LogFormat = CanLogFormat();
+  values.PreciseTiming = PreciseTiming1->isChecked();
   const std::string error = WriteSettingsFile(exeDir_, values);
   if (!error.empty()) ShowErrorBox(Text(error), this);
 }
