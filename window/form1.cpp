@@ -218,8 +218,23 @@ void TForm1::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
-  if (!closing_) FormClose();
+  if (!closing_) {
+    // What the operator typed is never lost without a word: an answer of
+    // Cancel (or a new template not written) keeps the window open.
+    bool close = true;
+    Guarded([&] { close = KeepUnsavedFrames(); }, this);
+    if (!close) {
+      event->ignore();
+      return;
+    }
+    FormClose();
+  }
   event->accept();
+}
+
+void TForm1::CloseUnattended() {
+  unattended_ = true;
+  close();
 }
 
 void TForm1::resizeEvent(QResizeEvent* event) {

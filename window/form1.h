@@ -122,6 +122,10 @@ class TForm1 : public QWidget {
   TLogFormat CanLogFormat() const;
   void SetCanLogFormat(TLogFormat format);
 
+  // The close of the signals that end a session (no operator to ask):
+  // frames that belong to no template are kept in a new one unasked.
+  void CloseUnattended();
+
   // Where the port list looks for serial devices.
   std::filesystem::path PortSysRoot = "/sys";
 
@@ -187,6 +191,13 @@ class TForm1 : public QWidget {
   bool BeginTableChange();
   void InsertFrames(int at, const std::vector<TTemplateFrame>& frames);
   std::vector<TTemplateFrame> SelectedFrames();
+  // Asks for a title and writes the table into a new template; true once
+  // it is written.
+  bool SaveAsNewTemplate();
+  bool WriteNewTemplate(const QString& title);
+  // At the close: frames added while no template was loaded are offered a
+  // new template (Save, Discard, Cancel).  False when the close is called off.
+  bool KeepUnsavedFrames();
 
   TLinkBlock& block_;
   std::string exeDir_;      // with its trailing '/'
@@ -196,6 +207,7 @@ class TForm1 : public QWidget {
   bool positionLoaded_ = false;
   bool closing_ = false;
   bool workerEnded_ = false;
+  bool unattended_ = false;
   TBusLoadMeter meter_;
   std::optional<double> measuredLoad_;
   int loadTicks_ = 0;
