@@ -37,33 +37,35 @@ std::vector<uint8_t> HexBytes(const std::string& digits) {
   return bytes;
 }
 
+// Each line of text that matches `line`, as a frame.
+template <typename TFrameOf>
+std::vector<TOnWire> FramesOf(const std::string& text, const std::regex& line, TFrameOf frameOf) {
+  std::vector<TOnWire> frames;
+  std::istringstream in(text);
+  std::smatch m;
+  for (std::string l; std::getline(in, l);)
+    if (std::regex_match(l, m, line)) frames.push_back(frameOf(m));
+  return frames;
+}
+
 // The frames of an ASC file as log2asc writes it:
 // "   0.100000 1  12345678x       Rx   d 4 DE AD BE EF".
 std::vector<TOnWire> FramesOfAsc(const std::string& text) {
   static const std::regex line(R"(^\s*\d+\.\d+ 1\s+([0-9A-Fa-f]+)(x?)\s+[RT]x\s+d (\d)((?: [0-9A-Fa-f]{2})*)\s*$)");
-  std::vector<TOnWire> frames;
-  std::istringstream in(text);
-  std::smatch m;
-  for (std::string l; std::getline(in, l);) {
-    if (!std::regex_match(l, m, line)) continue;
+  return FramesOf(text, line, [](const std::smatch& m) {
     std::string digits = m[4];
     digits.erase(std::remove(digits.begin(), digits.end(), ' '), digits.end());
-    EXPECT_EQ(digits.size(), 2 * std::stoul(m[3])) << l;
-    frames.push_back(OnWire(static_cast<uint32_t>(std::stoul(m[1], nullptr, 16)), m[2] == "x", HexBytes(digits)));
-  }
-  return frames;
+    EXPECT_EQ(digits.size(), 2 * std::stoul(m[3])) << m[0];
+    return OnWire(static_cast<uint32_t>(std::stoul(m[1], nullptr, 16)), m[2] == "x", HexBytes(digits));
+  });
 }
 
 // The frames of a candump log as asc2log writes it: "(1.000000) can0 123#112233 T".
 std::vector<TOnWire> FramesOfCandump(const std::string& text) {
   static const std::regex line(R"(^\(\d+\.\d{6}\) \S+ ([0-9A-F]{3}|[0-9A-F]{8})#((?:[0-9A-F]{2})*)(?: [RT])?$)");
-  std::vector<TOnWire> frames;
-  std::istringstream in(text);
-  std::smatch m;
-  for (std::string l; std::getline(in, l);)
-    if (std::regex_match(l, m, line))
-      frames.push_back(OnWire(static_cast<uint32_t>(std::stoul(m[1], nullptr, 16)), m[1].length() == 8, HexBytes(m[2])));
-  return frames;
+  return FramesOf(text, line, [](const std::smatch& m) {
+    return OnWire(static_cast<uint32_t>(std::stoul(m[1], nullptr, 16)), m[1].length() == 8, HexBytes(m[2]));
+  });
 }
 
 // A can-utils program, found on the PATH as a shell would.

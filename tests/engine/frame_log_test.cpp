@@ -12,6 +12,7 @@
 #include "frame_log.h"
 #include "os_message.h"
 #include "test_dir.h"
+#include "time_makers.h"
 #include "worker_harness.h"
 
 namespace fs = std::filesystem;
@@ -31,37 +32,47 @@ std::vector<fs::path> FilesIn(const fs::path& folder) {
   return files;
 }
 
-TEST(FrameLog, CandumpLinesCarryTheWallClockThePortAndTheFrame) {
-  TFrameLog log;
-  log.Begin(TLogFormat::Candump, "/dev/ttyUSB0", Moment(1700000000, 0, 5, 0));
+// The same frames in both formats: candump names each by its wall-clock
+// time and the port, ASC by its seconds since the log began (on the whole
+// millisecond of its start, measured on the monotonic clock).
+TEST(FrameLog, EachFormatsLinesForTheSameFrames) {
   const uint8_t data[] = {0x11, 0x22, 0x33, 0xDE, 0xAD, 0xBE, 0xEF, 0x0A};
-  log.Add(0x123, data, 3, Moment(1700000000, 123456789, 5, 0));
-  log.Add(k29 | 0x12345, data + 3, 4, Moment(1700000001, 7000, 6, 0));
-  log.Add(0x800, data, 0, Moment(1700000002, 999999999, 7, 0));  // 29-bit: beyond 11 bits
-  log.Add(0x7FF, data, 8, Moment(1700000003, 0, 8, 0));
-  EXPECT_EQ(log.Text(),
-            "(1700000000.123456) ttyUSB0 123#112233\n"
-            "(1700000001.000007) ttyUSB0 00012345#DEADBEEF\n"
-            "(1700000002.999999) ttyUSB0 00000800#\n"
-            "(1700000003.000000) ttyUSB0 7FF#112233DEADBEEF0A\n");
-}
-
-TEST(FrameLog, AscLinesCountTheSecondsFromTheBeginningOfTheLog) {
-  TFrameLog log;
-  // The log begins on the whole millisecond of its start, on both clocks.
-  log.Begin(TLogFormat::Asc, "can0", Moment(1700000000, 100500000, 50, 500000));
-  const uint8_t data[] = {0x11, 0x22, 0x33, 0xDE, 0xAD, 0xBE, 0xEF, 0x0A};
-  log.Add(0x123, data, 3, Moment(0, 0, 50, 100123456));
-  log.Add(k29 | 0x12345, data + 3, 4, Moment(0, 0, 61, 500000000));
-  log.Add(0x7FF, data, 0, Moment(0, 0, 1049, 999999000));
-  // A moment before the beginning (it cannot come on the monotonic clock)
-  // would still not go negative.
-  log.Add(0x001, data, 1, Moment(0, 0, 49, 0));
-  EXPECT_EQ(log.Text(),
-            "   0.100123 1  123             Tx   d 3 11 22 33\r\n"
-            "  11.500000 1  12345x          Tx   d 4 DE AD BE EF\r\n"
-            " 999.999999 1  7FF             Tx   d 0\r\n"
-            "   0.000000 1  1               Tx   d 1 11\r\n");
+  const struct {
+    uint32_t canId;
+    const uint8_t* bytes;
+    uint8_t length;
+    TLogMoment at;
+  } frames[] = {
+      {0x123, data, 3, Moment(1700000000, 223456789, 50, 100123456)},
+      {k29 | 0x12345, data + 3, 4, Moment(1700000011, 600007000, 61, 500007000)},
+      {0x800, data, 0, Moment(1700000999, 999999999, 1049, 999999000)},  // 29-bit: beyond 11 bits
+      {0x7FF, data, 8, Moment(1700001000, 0, 1050, 0)},
+      // Before the beginning (the monotonic clock never goes there): 0.
+      {0x001, data, 1, Moment(1700000000, 0, 49, 0)},
+  };
+  const struct {
+    TLogFormat format;
+    const char* want;
+  } cases[] = {
+      {TLogFormat::Candump,
+       "(1700000000.223456) ttyUSB0 123#112233\n"
+       "(1700000011.600007) ttyUSB0 00012345#DEADBEEF\n"
+       "(1700000999.999999) ttyUSB0 00000800#\n"
+       "(1700001000.000000) ttyUSB0 7FF#112233DEADBEEF0A\n"
+       "(1700000000.000000) ttyUSB0 001#11\n"},
+      {TLogFormat::Asc,
+       "   0.100123 1  123             Tx   d 3 11 22 33\r\n"
+       "  11.500007 1  12345x          Tx   d 4 DE AD BE EF\r\n"
+       " 999.999999 1  800x            Tx   d 0\r\n"
+       "1000.000000 1  7FF             Tx   d 8 11 22 33 DE AD BE EF 0A\r\n"
+       "   0.000000 1  1               Tx   d 1 11\r\n"},
+  };
+  for (const auto& c : cases) {
+    TFrameLog log;
+    log.Begin(c.format, "/dev/ttyUSB0", Moment(1700000000, 100500000, 50, 500000));
+    for (const auto& f : frames) log.Add(f.canId, f.bytes, f.length, f.at);
+    EXPECT_EQ(log.Text(), c.want) << LogFormatName(c.format);
+  }
 }
 
 TEST(FrameLog, TheAscDateIsInEnglishOnATwelveHourClock) {
@@ -75,14 +86,8 @@ TEST(FrameLog, TheAscDateIsInEnglishOnATwelveHourClock) {
       {2025, 3, 1, 6, 23, 59, 59, 1, "Sat Mar 01 11:59:59.001 pm 2025"},
   };
   for (const auto& c : cases) {
-    std::tm tm{};
-    tm.tm_year = c.year - 1900;
-    tm.tm_mon = c.mon - 1;
-    tm.tm_mday = c.mday;
+    std::tm tm = LocalTime(c.year, c.mon, c.mday, c.hour, c.min, c.sec);
     tm.tm_wday = c.wday;
-    tm.tm_hour = c.hour;
-    tm.tm_min = c.min;
-    tm.tm_sec = c.sec;
     EXPECT_EQ(AscDateText(tm, c.ms), c.want);
   }
 }
