@@ -45,7 +45,10 @@ uint32_t IdKey(uint32_t canId) {
 void SleepSeconds(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
 
 TWorkerRun::TWorkerRun(const TRunSpec& plan)
-    : block_(std::make_unique<TLinkBlock>()), adapterLog_(plan.AdapterLog), canLog_(plan.CanLog), preciseTiming_(plan.PreciseTiming) {
+    : block_(std::make_unique<TLinkBlock>()),
+      adapterLog_(plan.AdapterLog),
+      canLog_(plan.CanLog),
+      preciseTiming_(plan.PreciseTiming) {
   if (plan.Slots.size() > 255) throw std::invalid_argument("a template holds at most 255 frames");
   block_->ExeDir = folder_.DirWithSlash();
   block_->Command.store(stWorkerDone);
