@@ -39,8 +39,8 @@ void ShowLoadText(QLabel* label, const QString& text, const QString& tip, bool w
 void TForm1::ShowBusLoad(bool running) {
   const std::optional<uint32_t> rate = AdapterBitRate(static_cast<uint32_t>(CanBaudValue()));
   if (!rate) {
-    ShowLoadText(Label9, QStringLiteral("Load -"), QStringLiteral("The bus load needs a CAN bit rate the adapter takes."),
-                 false);
+    ShowLoadText(Label9, QStringLiteral("Load -"),
+                 QStringLiteral("The bus load needs a CAN bit rate the adapter takes."), false);
     return;
   }
   // The boxes as the operator set them, also those of rows out of view,
@@ -63,7 +63,8 @@ void TForm1::ShowBusLoad(bool running) {
   }
   const std::string warning = BusLoadWarning(load);
   QString tip = QString::fromStdString(Capitalized(BusLoadLine(load))) + QStringLiteral(".");
-  if (!warning.empty()) tip += QStringLiteral("\n") + QString::fromStdString(Capitalized(warning)) + QStringLiteral(".");
+  if (!warning.empty())
+    tip += QStringLiteral("\n") + QString::fromStdString(Capitalized(warning)) + QStringLiteral(".");
   if (measuredLoad_)
     tip += QStringLiteral("\nNow: the frames the adapter confirmed over the last second took ") +
            QString::fromStdString(LoadPercent(*measuredLoad_)) + QStringLiteral(".");

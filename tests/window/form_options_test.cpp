@@ -55,6 +55,11 @@ class FormOptions : public TFormFixture {
     ASSERT_TRUE(WaitUntil([&] { return Form().Label1->text() == "Idle" && Form().Button1->isEnabled(); },
                           std::chrono::seconds(30)));
   }
+  // Waits until the load label reads text.
+  ::testing::AssertionResult LoadReads(const QString& text) {
+    if (WaitUntil([&] { return Form().Label9->text() == text; })) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the load reads " << Form().Label9->text().toStdString();
+  }
   std::vector<fs::path> Logs() const {
     std::vector<fs::path> logs;
     for (const auto& e : fs::directory_iterator(Folder()))
@@ -160,18 +165,17 @@ TEST_F(FormOptions, TheBusLoadFollowsTheFramesAndTheBitRate) {
                                  "0 0032 80012345 DE AD BE EF"}));
   TForm1& f = Open("COM1\r\n0\r\n0\r\n0\r\n0\r\n");
   ASSERT_EQ(f.RowBoxes().size(), 2u);
-  EXPECT_TRUE(WaitUntil([&] { return f.Label9->text() == "Load 0.7 % (max 0.8 %)"; })) << f.Label9->text().toStdString();
+  EXPECT_TRUE(LoadReads("Load 0.7 % (max 0.8 %)"));
   f.RowBoxes()[1]->click();
-  EXPECT_TRUE(WaitUntil([&] { return f.Label9->text() == "Load 1.1 % (max 1.2 %)"; })) << f.Label9->text().toStdString();
+  EXPECT_TRUE(LoadReads("Load 1.1 % (max 1.2 %)"));
   EXPECT_TRUE(f.Label9->toolTip().startsWith("Bus load 1.1 % (worst case 1.2 %) at 500000 bit/s."));
   f.SpinEdit1->setValue(125000);
-  EXPECT_TRUE(WaitUntil([&] { return f.Label9->text() == "Load 4.3 % (max 4.9 %)"; })) << f.Label9->text().toStdString();
+  EXPECT_TRUE(LoadReads("Load 4.3 % (max 4.9 %)"));
   f.SpinEdit1->setValue(2000000);
-  EXPECT_TRUE(WaitUntil([&] { return f.Label9->text() == "Load -"; }));
+  EXPECT_TRUE(LoadReads("Load -"));
   // Over the bus: the figure in the warning's colour, and why in its tooltip.
   f.SpinEdit1->setValue(15625);
-  EXPECT_TRUE(WaitUntil([&] { return f.Label9->text() == "Load 34.7 % (max 39.2 %)"; }))
-      << f.Label9->text().toStdString();
+  EXPECT_TRUE(LoadReads("Load 34.7 % (max 39.2 %)"));
   EXPECT_TRUE(f.Label9->styleSheet().isEmpty());
   TFrameContent free = FrameOf(block_.Messages[0]);
   free.Period = 0;
@@ -192,7 +196,7 @@ TEST_F(FormOptions, DuringARunTheLoadOfWhatWentOutStandsBesideThePlan) {
   EXPECT_TRUE(WaitUntil([&] { return running.match(f.Label9->text()).hasMatch(); }, std::chrono::seconds(10)))
       << f.Label9->text().toStdString();
   Stop();
-  EXPECT_TRUE(WaitUntil([&] { return f.Label9->text() == "Load 1.4 % (max 1.6 %)"; })) << f.Label9->text().toStdString();
+  EXPECT_TRUE(LoadReads("Load 1.4 % (max 1.6 %)"));
 }
 
 }  // namespace
