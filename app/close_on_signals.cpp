@@ -8,7 +8,7 @@
 #include <cerrno>
 
 #include <QSocketNotifier>
-#include <QWidget>
+#include <utility>
 
 #include "process_start.h"
 
@@ -27,7 +27,7 @@ void Handler(int signal) {
 
 }  // namespace
 
-TCloseOnSignals::TCloseOnSignals(QWidget& window) : window_(window) {
+TCloseOnSignals::TCloseOnSignals(std::function<void()> close) : close_(std::move(close)) {
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_signalFds) != 0) return;
   notifier_ = new QSocketNotifier(g_signalFds[0], QSocketNotifier::Read, this);
   connect(notifier_, &QSocketNotifier::activated, this, [this] { Arrived(); });
@@ -57,6 +57,6 @@ void TCloseOnSignals::Arrived() {
     if (closing_) continue;
     closing_ = true;
     // As the operator's close: FormClose writes the files and ends the run.
-    window_.close();
+    close_();
   }
 }

@@ -8,13 +8,15 @@
 // ignored.
 
 #include <QObject>
+#include <functional>
 
 class QSocketNotifier;
-class QWidget;
 
 class TCloseOnSignals : public QObject {
  public:
-  explicit TCloseOnSignals(QWidget& window);
+  // close closes the window as the operator would, asking nothing (there
+  // may be nobody to answer).
+  explicit TCloseOnSignals(std::function<void()> close);
   ~TCloseOnSignals() override;
   TCloseOnSignals(const TCloseOnSignals&) = delete;
   TCloseOnSignals& operator=(const TCloseOnSignals&) = delete;
@@ -22,7 +24,7 @@ class TCloseOnSignals : public QObject {
  private:
   void Arrived();
 
-  QWidget& window_;
+  std::function<void()> close_;
   QSocketNotifier* notifier_ = nullptr;
   bool closing_ = false;
 };

@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
   // window sets it (a display name would be appended to it on Linux).
   QApplication::setApplicationName(QStringLiteral("Pellarin"));
   TForm1 form;
-  TCloseOnSignals closeOnSignals(form);
+  TCloseOnSignals closeOnSignals([&form] { form.CloseUnattended(); });
   form.show();
   return QApplication::exec();
 }

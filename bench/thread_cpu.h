@@ -8,8 +8,10 @@
 #include <set>
 #include <string>
 
+#include "thread_sleeps.h"
+
 // The threads of this process whose name (/proc/self/task/*/comm) is `name`.
-std::set<pid_t> ThreadsNamed(const std::string& name);
+inline std::set<pid_t> ThreadsNamed(const std::string& name) { return ThreadsNamed(0, name); }
 
 // The CPU time thread `tid` of this process has used so far, in ns; -1 when
 // it cannot be read (the thread has ended).

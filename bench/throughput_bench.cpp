@@ -23,6 +23,19 @@ namespace {
 // 833333 baud, 10 bits a byte; an 8-byte frame is a 14-byte command and a
 // 14-byte echo: 336 us of line time.
 constexpr double kLineLimit = 833333.0 / 10.0 / 28.0;
+// A slot goes out at most once per millisecond tick (the due test is
+// strictly greater than its period, in whole milliseconds).
+constexpr double kTickLimit = 1000.0;
+
+// What a run of period-0 slots is held to: the line, or for one slot the
+// tick, whichever comes first; each figure is the rate over it.
+struct TCeiling {
+  double PerSecond;
+  std::string Name;
+};
+
+TCeiling LineCeiling() { return {kLineLimit, "the line's"}; }
+TCeiling TickCeiling() { return {kTickLimit, "one slot's tick ceiling of"}; }
 
 // Each frame of the example: byte 1 counts 0..14 in its low four
 // bits, byte 0 is a CRC over data identifier 1234h and bytes 1 to 7.
@@ -107,7 +120,8 @@ void PrintGaps(const std::string& name, const std::vector<double>& sorted) {
   std::printf("  max %.0f\n", sorted.back());
 }
 
-TFigure RateFigure(const std::string& name, bool lineModel, int slots, double limit, const TBenchOptions& options) {
+TFigure RateFigure(const std::string& name, bool lineModel, int slots, double limit, const TCeiling& ceiling,
+                   const TBenchOptions& options) {
   const double seconds = options.Quick ? 3 : 10.5;
   std::cerr << "  " << name << ": " << seconds << " s, " << slots << " slot(s) of period 0, line model "
             << (lineModel ? "on" : "off") << "\n";
@@ -116,8 +130,9 @@ TFigure RateFigure(const std::string& name, bool lineModel, int slots, double li
   if (options.Verbose) PrintGaps(name, rate.GapsUs);
   const TBareExchange bareRun = MeasureBareExchange(lineModel, seconds / 2);
   const double bare = bareRun.PerSecond;
-  TFigure f = AtLeast(name, rate.PerSecond / kLineLimit, limit, 3);
-  f.Detail = Fixed(rate.PerSecond, 0) + " frames/s over the line's " + Fixed(kLineLimit, 0) + ", median gap " +
+  TFigure f = AtLeast(name, rate.PerSecond / ceiling.PerSecond, limit, 3);
+  f.Detail = Fixed(rate.PerSecond, 0) + " frames/s over " + ceiling.Name + " " + Fixed(ceiling.PerSecond, 0) +
+             ", median gap " +
              Fixed(GapAt(rate.GapsUs, 0.5), 0) + " us; the bare exchange reaches " + Fixed(bare / kLineLimit, 3) +
              " (" + Fixed(bare, 0) + "/s, its slowest exchange " + Fixed(bareRun.LongestUs / 1e3, 1) +
              " ms, the worker's longest gap " + Fixed(rate.GapsUs.back() / 1e3, 1) + " ms); " + rate.CpuWait;
@@ -208,15 +223,18 @@ const std::vector<TContestant>& FourSlotContestants() {
 
 // A slot of period 0 goes out at most once per millisecond tick (the due
 // test is strictly greater), so one slot alone stops at 1000 frames/s, a
-// third of the line.  The runs with more slots show what the scheduler and
-// the serial layer do once the tick no longer limits them.  No program
-// that waits for each echo gets more out of a pseudo-terminal than the
-// bare exchange, so with four slots the worker is held to that.
+// third of the line: the one-slot runs are held to that ceiling, which
+// shows the scheduler serving the slot at every tick.  The runs with more
+// slots show what the scheduler and the serial layer do once the tick no
+// longer limits them.  No program that waits for each echo gets more out
+// of a pseudo-terminal than the bare exchange, so with four slots the
+// worker is held to that.
 std::vector<TFigure> RunThroughputBench(const TBenchOptions& options) {
-  std::vector<TFigure> figures = {RateFigure("Line throughput", true, 1, 0.97, options)};
+  std::vector<TFigure> figures = {
+      RateFigure("Line throughput, 1 slot / its tick ceiling", true, 1, 0.97, TickCeiling(), options)};
   for (TFigure& f : BareRatioFigures(FourSlotContestants(), 4, 0.99, options)) figures.push_back(f);
-  figures.push_back(RateFigure("Software headroom", false, 1, 5, options));
-  figures.push_back(RateFigure("Software headroom, 16 slots", false, 16, 5, options));
+  figures.push_back(RateFigure("Software headroom, 1 slot / its tick ceiling", false, 1, 0.97, TickCeiling(), options));
+  figures.push_back(RateFigure("Software headroom, 16 slots / line", false, 16, 5, LineCeiling(), options));
   return figures;
 }
 

@@ -1,5 +1,6 @@
-// The transmit loop sleeping while no frame is due, against the spinning
-// loop it replaced, both in turns on the same machine: the worker thread's
+// The two timings an operator chooses between, in turns on the same
+// machine: the transmit loop sleeping while no frame is due (the default)
+// and the loop spinning for the whole run (precise timing): the worker thread's
 // CPU, and how closely ten slots of 10 to 100 ms keep their periods, for
 // the adaptive wake-up margin and a few fixed ones (the frontier from which
 // a margin is chosen); and what a slow table and a table with every slot
@@ -44,7 +45,7 @@ struct TIdleWay {
 // The reference, the program's own way, then the fixed margins of the frontier.
 const std::vector<TIdleWay>& Ways() {
   static const std::vector<TIdleWay> ways = {
-      {"spinning", true},
+      {"precise timing", true},
       {"adaptive margin"},
       {"margin 0 us", false, 0},
       {"margin 100 us", false, 100'000},
@@ -67,7 +68,7 @@ TRunSpec Plan(const TIdleWay& way, std::vector<TSlotSpec> slots) {
   TRunSpec plan;
   plan.LineModel = true;
   plan.Slots = std::move(slots);
-  plan.SpinWhenIdle = way.Spin;
+  plan.PreciseTiming = way.Spin;
   plan.WakeMargin = TWakeMargin(way.MarginNs);
   return plan;
 }
@@ -117,7 +118,8 @@ TPeriodRounds RunPeriodRounds(const TBenchOptions& options) {
   r.Seconds = options.Quick ? 2 : 6;
   const double bareSeconds = options.Quick ? 1 : 3;
   std::cerr << "  idle wait: " << r.Rounds << " rounds, each in turns the bare exchange (" << bareSeconds
-            << " s) and " << kSlots << " slots of 10..100 ms (" << r.Seconds << " s each) spinning and waiting with "
+            << " s) and " << kSlots << " slots of 10..100 ms (" << r.Seconds
+            << " s each) with precise timing and waiting with "
             << Ways().size() - 1 << " margins, line model on\n";
   r.Ways.resize(Ways().size());
   InTurns(r.Rounds, Ways().size() + 1, [&](int, std::size_t which) {
@@ -165,9 +167,25 @@ TFigure BusyCpuFigure(const TPeriodRounds& r) {
   const TWayRuns& waiting = r.Ways[kAdaptive];
   TFigure f = AtMost("Worker CPU, 10 slots of 10..100 ms", waiting.CpuPercent, kBusyCpuLimit, 1, "%");
   f.Detail = "the worker thread's CPU time over the time from Start to Stop, adaptive margin, mean of " +
-             Runs(r.Rounds, r.Seconds) + "; spinning in the same rounds " +
+             Runs(r.Rounds, r.Seconds) + "; precise timing in the same rounds " +
              Percent(r.Ways[kSpinning].CpuPercent) + "; last run's " + waiting.CpuWait;
   if (waiting.CpuUnreadable) f = Failed(f.Name, "the worker thread's CPU time could not be read");
+  return f;
+}
+
+// The operator's two choices side by side: what waiting saves, what
+// precise timing buys.
+TFigure TimingModesFigure(const TPeriodRounds& r) {
+  const TWayRuns& waiting = r.Ways[kAdaptive];
+  const TWayRuns& precise = r.Ways[kSpinning];
+  TFigure f;
+  f.Name = "Timing, 10 slots: waiting | precise timing";
+  f.Measured = "CPU " + Percent(waiting.CpuPercent) + " | " + Percent(precise.CpuPercent) + ", p99 " +
+               Fixed(Deviation(waiting).P99, 2) + " | " + Fixed(Deviation(precise).P99, 2) + " ms";
+  f.Target = "none (the operator's choice)";
+  f.Holds = f.Shown = true;
+  f.Detail = "the worker thread's share of a core and the 99th percentile of |interval - (Period+1)|, " +
+             Runs(r.Rounds, r.Seconds) + " each in turns";
   return f;
 }
 
@@ -203,7 +221,7 @@ std::vector<TFigure> PeriodFigures(const TPeriodRounds& r, const TModels& m) {
   if (waiting.Intervals == 0 || spinning.Intervals == 0 || m.Bare.P99 <= 0)
     return {Failed("Period accuracy", "no intervals")};
   const std::string rounds = std::to_string(r.Rounds) + " rounds of " + Fixed(r.Seconds, 0) + " s in turns";
-  TFigure bySpin = AtMost("Period p99: waiting / spinning", waiting.P99 / spinning.P99, kSpinFactor, 2);
+  TFigure bySpin = AtMost("Period p99: waiting / precise timing", waiting.P99 / spinning.P99, kSpinFactor, 2);
   bySpin.Detail = Fixed(waiting.P99, 3) + " ms (adaptive margin, " + std::to_string(waiting.Intervals) +
                   " intervals) vs " + Fixed(spinning.P99, 3) + " ms (" + std::to_string(spinning.Intervals) +
                   " intervals), " + rounds + "; the slowest bare exchange took " + Fixed(r.LongestBareUs / 1e3, 1) +
@@ -218,7 +236,7 @@ std::vector<TFigure> PeriodFigures(const TPeriodRounds& r, const TModels& m) {
   byLine.Detail =
       "the same intervals; the model's exchanges take the line's time, which a pseudo-terminal never reaches";
   auto beside = [](double s, double model) {
-    return "spinning " + Fixed(s, 3) + " ms, model " + Fixed(model, 3) + " ms";
+    return "precise timing " + Fixed(s, 3) + " ms, model " + Fixed(model, 3) + " ms";
   };
   std::vector<TFigure> figures = {
       bySpin, byModel, byLine,
@@ -239,7 +257,7 @@ std::vector<TFigure> FrontierFigures(const TPeriodRounds& r, const TModels& m) {
   for (std::size_t k = 0; k < Ways().size(); ++k) {
     const TPeriodDeviation d = Deviation(r.Ways[k]);
     TFigure row;
-    row.Name = "Frontier, " + Ways()[k].Name + ": CPU | p99 / spinning";
+    row.Name = "Frontier, " + Ways()[k].Name + ": CPU | p99 / precise timing";
     row.Measured = Percent(r.Ways[k].CpuPercent) + " | " + Fixed(d.P99 / spinP99, 2);
     row.Target = "none (read against " + Fixed(kBusyCpuLimit, 0) + " % | " + Fixed(kSpinFactor, 2) + ")";
     row.Holds = row.Shown = true;
@@ -256,14 +274,14 @@ TFigure IdleCpuFigure(const std::string& name, const std::vector<TSlotSpec>& slo
   const int rounds = options.Quick ? 1 : 2;
   const double seconds = options.Quick ? 1.5 : 4;
   std::cerr << "  idle wait: " << name << ", " << rounds << " round(s) of " << seconds
-            << " s each waiting and spinning in turns\n";
+            << " s each waiting and with precise timing in turns\n";
   TWayRuns waiting, spinning;
   InTurns(rounds, 2, [&](int, std::size_t which) {
     const TIdleWay& way = Ways()[which == 0 ? kAdaptive : kSpinning];
     RunOnce(Plan(way, slots), seconds, rounds, which == 0 ? waiting : spinning);
   });
   TFigure f = AtMost("Worker CPU, " + name, waiting.CpuPercent, kIdleCpuLimit, 2, "%");
-  f.Detail = "adaptive margin, mean of " + Runs(rounds, seconds) + "; spinning in the same rounds " +
+  f.Detail = "adaptive margin, mean of " + Runs(rounds, seconds) + "; precise timing in the same rounds " +
              Percent(spinning.CpuPercent) + "; last run's " + waiting.CpuWait;
   if (waiting.CpuUnreadable) f = Failed(f.Name, "the worker thread's CPU time could not be read");
   return f;
@@ -283,7 +301,7 @@ std::vector<TFigure> RunWaitBench(const TBenchOptions& options) {
     PrintRounds(rounds);
     PrintPerSlot(Deviation(rounds.Ways[kAdaptive]), models.Bare);
   }
-  std::vector<TFigure> figures = {BusyCpuFigure(rounds)};
+  std::vector<TFigure> figures = {TimingModesFigure(rounds), BusyCpuFigure(rounds)};
   figures.push_back(IdleCpuFigure("one slot of 1000 ms", {{0x300, 1000, 8}}, options));
   figures.push_back(IdleCpuFigure("every slot off", SwitchedOff(TenSlots()), options));
   for (TFigure& f : PeriodFigures(rounds, models)) figures.push_back(f);

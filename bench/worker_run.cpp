@@ -45,7 +45,10 @@ uint32_t IdKey(uint32_t canId) {
 void SleepSeconds(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
 
 TWorkerRun::TWorkerRun(const TRunSpec& plan)
-    : block_(std::make_unique<TLinkBlock>()), adapterLog_(plan.AdapterLog), canLog_(plan.CanLog) {
+    : block_(std::make_unique<TLinkBlock>()),
+      adapterLog_(plan.AdapterLog),
+      canLog_(plan.CanLog),
+      preciseTiming_(plan.PreciseTiming) {
   if (plan.Slots.size() > 255) throw std::invalid_argument("a template holds at most 255 frames");
   block_->ExeDir = folder_.DirWithSlash();
   block_->Command.store(stWorkerDone);
@@ -70,7 +73,6 @@ TWorkerRun::TWorkerRun(const TRunSpec& plan)
   auto* worker = new TC1(true);
   worker->Link = block_.get();
   worker->PortFactory = MakeSystemSerialPort;
-  worker->SpinWhenIdle = plan.SpinWhenIdle;
   worker->WakeMargin = plan.WakeMargin;
   worker->Resume();
   workerAlive_ = true;
@@ -100,6 +102,7 @@ void TWorkerRun::Start() {
   p.SjwPercent = 15;
   p.AdapterLog = adapterLog_;
   p.CanLog = canLog_;
+  p.PreciseTiming = preciseTiming_;
   PublishRunParams(*block_, p);
   block_->Command.store(cmdAlive | cmdRun, std::memory_order_release);
   if (!WaitUntil([&] { return block_->State.load() == lsExchange; }))

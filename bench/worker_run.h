@@ -33,9 +33,9 @@ struct TRunSpec {
   bool AdapterLog = false;
   bool CanLog = false;
   // How the transmit loop passes the time in which nothing is due, as the
-  // worker is given it: sleeping with the wake-up margin (the program's
-  // way), or spinning (the reference it is measured against).
-  bool SpinWhenIdle = false;
+  // operator chooses it: sleeping with the wake-up margin (the default),
+  // or spinning for the whole run (precise timing).
+  bool PreciseTiming = false;
   TWakeMargin WakeMargin;
 };
 
@@ -93,6 +93,7 @@ class TWorkerRun {
   std::unordered_map<uint32_t, int> slotOfId_;  // the four identifier bytes as sent
   bool adapterLog_ = false;
   bool canLog_ = false;
+  bool preciseTiming_ = false;
   bool workerAlive_ = false;
   pid_t workerTid_ = 0;  // 0: not found
   int64_t startNanos_ = 0, workerDelay_ = 0, emulatorDelay_ = 0;  // at Start

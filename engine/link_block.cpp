@@ -31,6 +31,8 @@ void PublishRunParams(TLinkBlock& block, const TRunParams& params) {
   block.AdapterLog = params.AdapterLog;
   block.CanLog = params.CanLog;
   block.AdapterKind = params.AdapterKind;
+  block.LogFormat = params.LogFormat;
+  block.PreciseTiming = params.PreciseTiming;
   block.StartSerial.fetch_add(1, std::memory_order_release);
 }
 
@@ -45,6 +47,8 @@ TRunParams TakeRunParams(TLinkBlock& block) {
   p.AdapterLog = block.AdapterLog;
   p.CanLog = block.CanLog;
   p.AdapterKind = block.AdapterKind;
+  p.LogFormat = block.LogFormat;
+  p.PreciseTiming = block.PreciseTiming;
   p.Serial = block.StartSerial.load(std::memory_order_acquire);
   return p;
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "log_format.h"
 #include "short_string.h"
 #include "wake_signal.h"
 
@@ -109,6 +110,10 @@ struct TLinkBlock {
   // once (the command word, an enable box, a frame): the transmit loop
   // sleeps on it while no frame is due.
   TWakeSignal Wake;
+
+  // Run settings beside the others above, handed over the same way.
+  TLogFormat LogFormat;  // the form of the CAN log (CLOG)
+  bool PreciseTiming;    // the transmit loop spins for the whole run
 };
 
 // The run parameters as one value: what Start writes and what the worker
@@ -123,6 +128,10 @@ struct TRunParams {
   bool CanLog = false;
   uint8_t AdapterKind = 0;
   uint32_t Serial = 0;  // StartSerial of the Start that wrote them
+  TLogFormat LogFormat = TLogFormat::Pellarin;
+  // Spin between frames for the whole run instead of sleeping until the
+  // next one is due: a core's worth of CPU for the tightest periods.
+  bool PreciseTiming = false;
 };
 
 // Window side: write the parameters and give them a new serial.  The caller

@@ -3,13 +3,9 @@
 
 #include "traffic_log.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <filesystem>
 
+#include "new_file.h"
 #include "os_message.h"
 #include "tick.h"
 #include "worker.h"
@@ -26,56 +22,6 @@ void PutStamp(uint32_t value, char* out) {
   }
 }
 
-// How many files of one second a folder takes; a write after that fails
-// and keeps its lines for the next.
-constexpr int kNamesPerSecond = 1000;
-
-// "DDMMYY_HHMMSS.log", then "DDMMYY_HHMMSS_2.log", "_3", ... for n = 1, 2, 3, ...
-std::string NthName(const std::string& path, int n) {
-  if (n == 1) return path;
-  std::filesystem::path name(path);
-  std::string file = name.stem().string();
-  file += '_';
-  file += std::to_string(n);
-  file += name.extension().string();
-  return name.replace_filename(file).string();
-}
-
-// Creates the first of the names that nobody has taken, exclusively, so
-// that no other run's file is ever replaced; the descriptor, or -errno.
-int CreateFreeFile(const std::string& path, std::string& created) {
-  for (int n = 1; n <= kNamesPerSecond; ++n) {
-    created = NthName(path, n);
-    const int fd = ::open(created.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) return fd;
-    if (errno != EEXIST) return -(errno != 0 ? errno : EIO);
-  }
-  return -EEXIST;
-}
-
-// Writes the whole buffer into a new file; errno on failure, and then no
-// part of it is left behind (the lines stay for a later file).
-int WriteNewFile(const std::string& path, const std::string& content) {
-  std::string created;
-  const int fd = CreateFreeFile(path, created);
-  if (fd < 0) return -fd;
-  int err = 0;
-  std::size_t done = 0;
-  while (done < content.size()) {
-    const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      err = (n < 0 && errno != 0) ? errno : EIO;
-      break;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  // A full disk may only show itself at the close.
-  if (::close(fd) != 0 && err == 0) err = errno != 0 ? errno : EIO;
-  if (err != 0) ::unlink(created.c_str());
-  return err;
-}
-
 std::string U32(uint32_t v) { return std::to_string(v); }
 
 }  // namespace
@@ -87,14 +33,19 @@ void TTrafficLog::Add(uint32_t elapsedMs, std::string_view text) {
   ++lines_;
 }
 
+void TTrafficLog::AddLine(std::string_view line) {
+  text_.append(line);
+  ++lines_;
+}
+
 void TTrafficLog::Clear() {
   // Lines that could not be written stay until a write gets them out.
   if (kept_) return;
   Discard();
 }
 
-bool TTrafficLog::WriteTo(const std::string& path, int& err) {
-  err = WriteNewFile(path, text_);
+bool TTrafficLog::WriteTo(const std::string& path, int& err, std::string_view head, std::string_view tail) {
+  err = WriteNewFile(path, {head, text_, tail});
   if (err != 0) {
     kept_ = true;
     return false;
@@ -143,7 +94,7 @@ void TC1::LogLine(const std::string& text) {
   uint32_t elapsed = 0;
   if (LogBase == 0) LogBase = now;
   else elapsed = now - LogBase;
-  if (!Run.AdapterLog && !Run.CanLog) return;
+  if (!TextLogOn()) return;
   Log.Add(elapsed, text);
 }
 
@@ -154,20 +105,27 @@ void TC1::FlushLog() {
   const std::string path = Link->ExeDir + LogFileName(local);
 
   // Lines an earlier write could not get out are written even when this
-  // run has both switches off.
-  if (Run.AdapterLog || Run.CanLog || Log.HasKeptLines()) {
-    int err = 0;
-    const bool written = Log.WriteTo(path, err);
-    Link->LogWriteError.store(written ? 0u : static_cast<uint32_t>(err), std::memory_order_relaxed);
-    if (!written) {
-      // The lines stay for the next flush; the failure shows in the error
-      // field and, with the kept lines, in that next file.
-      Link->OsError.store(static_cast<uint32_t>(err), std::memory_order_relaxed);
-      LogLine("Log file not written: " + path + ": " + SystemMessage(static_cast<uint32_t>(err)));
-    }
+  // run has both switches off.  The CAN log of its own comes second, so
+  // the adapter log keeps the plain name.
+  const bool textLog = TextLogOn() || Log.HasKeptLines();
+  const bool frameLog = FrameLogOn() || FrameLog.HasKeptLines();
+  int textErr = 0, frameErr = 0;
+  if (textLog && !Log.WriteTo(path, textErr)) {
+    // The lines stay for the next flush; the failure shows in the error
+    // field and, with the kept lines, in that next file.
+    Link->OsError.store(static_cast<uint32_t>(textErr), std::memory_order_relaxed);
+    LogLine("Log file not written: " + path + ": " + SystemMessage(static_cast<uint32_t>(textErr)));
   }
+  const std::string framePath = FrameLog.PathFor(path);
+  if (frameLog && !FrameLog.WriteTo(path, frameErr))
+    Link->OsError.store(static_cast<uint32_t>(frameErr), std::memory_order_relaxed);
+  if (textLog || frameLog)
+    Link->LogWriteError.store(static_cast<uint32_t>(textErr != 0 ? textErr : frameErr), std::memory_order_relaxed);
   Log.Clear();
   LogBase = TickNow();
+  BeginFrameLog();
+  if (frameErr != 0)
+    LogLine("Log file not written: " + framePath + ": " + SystemMessage(static_cast<uint32_t>(frameErr)));
   LogLine("Continue " + Run.PortName + " Baud=" + U32(PortSettings.BaudRate) + "(833333) RTO=" + U32(Run.Rto) +
           " RTS=ON");
   LogLine(CanSpeedLine(Run));

@@ -12,6 +12,8 @@ class TTrafficLog {
  public:
   // Appends stamp (10 digits) + ": " + text + CR LF.
   void Add(uint32_t elapsedMs, std::string_view text);
+  // Appends a line of another form exactly as given, its line end included.
+  void AddLine(std::string_view line);
   // Empties the log, unless a failed write left lines to keep: then
   // nothing goes until a later write has got them out.
   void Clear();
@@ -20,8 +22,9 @@ class TTrafficLog {
   // free one of path with _2, _3, ... before its extension.  No file is
   // ever replaced.  On success the log is empty afterwards; on failure
   // every line stays and is kept by Clear() until a later write succeeds,
-  // and the errno is returned in err.
-  bool WriteTo(const std::string& path, int& err);
+  // and the errno is returned in err.  A file format's header and trailer
+  // go before and after the lines.
+  bool WriteTo(const std::string& path, int& err, std::string_view head = {}, std::string_view tail = {});
   // Drops everything, kept lines too.
   void Discard();
 

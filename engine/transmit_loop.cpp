@@ -2,7 +2,6 @@
 // period has run out, one slot per pass, until the run is withdrawn.
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
 #include "command_exchange.h"
@@ -10,14 +9,6 @@
 #include "worker.h"
 
 namespace {
-
-// "TxD(CAN11|29): XXXXXXXX: " and the data bytes, as they went out.
-std::string CanFrameLogText(uint32_t canId, const uint8_t* data, uint8_t length) {
-  char head[32];
-  std::snprintf(head, sizeof head, "TxD(CAN%s): %08X: ", IsExtendedId(canId) ? "29" : "11",
-                static_cast<unsigned>(canId & 0x7FFFFFFFu));
-  return head + HexDump(data, 1, length);
-}
 
 // The counter value the slot's next frame carries.
 uint8_t CounterToSend(const TCounterRule& rule, int32_t counter) {
@@ -54,7 +45,7 @@ bool TC1::SendSlot(TMessageSlot& slot, TSlotWork& work) {
   work.Counter = frame.Rules.Counter.On ? NextCounterValue(frame.Rules.Counter, counter) : counter;
   slot.SentCount.store(slot.SentCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
   slot.SentData.store(PackData(data), std::memory_order_relaxed);
-  if (Run.CanLog) LogLine(CanFrameLogText(frame.CanId, data, length));
+  if (Run.CanLog) LogCanFrame(frame.CanId, data, length);
   return true;
 }
 
@@ -93,7 +84,7 @@ void TC1::TransmitLoop() {
     if (++index >= count) {
       index = 0;
       // A whole rotation with nothing due: sleep until the next frame is.
-      if (!sent && !SpinWhenIdle) WaitForDue(anyDue, dueTick);
+      if (!sent && !Run.PreciseTiming) WaitForDue(anyDue, dueTick);
       sent = anyDue = false;
     }
     // A line that is gone ends the attempt, so that the run loop can open

@@ -47,7 +47,7 @@ void TC1::Execute() {
   slack.Release();
   SleepMs(20);
   // Lines that a failed write kept get one more chance before they go.
-  if (Log.HasKeptLines()) {
+  if (Log.HasKeptLines() || FrameLog.HasKeptLines()) {
     try {
       FlushLog();
     } catch (...) {
@@ -115,6 +115,7 @@ void TC1::RunLink() {
   Run = TakeRunParams(*Link);
   LogBase = TickNow();
   Log.Clear();
+  BeginFrameLog();
   // Every Start counts from each counter's MIN again; an adapter that comes
   // back within the run carries on where its frames left off.
   for (TSlotWork& work : Slots) work = TSlotWork{};

@@ -8,6 +8,7 @@
 
 #include "adapter_driver.h"
 #include "frame_content.h"
+#include "frame_log.h"
 #include "link_block.h"
 #include "serial_port.h"
 #include "traffic_log.h"
@@ -33,10 +34,8 @@ class TC1 {
 
   TLinkBlock* Link = nullptr;
   TPortFactory PortFactory = MakeSystemSerialPort;
-  // How the transmit loop passes the time in which no frame is due: it
-  // sleeps until the next one, waking WakeMargin early.  Spinning instead
-  // is kept only as the reference a benchmark measures the wait against.
-  bool SpinWhenIdle = false;
+  // How early the transmit loop wakes for its next frame when it sleeps
+  // between frames (unless the run asks for precise timing: it spins).
   TWakeMargin WakeMargin;
 
   // --- The thread body and the link run.
@@ -112,6 +111,14 @@ class TC1 {
   // --- Traffic log.
   void LogLine(const std::string& text);
   void FlushLog();
+  // The adapter log's file is written: ALOG, or CLOG in the program's own
+  // form.  The CAN log in another form is a file of its own.
+  bool TextLogOn() const;
+  bool FrameLogOn() const;
+  // A confirmed frame into the CAN log, in the run's form.
+  void LogCanFrame(uint32_t canId, const uint8_t* data, uint8_t length);
+  // A new CAN log file's frames begin now.
+  void BeginFrameLog();
 
   // --- The worker's own state (worker thread only).
   TRunParams Run;                     // parameters of the run under way
@@ -119,6 +126,7 @@ class TC1 {
   TPortSettings PortSettings;         // as last read from or written to the port
   TCommTimeouts Timeouts;
   TTrafficLog Log;
+  TFrameLog FrameLog;                 // CLOG in a format of the field's tools
   uint32_t LogBase = 0;               // tick the stamps count from; 0 = not set
   // The line of this attempt has hung up or vanished: nothing more can
   // reach the adapter, so the attempt ends and the run loop opens the port

@@ -21,6 +21,14 @@ bool ReadSwitch(const std::string& text, std::optional<bool>& value, std::string
   return value.has_value();
 }
 
+bool ReadFormat(const std::string& text, std::optional<TLogFormat>& value, std::string& error) {
+  value = ParseLogFormat(text);
+  if (!value) error = "'" + text + "' is not a valid CAN log format (pellarin, candump or asc).";
+  return value.has_value();
+}
+
+std::string Flag(bool on) { return on ? "-1" : "0"; }
+
 }  // namespace
 
 std::string SettingsPath(const std::string& exeDir) { return exeDir + "orvane.set"; }
@@ -29,17 +37,24 @@ TSettingsContent ParseSettingsLines(const std::vector<std::string>& lines) {
   TSettingsContent c;
   c.PortText = LineOrEmpty(lines, 0).substr(0, kMaxPortText);
   // Each line is taken only when all before it converted.
-  if (ReadIndex(LineOrEmpty(lines, 1), c.AdapterIndex, c.Error) &&
-      ReadIndex(LineOrEmpty(lines, 2), c.TemplateIndex, c.Error) &&
-      ReadSwitch(LineOrEmpty(lines, 3), c.AdapterLog, c.Error))
-    ReadSwitch(LineOrEmpty(lines, 4), c.CanLog, c.Error);
+  const bool firstFive = ReadIndex(LineOrEmpty(lines, 1), c.AdapterIndex, c.Error) &&
+                        ReadIndex(LineOrEmpty(lines, 2), c.TemplateIndex, c.Error) &&
+                        ReadSwitch(LineOrEmpty(lines, 3), c.AdapterLog, c.Error) &&
+                        ReadSwitch(LineOrEmpty(lines, 4), c.CanLog, c.Error);
+  if (firstFive && lines.size() > 5 && ReadFormat(lines[5], c.LogFormat, c.Error) && lines.size() > 6)
+    ReadSwitch(lines[6], c.PreciseTiming, c.Error);
   return c;
 }
 
 std::vector<std::string> SettingsLines(const TSettingsValues& values) {
-  auto flag = [](bool on) { return std::string(on ? "-1" : "0"); };
-  return {values.PortText.substr(0, kMaxPortText), std::to_string(values.AdapterIndex),
-          std::to_string(values.TemplateIndex), flag(values.AdapterLog), flag(values.CanLog)};
+  std::vector<std::string> lines = {values.PortText.substr(0, kMaxPortText), std::to_string(values.AdapterIndex),
+                                    std::to_string(values.TemplateIndex), Flag(values.AdapterLog),
+                                    Flag(values.CanLog)};
+  if (values.LogFormat != TLogFormat::Pellarin || values.PreciseTiming) {
+    lines.emplace_back(LogFormatName(values.LogFormat));
+    lines.push_back(Flag(values.PreciseTiming));
+  }
+  return lines;
 }
 
 TSettingsContent ReadSettingsFile(const std::string& exeDir) {

@@ -7,11 +7,20 @@
 //   line 3  template list index, decimal (-1 none)
 //   line 4  ALOG: "-1" checked, "0" not; read as any decimal number, non-zero = checked
 //   line 5  CLOG: the same
+//   line 6  the form of the CAN log: pellarin, candump or asc
+//   line 7  precise timing: "-1" on, "0" off, read as line 4
+//
+// Lines 6 and 7 are written only when one of them differs from its
+// default (pellarin, off), so that a program that knows only the first
+// five lines still reads the file as it always has: it never looks past
+// line 5.  A file without them reads as the defaults.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "log_format.h"
 
 inline constexpr std::size_t kMaxPortText = 255;
 
@@ -22,6 +31,8 @@ struct TSettingsValues {
   int32_t TemplateIndex = -1;
   bool AdapterLog = false;
   bool CanLog = false;
+  TLogFormat LogFormat = TLogFormat::Pellarin;
+  bool PreciseTiming = false;
 };
 
 // What was read, to be applied in this order.  Reading stops at the first
@@ -35,20 +46,24 @@ struct TSettingsContent {
   std::optional<int32_t> TemplateIndex;
   std::optional<bool> AdapterLog;
   std::optional<bool> CanLog;
+  // Empty also when the file ends before them: the defaults hold then.
+  std::optional<TLogFormat> LogFormat;
+  std::optional<bool> PreciseTiming;
   std::string Error;  // empty when all went well
 };
 
 std::string SettingsPath(const std::string& exeDir);
 
-// Lines after the fifth are not looked at; a missing line reads as the empty
-// text, so a short file fails at its first missing line from line 2 on.
+// Lines after the seventh are not looked at; a missing line reads as the
+// empty text, so a short file fails at its first missing line from line 2
+// to line 5.  Lines 6 and 7 may be missing.
 TSettingsContent ParseSettingsLines(const std::vector<std::string>& lines);
 
-// The five lines to write.
+// The lines to write: five, or seven where line 6 or 7 is not its default.
 std::vector<std::string> SettingsLines(const TSettingsValues& values);
 
 // Reads the file when it exists; otherwise Found is false and all else empty.
 TSettingsContent ReadSettingsFile(const std::string& exeDir);
 
-// Replaces the file by the five lines.  Returns "" or the I/O error text.
+// Replaces the file by the lines.  Returns "" or the I/O error text.
 std::string WriteSettingsFile(const std::string& exeDir, const TSettingsValues& values);

@@ -8,7 +8,8 @@
 const char* const kHeadlessUsage =
     "usage: pellarin --headless --port PORT --template FILE [--kind ostrik|varnel]\n"
     "                [--seconds S] [--adapter-log] [--can-log] [--log-dir DIR]\n"
-    "                [--control FILE]\n"
+    "                [--control FILE] [--log-format pellarin|candump|asc]\n"
+    "                [--precise-timing]\n"
     "       pellarin --help\n"
     "\n"
     "Sends the frames of one template through a serial CAN adapter without a window,\n"
@@ -48,12 +49,20 @@ const char* const kHeadlessUsage =
     "                   be applied gets a message naming its number, and the run\n"
     "                   goes on; so it does at the end of the input.  The template\n"
     "                   file is never written.\n"
+    "  --log-format F   the form of the CAN log (--can-log): pellarin (the default),\n"
+    "                   lines among the adapter log's; candump, a file of its own\n"
+    "                   ending in .log as can-utils' candump -L writes it; asc, a\n"
+    "                   file of its own ending in .asc in Vector's ASC format\n"
+    "  --precise-timing the worker spins between frames for the whole run instead\n"
+    "                   of sleeping until the next is due: the tightest periods,\n"
+    "                   for a core's worth of CPU\n"
     "\n"
-    "Standard error: each change of the status and of the error text, after the\n"
+    "Standard error: at the start the bus load the enabled frames plan (over 100 %\n"
+    "a warning); each change of the status and of the error text, after the\n"
     "seconds since the start; while the adapter stays away, only what is new, and\n"
     "once a minute a line with the attempts that failed; on a terminal also one\n"
-    "line with the frames sent and the rate.  Standard output, at the end: a\n"
-    "tab-separated table, one row per frame of the template:\n"
+    "line with the frames sent, the rate and the bus load they take.  Standard\n"
+    "output, at the end: a tab-separated table, one row per frame of the template:\n"
     "  frame  id  period_ms  enabled  sent\n"
     "with the identifier, period and flag each frame had at the end.\n"
     "Exit status: 0 the run reached Exchange and ended by request; 1 it never\n"
@@ -75,6 +84,7 @@ const std::map<std::string, TFlag>& Flags() {
       {"-h", [](THeadlessOptions& o) { o.Help = true; }},
       {"--adapter-log", [](THeadlessOptions& o) { o.AdapterLog = true; }},
       {"--can-log", [](THeadlessOptions& o) { o.CanLog = true; }},
+      {"--precise-timing", [](THeadlessOptions& o) { o.PreciseTiming = true; }},
   };
   return flags;
 }
@@ -105,6 +115,11 @@ std::string Seconds(const std::string& value, THeadlessOptions& o) {
   return "";
 }
 
+std::string Format(const std::string& value, THeadlessOptions& o) {
+  o.LogFormat = ParseLogFormat(value);
+  return o.LogFormat ? "" : "the format is pellarin, candump or asc";
+}
+
 const std::map<std::string, TValue>& Values() {
   static const std::map<std::string, TValue> values = {
       {"--port", Port},
@@ -113,6 +128,7 @@ const std::map<std::string, TValue>& Values() {
       {"--seconds", Seconds},
       {"--log-dir", [](const std::string& v, THeadlessOptions& o) { return Path(v, o.LogDir.emplace()); }},
       {"--control", [](const std::string& v, THeadlessOptions& o) { return Path(v, o.ControlPath.emplace()); }},
+      {"--log-format", Format},
   };
   return values;
 }
@@ -176,5 +192,7 @@ bool ParseHeadlessOptions(const std::vector<std::string>& arguments, THeadlessOp
   else if (options.TemplatePath.empty()) error = "--template is missing";
   else if (options.ControlPath == "-" && ReadsStandardInput(options.TemplatePath))
     error = "--template and --control cannot both read standard input";
+  else if (options.LogFormat && !options.CanLog)
+    error = "--log-format is the form of the CAN log: add --can-log";
   return error.empty();
 }

@@ -2,12 +2,15 @@
 // The command line of a run without a window:
 //   pellarin --headless --port PORT --template FILE [--kind ostrik|varnel]
 //            [--seconds S] [--adapter-log] [--can-log] [--log-dir DIR]
-//            [--control FILE]
+//            [--control FILE] [--log-format pellarin|candump|asc]
+//            [--precise-timing]
 //   pellarin --help
 
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "log_format.h"
 
 struct THeadlessOptions {
   bool Help = false;
@@ -19,6 +22,8 @@ struct THeadlessOptions {
   bool CanLog = false;
   std::optional<std::string> LogDir;
   std::optional<std::string> ControlPath;  // "-": standard input
+  std::optional<TLogFormat> LogFormat;     // of the CAN log; pellarin when not given
+  bool PreciseTiming = false;
 };
 
 extern const char* const kHeadlessUsage;

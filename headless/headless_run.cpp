@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "bit_timing.h"
+#include "bus_load_text.h"
 #include "files_folder.h"
 #include "headless_options.h"
 #include "link_block.h"
@@ -88,8 +89,20 @@ void StartRun(TLinkBlock& block, const THeadlessOptions& options, const TTemplat
                            .SjwPercent = run.SjwPercent,
                            .AdapterLog = options.AdapterLog,
                            .CanLog = options.CanLog,
-                           .AdapterKind = options.AdapterKind});
+                           .AdapterKind = options.AdapterKind,
+                           .LogFormat = options.LogFormat.value_or(TLogFormat::Pellarin),
+                           .PreciseTiming = options.PreciseTiming});
   block.Command.store(cmdAlive | cmdRun, std::memory_order_release);
+}
+
+// The load the enabled frames plan, before anything goes out; a warning
+// when they need more than the bus carries, and the run goes ahead.
+TPlannedLoad TellBusLoad(const TLinkBlock& block, uint32_t canBaud) {
+  const TPlannedLoad load = PlannedLoadOf(block, AdapterBitRate(canBaud).value_or(canBaud));
+  std::fprintf(stderr, "%s\n", BusLoadLine(load).c_str());
+  if (const std::string warning = BusLoadWarning(load); !warning.empty())
+    std::fprintf(stderr, "pellarin: warning: %s\n", warning.c_str());
+  return load;
 }
 
 // Frames due while the link is away are lost: a run asked to end then has
@@ -199,10 +212,11 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
   block.Command.store(stWorkerDone, std::memory_order_release);
   block.ExeDir = logFolder;
   FillMessageTable(block, run->Frames);
+  const TPlannedLoad load = TellBusLoad(block, run->CanBaud);
   StartProgramWorker(block);
   StartRun(block, options, *run);
 
-  TRunMonitor monitor(block, stderr, isatty(STDERR_FILENO) == 1);
+  TRunMonitor monitor(block, stderr, isatty(STDERR_FILENO) == 1, load);
   std::optional<TRunControl> control;
   if (controlInput)
     control.emplace(block, std::move(controlInput), [&monitor](const std::string& message) {

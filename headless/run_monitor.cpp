@@ -10,11 +10,14 @@ constexpr char kNoError[] = "-/-";
 
 }  // namespace
 
-TRunMonitor::TRunMonitor(const TLinkBlock& block, std::FILE* out, bool progress)
+TRunMonitor::TRunMonitor(const TLinkBlock& block, std::FILE* out, bool progress, const TPlannedLoad& planned)
     : block_(block),
       out_(out),
       progress_(progress),
-      failedBefore_(block.FailedAttempts.load(std::memory_order_relaxed)) {}
+      failedBefore_(block.FailedAttempts.load(std::memory_order_relaxed)),
+      planned_(planned) {
+  meter_.Sample(block_, planned_.BitRate, 0.0);
+}
 
 void TRunMonitor::Poll() {
   if (block_.State.load(std::memory_order_relaxed) != lsExchange) return;
@@ -80,7 +83,10 @@ void TRunMonitor::ShowProgress(double seconds) {
   const auto perSecond = static_cast<uint64_t>(static_cast<double>(recent) / (seconds - lastProgress_) + 0.5);
   sentAtLastProgress_ = sent;
   lastProgress_ = seconds;
-  std::fputs((kClearLine + ProgressText(sent, perSecond)).c_str(), out_);
+  std::string line = ProgressText(sent, perSecond);
+  const std::optional<double> load = meter_.Sample(block_, planned_.BitRate, seconds);
+  if (load && planned_.BitRate != 0) line += LoadProgressText(*load, planned_);
+  std::fputs((kClearLine + line).c_str(), out_);
   std::fflush(out_);
   progressShown_ = true;
 }

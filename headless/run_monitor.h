@@ -10,13 +10,15 @@
 #include <set>
 #include <string>
 
+#include "bus_load.h"
 #include "link_block.h"
 
 class TRunMonitor {
  public:
-  // progress: redraw one line with the frames sent and the rate about
-  // once a second (for a terminal).
-  TRunMonitor(const TLinkBlock& block, std::FILE* out, bool progress);
+  // progress: redraw one line with the frames sent, the rate and the bus
+  // load they took about once a second (for a terminal), the load beside
+  // the planned one (none when planned has no bit rate).
+  TRunMonitor(const TLinkBlock& block, std::FILE* out, bool progress, const TPlannedLoad& planned = {});
 
   // Often (every 10 ms): notes whether the run has reached Exchange.
   void Poll();
@@ -62,4 +64,6 @@ class TRunMonitor {
   double retryLineAt_ = 0.0;    // seconds
   double lastProgress_ = 0.0;   // seconds
   uint64_t sentAtLastProgress_ = 0;
+  TPlannedLoad planned_;
+  TBusLoadMeter meter_;
 };

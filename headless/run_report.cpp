@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "bus_load_text.h"
+
 std::string StampedLine(double seconds, const std::string& text) {
   char stamp[32];
   std::snprintf(stamp, sizeof stamp, "%.3f ", seconds);
@@ -10,6 +12,10 @@ std::string StampedLine(double seconds, const std::string& text) {
 
 std::string ProgressText(uint64_t sent, uint64_t perSecond) {
   return "sent " + std::to_string(sent) + " frames, " + std::to_string(perSecond) + " frames/s";
+}
+
+std::string LoadProgressText(double measured, const TPlannedLoad& planned) {
+  return ", bus load " + LoadPercent(measured) + " (planned " + LoadPercent(planned.ExactPercent) + ")";
 }
 
 std::string FrameTable(const std::vector<TTemplateFrame>& frames, const std::vector<uint32_t>& sent) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bus_load.h"
 #include "template_file.h"
 
 // "12.345 <text>": the seconds since the start, to the millisecond.
@@ -13,6 +14,9 @@ std::string StampedLine(double seconds, const std::string& text);
 
 // "sent 12345 frames, 998 frames/s" for the progress line.
 std::string ProgressText(uint64_t sent, uint64_t perSecond);
+// ", bus load 12.0 % (planned 12.3 %)": what the frames counted over the
+// last second took, after the progress text.
+std::string LoadProgressText(double measured, const TPlannedLoad& planned);
 
 // The header "frame\tid\tperiod_ms\tenabled\tsent" and one row per frame:
 // its index, the identifier as the template's eight hex digits (bit 31

@@ -130,6 +130,9 @@ void TForm1::CreateControls() {
   Button3 = button("TO LOG", 200);
   Button4 = button("LOAD", 280);
   Label6 = label("Templates:", 160, 130);
+  // In the window's own smaller font, to fit left of "Templates:".
+  Label9 = new QLabel(this);
+  Label9->move(8, 132);
   ComboBox5 = list({}, -1, QRect(8, 152, 377, 21));
   StringGrid1 = new TStringGrid(this);
   StringGrid1->setGeometry(8, 176, 377, kDesignGridHeight);
@@ -143,6 +146,7 @@ void TForm1::CreateControls() {
   };
   ByteEditor1 = new TByteEditor(StringGrid1);
   CreateGridActions();
+  CreateRunActions();
   Timer1 = new QTimer(this);
   Timer1->setInterval(100);
 }
@@ -214,8 +218,23 @@ void TForm1::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
-  if (!closing_) FormClose();
+  if (!closing_) {
+    // What the operator typed is never lost without a word: an answer of
+    // Cancel (or a new template not written) keeps the window open.
+    bool close = true;
+    Guarded([&] { close = KeepUnsavedFrames(); }, this);
+    if (!close) {
+      event->ignore();
+      return;
+    }
+    FormClose();
+  }
   event->accept();
+}
+
+void TForm1::CloseUnattended() {
+  unattended_ = true;
+  close();
 }
 
 void TForm1::resizeEvent(QResizeEvent* event) {

@@ -6,14 +6,17 @@
 #include <QString>
 #include <QWidget>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "bus_load.h"
 #include "link_block.h"
 #include "link_block_instance.h"
 #include "template_file.h"
 
 class QAction;
+class QActionGroup;
 class QCheckBox;
 class QLabel;
 class QMenu;
@@ -62,6 +65,9 @@ class TForm1 : public QWidget {
   TDropDownComboBox* ComboBox5;  // templates
   QLabel* Label6;
   QPushButton* Button4;  // LOAD
+  // The bus load the enabled frames plan at CAN BAUD, and while a run goes
+  // on what the frames counted over the last second took.
+  QLabel* Label9;
 
   // Editing the table: the editor over a data byte cell, and the grid's
   // context menu with its keys.  Those that change the number of frames
@@ -77,6 +83,12 @@ class TForm1 : public QWidget {
   QAction* Paste1;              // Ctrl+V
   QAction* SaveTemplate1;       // Ctrl+S, anywhere in the window
   QAction* SaveAsNewTemplate1;  // Ctrl+Shift+S, anywhere in the window
+  // How the next run logs and times its frames, kept in the settings file;
+  // offered while no run is wanted.  The form of the CAN log is also the
+  // menu of CLOG's right click.
+  QMenu* CanLogFormatMenu1;
+  QActionGroup* CanLogFormat1;  // one checked item a format, in kLogFormats' order
+  QAction* PreciseTiming1;      // checkable: the worker spins for the whole run
 
   void FormCreate();
   void Button1Click();
@@ -107,6 +119,13 @@ class TForm1 : public QWidget {
   void StringGrid1KeyText(const QString& text);
   void StringGrid1ContextPopup(const QPoint& globalPos);
 
+  TLogFormat CanLogFormat() const;
+  void SetCanLogFormat(TLogFormat format);
+
+  // The close of the signals that end a session (no operator to ask):
+  // frames that belong to no template are kept in a new one unasked.
+  void CloseUnattended();
+
   // Where the port list looks for serial devices.
   std::filesystem::path PortSysRoot = "/sys";
 
@@ -136,6 +155,7 @@ class TForm1 : public QWidget {
   void ShowState();
   void ShowErrors();
   void ApplyLayout(uint16_t word);
+  void ShowBusLoad(bool running);
 
   // Template list, templates, settings.
   void FillTemplateList(bool reportProblems = true);
@@ -154,6 +174,10 @@ class TForm1 : public QWidget {
   void RebuildRowBoxes();
   void SyncRowBoxes();
 
+  // Run options.
+  void CreateRunActions();
+  void ShowCanLogFormat();
+
   // Editing.
   void CreateGridActions();
   void UpdateGridActions();
@@ -167,6 +191,13 @@ class TForm1 : public QWidget {
   bool BeginTableChange();
   void InsertFrames(int at, const std::vector<TTemplateFrame>& frames);
   std::vector<TTemplateFrame> SelectedFrames();
+  // Asks for a title and writes the table into a new template; true once
+  // it is written.
+  bool SaveAsNewTemplate();
+  bool WriteNewTemplate(const QString& title);
+  // At the close: frames added while no template was loaded are offered a
+  // new template (Save, Discard, Cancel).  False when the close is called off.
+  bool KeepUnsavedFrames();
 
   TLinkBlock& block_;
   std::string exeDir_;      // with its trailing '/'
@@ -176,4 +207,8 @@ class TForm1 : public QWidget {
   bool positionLoaded_ = false;
   bool closing_ = false;
   bool workerEnded_ = false;
+  bool unattended_ = false;
+  TBusLoadMeter meter_;
+  std::optional<double> measuredLoad_;
+  int loadTicks_ = 0;
 };

@@ -73,6 +73,8 @@ void TForm1::Button1Click() {
   params.AdapterLog = CheckBox1->isChecked();
   params.CanLog = CheckBox2->isChecked();
   params.AdapterKind = ComboBox2->currentIndex() > 0 ? 1 : 0;
+  params.LogFormat = CanLogFormat();
+  params.PreciseTiming = PreciseTiming1->isChecked();
   PublishRunParams(block_, params);
   StoreCommand(block_, kRunValue);
 }

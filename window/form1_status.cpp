@@ -1,7 +1,9 @@
 // The status display, refreshed every 100 ms from the link block.
 
+#include <QAction>
 #include <QCheckBox>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
 #include <thread>
@@ -24,8 +26,10 @@ void SetLabelText(QLabel* label, const QString& text) {
 void TForm1::Timer1Timer() {
   ShowState();
   ShowErrors();
-  ApplyLayout(block_.Command.load(std::memory_order_acquire));
+  const uint16_t word = block_.Command.load(std::memory_order_acquire);
+  ApplyLayout(word);
   StringGrid1->Repaint();
+  ShowBusLoad((word & cmdRun) != 0);
   // Leaves the worker's transmit loop a core of its own now and then.
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
@@ -49,5 +53,8 @@ void TForm1::ApplyLayout(uint16_t word) {
     Button3->setEnabled(true);
   // LOAD rewrites the table, so it waits until the worker has let go of it.
   Button4->setEnabled(!running && TableWritable());
+  // Taken at Start, like the controls above.
+  CanLogFormatMenu1->setEnabled(!running);
+  PreciseTiming1->setEnabled(!running);
   UpdateGridActions();
 }

@@ -2,8 +2,10 @@
 // them; the file formats themselves live in template_file and settings_file.
 
 #include <QCheckBox>
+#include <QDateTime>
 #include <QGuiApplication>
 #include <QInputDialog>
+#include <QMessageBox>
 #include <QScreen>
 #include <QSpinBox>
 
@@ -45,6 +47,8 @@ void TForm1::ReadSettings() {
   if (read.TemplateIndex) SelectIndex(ComboBox5, *read.TemplateIndex);
   if (read.AdapterLog) CheckBox1->setChecked(*read.AdapterLog);
   if (read.CanLog) CheckBox2->setChecked(*read.CanLog);
+  if (read.LogFormat) SetCanLogFormat(*read.LogFormat);
+  if (read.PreciseTiming) PreciseTiming1->setChecked(*read.PreciseTiming);
   if (!read.Error.empty()) ShowErrorBox(Text(read.Error), this);
 }
 
@@ -55,6 +59,8 @@ void TForm1::WriteSettings() {
   values.TemplateIndex = ComboBox5->currentIndex();
   values.AdapterLog = CheckBox1->isChecked();
   values.CanLog = CheckBox2->isChecked();
+  values.LogFormat = CanLogFormat();
+  values.PreciseTiming = PreciseTiming1->isChecked();
   const std::string error = WriteSettingsFile(exeDir_, values);
   if (!error.empty()) ShowErrorBox(Text(error), this);
 }
@@ -128,7 +134,9 @@ void TForm1::SaveTemplate1Click() {
   SaveTemplate();
 }
 
-void TForm1::SaveAsNewTemplate1Click() {
+void TForm1::SaveAsNewTemplate1Click() { SaveAsNewTemplate(); }
+
+bool TForm1::SaveAsNewTemplate() {
   FinishByteEdit();
   const int n = loaded_.Number;
   const QString title = n >= 0 && n < ComboBox5->count() ? ComboBox5->itemText(n) : QString();
@@ -136,15 +144,42 @@ void TForm1::SaveAsNewTemplate1Click() {
   const QString newTitle = QInputDialog::getText(this, QStringLiteral("Save as new template"),
                                                  QStringLiteral("Title of the new template:"), QLineEdit::Normal,
                                                  title, &ok);
-  if (!ok) return;
+  return ok && WriteNewTemplate(newTitle);
+}
+
+bool TForm1::WriteNewTemplate(const QString& title) {
   SyncRowBoxes();
   const TNewTemplate made =
-      SaveNewTemplateFile(exeDir_, Bytes(newTitle), CurrentTemplateSettings(), loaded_, block_, kMaxTemplateNumber);
+      SaveNewTemplateFile(exeDir_, Bytes(title), CurrentTemplateSettings(), loaded_, block_, kMaxTemplateNumber);
   if (!made.Error.empty()) {
     ShowErrorBox(Text(made.Error), this);
-    return;
+    return false;
   }
   // Its problems were shown at the start; the list only gains the new entry.
   FillTemplateList(false);
   ComboBox5->setCurrentIndex(made.Number);
+  return true;
+}
+
+bool TForm1::KeepUnsavedFrames() {
+  FinishByteEdit();
+  if (loaded_.Number >= 0 || block_.MessageCount == 0) return true;
+  if (unattended_) {
+    // Nobody to ask: kept under a title that says where they came from.
+    WriteNewTemplate(QStringLiteral("Frames kept at the close of ") +
+                     QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    return true;
+  }
+  const int count = block_.MessageCount;
+  QMessageBox box(QMessageBox::Question, QStringLiteral("Pellarin"),
+                  (count == 1 ? QStringLiteral("The frame in the grid belongs")
+                              : QStringLiteral("The %1 frames in the grid belong").arg(count)) +
+                      QStringLiteral(" to no template. Save them as a new template before the window closes?"),
+                  QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+  box.setDefaultButton(QMessageBox::Save);
+  switch (box.exec()) {
+    case QMessageBox::Save: return SaveAsNewTemplate();
+    case QMessageBox::Discard: return true;
+    default: return false;
+  }
 }

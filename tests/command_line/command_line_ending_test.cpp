@@ -49,7 +49,7 @@ TEST_F(CommandLine, AReaderThatGoesAwayEndsNothing) {
     std::string first;
     for (char ch = 0; first.find('\n') == std::string::npos && ::read(pipeFds[0], &ch, 1) == 1;) first += ch;
     ::close(pipeFds[0]);
-    EXPECT_EQ(StatusLinesOf(first).size(), 1u) << first;
+    EXPECT_EQ(first.rfind("bus load ", 0), 0u) << "the line before the run: " << first;
     WaitForCanFrames(5);
     child.Signal(SIGTERM);  // the status lines from here on find no reader
     ASSERT_EQ(child.Wait(kEnd), c.status);

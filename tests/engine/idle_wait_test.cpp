@@ -12,6 +12,7 @@
 #include "fake_port.h"
 #include "frame_content.h"
 #include "pty_pair.h"
+#include "thread_sleeps.h"
 #include "tick.h"
 #include "worker_fixture.h"
 
@@ -57,6 +58,7 @@ class IdleWait : public ::testing::Test {
   // Runs the loop on its own thread and lets it settle into its sleep.
   void StartLoop() {
     loop = std::thread([this] {
+      loopTid = gettid();
       h.W->TransmitLoop();
       returned = true;
     });
@@ -70,6 +72,7 @@ class IdleWait : public ::testing::Test {
   WorkerHarness h;
   std::thread loop;
   std::atomic<bool> returned{false};
+  std::atomic<pid_t> loopTid{0};
 };
 
 TEST_F(IdleWait, StopReachesALoopWhoseNextFrameIsMinutesAway) {
@@ -143,6 +146,26 @@ TEST_F(IdleWait, ALoopWithOneSlowFrameSleepsBetweenItsFrames) {
   ASSERT_GE(cpuBefore, 0);
   EXPECT_LT(cpu, wall / 5) << "the loop used " << cpu / 1000000 << " ms of CPU in " << wall / 1000000 << " ms";
   EXPECT_GE(h.Adapter->FrameCount(), 1u);
+}
+
+// The operator's choice of precise timing: the loop spins for the whole
+// run and never gives up its CPU of its own accord; without it the loop
+// sleeps at least every 20 ms while nothing is due.
+TEST_F(IdleWait, WithPreciseTimingTheLoopSpinsForTheWholeRun) {
+  h.W->Run.PreciseTiming = true;
+  StartLoop();
+  const std::optional<uint64_t> sleeps = SleepsOver(0, loopTid, std::chrono::milliseconds(500));
+  ASSERT_TRUE(sleeps);
+  EXPECT_LE(*sleeps, 2u);
+  StoreCommand(*h.Block, cmdAlive);
+  EXPECT_TRUE(ReturnsPromptly()) << "Stop reaches a spinning loop too";
+}
+
+TEST_F(IdleWait, WithoutPreciseTimingTheLoopSleepsWhileNothingIsDue) {
+  StartLoop();
+  const std::optional<uint64_t> sleeps = SleepsOver(0, loopTid, std::chrono::milliseconds(500));
+  ASSERT_TRUE(sleeps);
+  EXPECT_GE(*sleeps, 10u);
 }
 
 }  // namespace

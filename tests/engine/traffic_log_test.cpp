@@ -8,6 +8,7 @@
 
 #include "os_message.h"
 #include "test_dir.h"
+#include "time_makers.h"
 #include "traffic_log.h"
 #include "worker_harness.h"
 
@@ -72,16 +73,7 @@ TEST(TrafficLog, FileNameIsTwoDigitsEachOfTheLocalDateAndTime) {
       {1999, 12, 31, 23, 59, 59, "311299_235959.log"},
       {2000, 1, 1, 0, 0, 0, "010100_000000.log"},
   };
-  for (const Case& c : cases) {
-    std::tm tm{};
-    tm.tm_year = c.year - 1900;
-    tm.tm_mon = c.mon - 1;
-    tm.tm_mday = c.mday;
-    tm.tm_hour = c.hour;
-    tm.tm_min = c.min;
-    tm.tm_sec = c.sec;
-    EXPECT_EQ(LogFileName(tm), c.want);
-  }
+  for (const Case& c : cases) EXPECT_EQ(LogFileName(LocalTime(c.year, c.mon, c.mday, c.hour, c.min, c.sec)), c.want);
 }
 
 // --- The buffer.

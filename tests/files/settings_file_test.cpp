@@ -36,7 +36,8 @@ TEST_F(SettingsFile, LinesApplyInOrderUpToTheFirstThatFails) {
       {"index out of range passed on", {"COM3", "5", "-1", "0", "0"}, "COM3", 5, -1, false, false, ""},
       {"empty port", {"", "0", "-1", "0", "0"}, "", 0, -1, false, false, ""},
       {"number flags", {"ttyUSB0", "0", "0", "2.5", "0.0"}, "ttyUSB0", 0, 0, true, false, ""},
-      {"lines after five", {"COM1", "0", "3", "0", "-1", "junk", "more"}, "COM1", 0, 3, false, true, ""},
+      {"lines after seven", {"COM1", "0", "3", "0", "-1", "pellarin", "0", "junk", "more"}, "COM1", 0, 3, false, true,
+       ""},
       {"port cut", {longPort, "0", "0", "0", "0"}, longPort.substr(0, 255), 0, 0, false, false, ""},
       {"bad template line", {"COM2", "1", "x", "-1", "-1"}, "COM2", 1, std::nullopt, std::nullopt,
        std::nullopt, "'x' is not a valid integer value."},
@@ -82,12 +83,72 @@ TEST_F(SettingsFile, WhatIsWrittenReadsBack) {
 }
 
 TEST_F(SettingsFile, AFileWithMoreLinesIsRewrittenWithFive) {
-  WriteBytes(File(), "COM4\n1\n0\n0\n-1\nextra\n");
+  WriteBytes(File(), "COM4\n1\n0\n0\n-1\npellarin\n0\nextra\n");
   const TSettingsContent s = ReadSettingsFile(dir.DirWithSlash());
   EXPECT_EQ(s.Error, "");
   EXPECT_EQ(s.CanLog, true);
   ASSERT_EQ(WriteSettingsFile(dir.DirWithSlash(), {"COM4", 1, 0, false, true}), "");
   EXPECT_EQ(ReadBytes(File()), "COM4\r\n1\r\n0\r\n0\r\n-1\r\n");
+}
+
+// The form of the CAN log and precise timing follow the five lines that
+// every reader of the file knows, and only when one is not its default.
+TEST_F(SettingsFile, TheRunChoicesFollowTheFiveLinesWhereAnOlderReaderNeverLooks) {
+  const struct {
+    TSettingsValues values;
+    std::vector<std::string> extra;
+  } cases[] = {
+      {{"ttyUSB0", 0, 2, true, true, TLogFormat::Pellarin, false}, {}},
+      {{"ttyUSB0", 0, 2, true, true, TLogFormat::Candump, false}, {"candump", "0"}},
+      {{"ttyUSB0", 0, 2, true, true, TLogFormat::Asc, true}, {"asc", "-1"}},
+      {{"ttyUSB0", 0, 2, true, true, TLogFormat::Pellarin, true}, {"pellarin", "-1"}},
+  };
+  const std::vector<std::string> five = {"ttyUSB0", "0", "2", "-1", "-1"};
+  for (const auto& c : cases) {
+    std::vector<std::string> lines = five;
+    lines.insert(lines.end(), c.extra.begin(), c.extra.end());
+    EXPECT_EQ(SettingsLines(c.values), lines);
+    ASSERT_EQ(WriteSettingsFile(dir.DirWithSlash(), c.values), "");
+    const TSettingsContent s = ReadSettingsFile(dir.DirWithSlash());
+    EXPECT_EQ(s.Error, "");
+    EXPECT_EQ(s.LogFormat.value_or(TLogFormat::Pellarin), c.values.LogFormat);
+    EXPECT_EQ(s.PreciseTiming.value_or(false), c.values.PreciseTiming);
+    // A reader of five lines finds what it always found.
+    const TSettingsContent old = ParseSettingsLines(std::vector<std::string>(lines.begin(), lines.begin() + 5));
+    EXPECT_EQ(old.Error, "");
+    EXPECT_EQ(old.PortText, s.PortText);
+    EXPECT_EQ(old.TemplateIndex, s.TemplateIndex);
+    EXPECT_EQ(old.CanLog, s.CanLog);
+  }
+}
+
+TEST_F(SettingsFile, TheRunChoicesReadAsTheOtherLinesDo) {
+  const std::vector<std::string> five = {"COM1", "0", "0", "0", "-1"};
+  auto with = [&](std::vector<std::string> extra) {
+    std::vector<std::string> lines = five;
+    lines.insert(lines.end(), extra.begin(), extra.end());
+    return ParseSettingsLines(lines);
+  };
+  const TSettingsContent both = with({"asc", "1"});
+  EXPECT_EQ(both.LogFormat, TLogFormat::Asc);
+  EXPECT_EQ(both.PreciseTiming, true);
+  const TSettingsContent formatOnly = with({"candump"});
+  EXPECT_EQ(formatOnly.LogFormat, TLogFormat::Candump);
+  EXPECT_EQ(formatOnly.PreciseTiming, std::nullopt);
+  EXPECT_EQ(formatOnly.Error, "");
+  const TSettingsContent none = with({});
+  EXPECT_EQ(none.LogFormat, std::nullopt) << "a file of five lines: the defaults";
+  EXPECT_EQ(none.Error, "");
+  const TSettingsContent badFormat = with({"vector", "-1"});
+  EXPECT_EQ(badFormat.Error, "'vector' is not a valid CAN log format (pellarin, candump or asc).");
+  EXPECT_EQ(badFormat.LogFormat, std::nullopt);
+  EXPECT_EQ(badFormat.PreciseTiming, std::nullopt) << "nothing from the failed line on";
+  EXPECT_EQ(badFormat.CanLog, true);
+  const TSettingsContent badFlag = with({"candump", "on"});
+  EXPECT_EQ(badFlag.Error, "'on' is not a valid boolean value.");
+  EXPECT_EQ(badFlag.LogFormat, TLogFormat::Candump);
+  const TSettingsContent earlyFailure = ParseSettingsLines({"COM1", "0", "0", "x", "0", "asc", "-1"});
+  EXPECT_EQ(earlyFailure.LogFormat, std::nullopt) << "reading stopped at line 4";
 }
 
 TEST_F(SettingsFile, NoFileReadsNothing) {

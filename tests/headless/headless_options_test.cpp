@@ -38,6 +38,29 @@ TEST(HeadlessOptions, ReadsEveryOptionInEitherForm) {
   EXPECT_EQ(o.ControlPath, "-");
 }
 
+TEST(HeadlessOptions, TheCanLogsFormatAndPreciseTiming) {
+  const struct {
+    TArgs args;
+    TLogFormat format;
+    bool precise;
+  } cases[] = {
+      {With({"--can-log"}), TLogFormat::Pellarin, false},
+      {With({"--can-log", "--log-format", "candump"}), TLogFormat::Candump, false},
+      {With({"--log-format=asc", "--can-log", "--precise-timing"}), TLogFormat::Asc, true},
+      {With({"--can-log", "--log-format", "pellarin"}), TLogFormat::Pellarin, false},
+      {With({"--precise-timing"}), TLogFormat::Pellarin, true},
+  };
+  for (const auto& c : cases) {
+    THeadlessOptions o;
+    std::string error;
+    ASSERT_TRUE(ParseHeadlessOptions(c.args, o, error)) << error;
+    EXPECT_EQ(o.LogFormat.value_or(TLogFormat::Pellarin), c.format);
+    EXPECT_EQ(o.PreciseTiming, c.precise);
+  }
+  EXPECT_EQ(OptionWithoutHeadless({"--precise-timing"}), "--precise-timing");
+  EXPECT_EQ(OptionWithoutHeadless({"--log-format=asc"}), "--log-format");
+}
+
 TEST(HeadlessOptions, DefaultsAreOstrikNoTimeLimitNoLogsAndTheWindowsFolder) {
   THeadlessOptions o;
   std::string error;
@@ -48,6 +71,8 @@ TEST(HeadlessOptions, DefaultsAreOstrikNoTimeLimitNoLogsAndTheWindowsFolder) {
   EXPECT_FALSE(o.LogDir);
   EXPECT_FALSE(o.ControlPath);
   EXPECT_FALSE(o.Help);
+  EXPECT_FALSE(o.LogFormat);
+  EXPECT_FALSE(o.PreciseTiming) << "the loop that waits";
 }
 
 TEST(HeadlessOptions, RefusesWhatDoesNotMakeARun) {
@@ -72,6 +97,10 @@ TEST(HeadlessOptions, RefusesWhatDoesNotMakeARun) {
       {With({"--control="}), "'' is not a valid value for --control: a path is needed"},
       {{"--headless", "--port", "p", "--template", "/dev/stdin", "--control", "-"},
        "--template and --control cannot both read standard input"},
+      {With({"--can-log", "--log-format", "vector"}),
+       "'vector' is not a valid value for --log-format: the format is pellarin, candump or asc"},
+      {With({"--log-format", "candump"}), "--log-format is the form of the CAN log: add --can-log"},
+      {With({"--precise-timing=1"}), "unknown option '--precise-timing=1'"},
   };
   for (const auto& c : cases) {
     THeadlessOptions o;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "frame_content.h"
 #include "run_monitor.h"
 
 namespace {
@@ -176,6 +177,21 @@ TEST_F(RunMonitor, TheProgressLineIsRedrawnEachSecondAndClearedForOtherLines) {
             "\r\033[Ksent 1000 frames, 1000 frames/s"
             "\r\033[Ksent 1500 frames, 500 frames/s"
             "\r\033[K2.100 Idle\n");
+}
+
+// 000h with no data is 53 bits: 100 a second at 125000 bit/s are 4.24 %.
+TEST_F(RunMonitor, TheProgressLineTellsTheBusLoadOfTheFramesCountedBesideThePlan) {
+  TFrameContent frame;
+  frame.Period = 19;
+  StoreFrame(*block, 0, frame);
+  StoreFrame(*block, 1, frame);
+  block->Messages[0].Enabled.store(1);
+  const TPlannedLoad planned = PlannedLoadOf(*block, 125000);
+  TRunMonitor monitor(*block, err.File(), true, planned);
+  block->Messages[0].SentCount.store(60);
+  block->Messages[1].SentCount.store(40);  // switched off by now, yet these went out
+  monitor.Tick(1.0);
+  EXPECT_EQ(err.Text(), "\r\033[Ksent 100 frames, 100 frames/s, bus load 4.2 % (planned 2.1 %)");
 }
 
 TEST_F(RunMonitor, ANewBringUpStartsTheRateAgain) {

@@ -12,6 +12,14 @@ TEST(RunReport, StatusLinesCarryTheSecondsToTheMillisecond) {
   EXPECT_EQ(StampedLine(3600.25, "Exchange"), "3600.250 Exchange");
 }
 
+TEST(RunReport, TheProgressLineTellsTheLoadBesideThePlannedOne) {
+  TPlannedLoad planned;
+  planned.BitRate = 500000;
+  planned.ExactPercent = 12.34;
+  EXPECT_EQ(ProgressText(1234, 998) + LoadProgressText(11.96, planned),
+            "sent 1234 frames, 998 frames/s, bus load 12.0 % (planned 12.3 %)");
+}
+
 TEST(RunReport, TheTableHasOneRowPerFrameInTheTemplatesOrder) {
   std::vector<TTemplateFrame> frames(3);
   frames[0] = {true, 100, 0x1A0};

@@ -298,7 +298,8 @@ TEST_F(FrameEdit, ARightClickSelectsTheRowAndOffersTheMenu) {
   for (const QAction* a : f.PopupMenu1->actions())
     if (!a->isSeparator()) items << a->text() + (a->isEnabled() ? "" : " (off)");
   EXPECT_EQ(items, QStringList({"Edit frame…", "Edit byte", "Add frame", "Duplicate frame", "Delete frame", "Copy",
-                                "Paste", "Save template", "Save as new template…"}));
+                                "Paste", "Save template", "Save as new template…", "CAN log format",
+                                "Precise timing (spins a core)"}));
   f.PopupMenu1->hide();
 
   // Below the last frame there is nothing to edit, copy or delete.

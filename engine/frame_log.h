@@ -1,0 +1,69 @@
+#pragma once
+// The CAN frames of a run in a file of their own, in one of the formats the
+// field's tools exchange:
+//   candump (can-utils' candump -L): "(SECONDS.MICROSECONDS) PORT ID#DATA",
+//     the wall-clock time of each frame, the identifier in 3 hexadecimal
+//     digits for an 11-bit frame and 8 for a 29-bit one, lines ended by LF;
+//   ASC (Vector): a header with the date the log began, one line a frame
+//     with its seconds since then ("   0.100123 1  123             Tx   d 3
+//     11 22 33", "x" after a 29-bit identifier), "End TriggerBlock" last,
+//     lines ended by CR LF as Vector's tools write them.
+// The lines are kept in memory and written at every flush, as the
+// adapter log is; lines a failed write could not get out stay, with the
+// moment their log began, until a later write succeeds.
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <string_view>
+
+#include "log_format.h"
+#include "traffic_log.h"
+
+// One moment on both clocks: the wall clock names it, the monotonic clock
+// measures from it (a wall clock set back must not make a frame older
+// than the log).
+struct TLogMoment {
+  timespec Wall{};
+  timespec Mono{};
+};
+TLogMoment LogMomentNow();
+
+// PORT of a candump line: one word that names the port.  The port's last
+// path component (a SocketCAN interface's own name, can0, stays as it is;
+// /dev/ttyUSB0 gives ttyUSB0), with every character other than a letter, a
+// digit, '-', '_' and '.' as '_' ("Virtual adapter" gives Virtual_adapter),
+// cut to 15 characters, the longest name of a network interface, which is
+// what canplayer takes; "port" when nothing is left.
+std::string CandumpPortName(std::string_view port);
+
+// "Thu Dec 17 06:00:19.000 am 2026": a local time as ASC readers expect
+// it, in English whatever the locale.
+std::string AscDateText(const std::tm& local, int milliseconds);
+
+class TFrameLog {
+ public:
+  // Starts a new log at `start` for frames of this format and port; a log
+  // whose lines a failed write kept goes on as it was, so that the kept
+  // lines keep the format and the beginning they were written against.
+  void Begin(TLogFormat format, std::string_view port, const TLogMoment& start);
+  // One frame the adapter confirmed at `at`.
+  void Add(uint32_t canId, const uint8_t* data, uint8_t length, const TLogMoment& at);
+  // Writes the log into a new file (never replacing one; see
+  // TTrafficLog::WriteTo) named as logPath but with the format's ending;
+  // on failure the lines stay and err holds the errno.
+  bool WriteTo(const std::string& logPath, int& err);
+  bool HasKeptLines() const { return lines_.HasKeptLines(); }
+  // The file a write would name first.
+  std::string PathFor(const std::string& logPath) const;
+  TLogFormat Format() const { return format_; }
+  const std::string& Text() const { return lines_.Text(); }
+
+ private:
+  std::string AscHead() const;
+
+  TLogFormat format_ = TLogFormat::Candump;
+  std::string port_;
+  TLogMoment start_{};
+  TTrafficLog lines_;
+};

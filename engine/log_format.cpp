@@ -1,0 +1,18 @@
+#include "log_format.h"
+
+std::string_view LogFormatName(TLogFormat format) {
+  switch (format) {
+    case TLogFormat::Candump: return "candump";
+    case TLogFormat::Asc: return "asc";
+    case TLogFormat::Pellarin: break;
+  }
+  return "pellarin";
+}
+
+std::optional<TLogFormat> ParseLogFormat(std::string_view word) {
+  for (const TLogFormat format : kLogFormats)
+    if (word == LogFormatName(format)) return format;
+  return std::nullopt;
+}
+
+std::string_view LogFormatExtension(TLogFormat format) { return format == TLogFormat::Asc ? ".asc" : ".log"; }

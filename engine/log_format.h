@@ -1,0 +1,20 @@
+#pragma once
+// The forms the CAN log (CLOG) takes: the program's own lines among the
+// adapter log's, or a file of its own in one of the two formats the
+// field's tools exchange (can-utils' candump -L, Vector's ASC).
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+enum class TLogFormat : uint8_t { Pellarin = 0, Candump = 1, Asc = 2 };
+
+inline constexpr TLogFormat kLogFormats[] = {TLogFormat::Pellarin, TLogFormat::Candump, TLogFormat::Asc};
+
+// "pellarin", "candump", "asc": the words of the command line and the
+// settings file.
+std::string_view LogFormatName(TLogFormat format);
+std::optional<TLogFormat> ParseLogFormat(std::string_view word);
+
+// ".log" for the program's own log and for candump, ".asc" for ASC.
+std::string_view LogFormatExtension(TLogFormat format);
