@@ -3,7 +3,7 @@
 // and so needs no display.
 
 #include <QApplication>
-#include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,19 +12,14 @@
 #include "headless_options.h"
 #include "headless_run.h"
 #include "process_start.h"
+#include "window_start.h"
 
 int main(int argc, char** argv) {
   // Before anything is opened, Qt included, in both modes.
   SteadyStandardStreams();
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   if (WantsCommandLine(arguments)) return RunCommandLine(arguments);
-  // The window would pass over these quietly and start as if they were not
-  // there.
-  if (const auto option = OptionWithoutHeadless(arguments)) {
-    std::cerr << "pellarin: " << *option << " is for runs without a window: add --headless"
-              << " (pellarin --help shows the usage)\n";
-    return 2;
-  }
+  if (const std::optional<int> refused = RefuseWindowStart(arguments)) return *refused;
   QApplication app(argc, argv);
   // The application's title; the window's caption stays exactly as the
   // window sets it (a display name would be appended to it on Linux).

@@ -1,6 +1,7 @@
 #include "headless_options.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -131,6 +132,15 @@ std::pair<std::string, std::optional<std::string>> Split(const std::string& argu
 }
 
 }  // namespace
+
+std::string UsageSynopsis() {
+  const std::string usage = kHeadlessUsage;
+  return usage.substr(0, usage.find("\n\n") + 1);
+}
+
+void PrintUsageError(const std::string& message) {
+  std::fprintf(stderr, "pellarin: %s\n%s", message.c_str(), UsageSynopsis().c_str());
+}
 
 bool WantsCommandLine(const std::vector<std::string>& arguments) {
   for (const std::string& a : arguments)

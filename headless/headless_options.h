@@ -23,6 +23,13 @@ struct THeadlessOptions {
 
 extern const char* const kHeadlessUsage;
 
+// The usage's first lines: one for each way to start the program.
+std::string UsageSynopsis();
+
+// "pellarin: <message>" and the synopsis, on standard error: what every
+// usage error prints before the program ends with status 2.
+void PrintUsageError(const std::string& message);
+
 // True when the arguments ask for the command line (--headless or --help)
 // rather than the window.
 bool WantsCommandLine(const std::vector<std::string>& arguments);
