@@ -1,6 +1,7 @@
 // Program start: the application, its one window, the message loop; or,
-// with --headless, a run without a window, which makes no Qt object at all
-// and so needs no display.
+// with --headless, a run without a window, or with --template-from a
+// template made from a recording, neither of which makes a Qt object at
+// all and so needs no display.
 
 #include <QApplication>
 #include <optional>
@@ -12,12 +13,14 @@
 #include "headless_options.h"
 #include "headless_run.h"
 #include "process_start.h"
+#include "template_from_command.h"
 #include "window_start.h"
 
 int main(int argc, char** argv) {
   // Before anything is opened, Qt included, in both modes.
   SteadyStandardStreams();
   const std::vector<std::string> arguments(argv + 1, argv + argc);
+  if (WantsTemplateFrom(arguments)) return RunTemplateFrom(arguments);
   if (WantsCommandLine(arguments)) return RunCommandLine(arguments);
   if (const std::optional<int> refused = RefuseWindowStart(arguments)) return *refused;
   QApplication app(argc, argv);

@@ -10,6 +10,7 @@ const char* const kHeadlessUsage =
     "usage: pellarin --headless --port PORT --template FILE [--kind ostrik|varnel]\n"
     "                [--seconds S] [--adapter-log] [--can-log] [--log-dir DIR]\n"
     "                [--control FILE]\n"
+    "       pellarin --template-from RECORDING [--bit-rate N]\n"
     "       pellarin --help\n"
     "\n"
     "Sends the frames of one template through a serial CAN adapter without a window,\n"
@@ -61,7 +62,20 @@ const char* const kHeadlessUsage =
     "reached Exchange (the last error is printed); 2 a usage error or a template\n"
     "that cannot be used (nothing is sent); 3 it reached Exchange but something\n"
     "was lost: a log file not written, the table not written, or the link not in\n"
-    "Exchange when the run ended (a line on standard error says which).\n";
+    "Exchange when the run ended (a line on standard error says which).\n"
+    "\n"
+    "--template-from makes a template from a recording of a bus instead, and runs\n"
+    "nothing: RECORDING is a candump log (candump -L) or an ASC file (- or\n"
+    "/dev/stdin: standard input).  Each identifier becomes one frame with its\n"
+    "period (the median gap), the data of its last frame and the alive counters and\n"
+    "checksums that hold for all its frames; one seen once or not periodic is\n"
+    "written switched off, with a comment that says why.  The template goes to\n"
+    "standard output, e.g. > TEMPLATES/7.ini.\n"
+    "  --bit-rate N     the template's CAN bit rate in bit/s; else the one the\n"
+    "                   recording gives (ASC), else 500000\n"
+    "Exit status: 0 the template was written; 2 a usage error, or a recording\n"
+    "that cannot be read (its file and line are named, nothing is written);\n"
+    "1 standard output did not take the whole template.\n";
 
 namespace {
 

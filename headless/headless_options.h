@@ -3,6 +3,7 @@
 //   pellarin --headless --port PORT --template FILE [--kind ostrik|varnel]
 //            [--seconds S] [--adapter-log] [--can-log] [--log-dir DIR]
 //            [--control FILE]
+//   pellarin --template-from RECORDING [--bit-rate N]   (template_from_command.h)
 //   pellarin --help
 
 #include <optional>
