@@ -109,14 +109,14 @@ inline std::vector<TBusFrame> WireFrames(const std::vector<TTemplateFrame>& tabl
     int64_t LastTick = 0;
     int32_t Counter = -1;
   };
-  std::vector<TSlot> slots;
+  std::vector<TSlot> sending;
   for (const TTemplateFrame& f : table)
-    if (f.Enabled) slots.push_back({&f});
+    if (f.Enabled) sending.push_back({&f});
   std::vector<TBusFrame> wire;
   int64_t lineFree = 0;
   for (int64_t tick = 1; tick <= seconds * 1000; ++tick) {
     const int64_t woken = tick * 1000 + wake(random);
-    for (TSlot& s : slots) {
+    for (TSlot& s : sending) {
       const TTemplateFrame& f = *s.Frame;
       if (tick - s.LastTick <= static_cast<int64_t>(f.Period)) continue;
       s.LastTick = tick;
