@@ -61,9 +61,10 @@ uint8_t Others(const uint8_t* data, uint8_t length, uint8_t skip, uint8_t* out) 
 
 TChecksumSearch::TChecksumSearch() = default;
 
-void TChecksumSearch::First(const uint8_t* data, uint8_t length) { Check(data, length, true); }
+void TChecksumSearch::First(const uint8_t* data, uint8_t length) { Check(data, std::min<uint8_t>(length, 8), true); }
 
 void TChecksumSearch::Next(const uint8_t* before, const uint8_t* data, uint8_t length) {
+  length = std::min<uint8_t>(length, 8);  // a frame never holds more, whatever the caller passes
   uint8_t changed = 0;
   for (uint8_t i = 0; i < length; ++i)
     if (before[i] != data[i]) changed |= static_cast<uint8_t>(1u << i);

@@ -21,6 +21,7 @@ void TCounterSearch::First(const uint8_t* data, uint8_t length) {
 }
 
 void TCounterSearch::Next(const uint8_t* before, const uint8_t* data, uint8_t length) {
+  length = std::min<uint8_t>(length, 8);  // a frame never holds more, whatever the caller passes
   for (uint8_t b = 0; b < length; ++b) changedBits_[b] |= static_cast<uint8_t>(before[b] ^ data[b]);
   for (TCandidate& c : candidates_) {
     if (!c.Alive) continue;

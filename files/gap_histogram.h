@@ -12,8 +12,9 @@
 
 class TGapHistogram {
  public:
-  // A gap longer than any period a template can hold counts as kLongest.
-  static constexpr uint32_t kLongest = 65536;
+  // A gap longer than any a template can give back (a period of FFFFh
+  // goes out every 65536 ms) counts as kLongest.
+  static constexpr uint32_t kLongest = 65537;
 
   void Add(int64_t gapMicros);
   uint64_t Count() const { return count_; }

@@ -92,6 +92,8 @@ TEST_F(TemplateFromRecordingTest, EachHandMadeRecordingGivesItsFrame) {
        Line("0 009A 000007DF 02 01 0D", " from 25 frames: not periodic: 0 of 24 gaps within 20 % of the median 155 ms")},
       {"a burst", FramesWithGaps(0x7E8, 0, {0}, 12, [](int) { return TBytes{0x2C}; }),
        Line("0 0000 000007E8 2C", " from 12 frames: gaps under 1 ms, a burst rather than a period")},
+      {"gaps longer than a period can be", FramesWithGaps(0x600, 0, {70000}, 3, [](int) { return TBytes{1}; }),
+       Line("0 FFFF 00000600 01", " from 3 frames: gaps above 65536 ms, longer than a period can be")},
       {"lengths that change: the last one",
        FramesWithGaps(0x500, 0, {10}, 4, [](int n) { return TBytes(static_cast<std::size_t>(2 + n), 0x11); }),
        Line("1 0009 00000500 11 11 11 11 11", " from 4 frames of 2 to 5 bytes 10 ms apart")},
