@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "number_text.h"
 #include "rule_choice.h"
 
 namespace {
@@ -11,10 +12,6 @@ constexpr uint32_t kMaxPeriod = 0xFFFF;  // what a frame line's period field hol
 
 // Within 20 % of the period, and at least 1 ms.
 uint32_t Tolerance(uint32_t period) { return std::max<uint32_t>(1, period / 5); }
-
-std::string Plural(uint64_t n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
 
 }  // namespace
 
@@ -55,13 +52,13 @@ TTemplateFrame TIdentifierHistory::TemplateFrame(uint32_t canId) const {
   } else if (median > kMaxPeriod + 1) {
     why = "gaps above 65536 ms, longer than a period can be";
   } else if (const uint64_t near = gaps_.CountNear(median, Tolerance(median)); near * 10 < gaps_.Count() * 8) {
-    why = "not periodic: " + std::to_string(near) + " of " + Plural(gaps_.Count(), "gap", "gaps") +
+    why = "not periodic: " + std::to_string(near) + " of " + CountText(gaps_.Count(), "gap", "gaps") +
           " within 20 % of the median " + std::to_string(median) + " ms";
   }
   frame.Enabled = why.empty();
   if (frames_ >= kMinFramesForRules)
     frame.Rules = ChooseRules(counters_.Fits(), checksums_.Fits(kMinChecksumChanges), last_, lastLength_);
-  frame.Tail = " from " + Plural(frames_, "frame", "frames");
+  frame.Tail = " from " + CountText(frames_, "frame", "frames");
   if (minLength_ != maxLength_)
     frame.Tail += " of " + std::to_string(minLength_) + " to " + std::to_string(maxLength_) + " bytes";
   frame.Tail += why.empty() ? " " + std::to_string(median) + " ms apart" : ": " + why;

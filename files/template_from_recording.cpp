@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "identifier_history.h"
+#include "number_text.h"
 #include "template_file.h"
 
 namespace {
@@ -16,10 +17,6 @@ namespace {
 constexpr int32_t kSampleIndex = 4, kSjwIndex = 2, kWidth = 393, kHeight = 200, kRowStep = 19, kShownRows = 12,
                   kTop = 120, kLeft = 120;
 
-std::string Plural(uint64_t n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
 // 11-bit identifiers first, each kind by its number.
 bool Before(uint32_t a, uint32_t b) {
   const bool aLong = (a & 0x80000000u) != 0, bLong = (b & 0x80000000u) != 0;
@@ -29,7 +26,7 @@ bool Before(uint32_t a, uint32_t b) {
 std::string Title(const std::string& path, const TRecordingTemplate& made, uint32_t bitRate) {
   const std::string name = path == "-" ? "standard input" : std::filesystem::path(path).filename().string();
   std::string title = "From " + name + " (" + (made.Read.Asc ? "channel " : "") + made.Read.Bus + "), " +
-                      Plural(made.Identifiers, "identifier", "identifiers");
+                      CountText(made.Identifiers, "identifier", "identifiers");
   if (made.BitRateAssumed) title += ", bit rate not recorded: " + std::to_string(bitRate) + " assumed";
   const std::vector<std::string> leftOut = LeftOut(made.Read);
   for (std::size_t i = 0; i < leftOut.size(); ++i) title += (i == 0 ? "; left out: " : ", ") + leftOut[i];
@@ -57,10 +54,10 @@ std::string IdText(uint32_t canId) {
 
 std::vector<std::string> LeftOut(const TRecordingRead& read) {
   std::vector<std::string> out;
-  if (read.Remote) out.push_back(Plural(read.Remote, "remote frame", "remote frames"));
-  if (read.CanFd) out.push_back(Plural(read.CanFd, "CAN FD frame", "CAN FD frames"));
-  if (read.ErrorFrames) out.push_back(Plural(read.ErrorFrames, "error frame", "error frames"));
-  if (read.OtherBus) out.push_back(Plural(read.OtherBus, "frame", "frames") + " of other buses than " + read.Bus);
+  if (read.Remote) out.push_back(CountText(read.Remote, "remote frame", "remote frames"));
+  if (read.CanFd) out.push_back(CountText(read.CanFd, "CAN FD frame", "CAN FD frames"));
+  if (read.ErrorFrames) out.push_back(CountText(read.ErrorFrames, "error frame", "error frames"));
+  if (read.OtherBus) out.push_back(CountText(read.OtherBus, "frame", "frames") + " of other buses than " + read.Bus);
   if (read.CutShortLine) out.push_back("the last line " + std::to_string(read.CutShortLine) + ", cut short");
   return out;
 }

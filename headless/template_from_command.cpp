@@ -62,9 +62,10 @@ bool TakeOption(const std::vector<std::string>& arguments, std::size_t& i, TTemp
 // What the template holds and what of the recording it left out.
 void Tell(const TRecordingTemplate& made) {
   const TRecordingRead& read = made.Read;
-  std::fprintf(stderr, "pellarin: %zu frame%s from %llu CAN frame%s of %s%s\n", made.Identifiers,
-               made.Identifiers == 1 ? "" : "s", static_cast<unsigned long long>(read.Frames),
-               read.Frames == 1 ? "" : "s", read.Asc ? "channel " : "", read.Bus.c_str());
+  const std::string summary = CountText(made.Identifiers, "frame", "frames") + " from " +
+                           CountText(read.Frames, "CAN frame", "CAN frames") + " of " + (read.Asc ? "channel " : "") +
+                           read.Bus;
+  std::fprintf(stderr, "pellarin: %s\n", summary.c_str());
   if (made.BitRateAssumed)
     std::fprintf(stderr, "pellarin: note: the recording gives no bit rate; the template says %u b/s (--bit-rate N "
                  "gives another)\n", kAssumedBitRate);
