@@ -63,8 +63,8 @@ bool TakeOption(const std::vector<std::string>& arguments, std::size_t& i, TTemp
 void Tell(const TRecordingTemplate& made) {
   const TRecordingRead& read = made.Read;
   const std::string summary = CountText(made.Identifiers, "frame", "frames") + " from " +
-                           CountText(read.Frames, "CAN frame", "CAN frames") + " of " + (read.Asc ? "channel " : "") +
-                           read.Bus;
+                              CountText(read.Frames, "CAN frame", "CAN frames") + " of " +
+                              (read.Asc ? "channel " : "") + read.Bus;
   std::fprintf(stderr, "pellarin: %s\n", summary.c_str());
   if (made.BitRateAssumed)
     std::fprintf(stderr, "pellarin: note: the recording gives no bit rate; the template says %u b/s (--bit-rate N "
