@@ -1,9 +1,10 @@
 // Program start: the application, its one window, the message loop; or,
-// with --headless, a run without a window, which makes no Qt object at all
-// and so needs no display.
+// with --headless, a run without a window, or with --template-from a
+// template made from a recording, neither of which makes a Qt object at
+// all and so needs no display.
 
 #include <QApplication>
-#include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,19 +13,16 @@
 #include "headless_options.h"
 #include "headless_run.h"
 #include "process_start.h"
+#include "template_from_command.h"
+#include "window_start.h"
 
 int main(int argc, char** argv) {
   // Before anything is opened, Qt included, in both modes.
   SteadyStandardStreams();
   const std::vector<std::string> arguments(argv + 1, argv + argc);
+  if (WantsTemplateFrom(arguments)) return RunTemplateFrom(arguments);
   if (WantsCommandLine(arguments)) return RunCommandLine(arguments);
-  // The window would pass over these quietly and start as if they were not
-  // there.
-  if (const auto option = OptionWithoutHeadless(arguments)) {
-    std::cerr << "pellarin: " << *option << " is for runs without a window: add --headless"
-              << " (pellarin --help shows the usage)\n";
-    return 2;
-  }
+  if (const std::optional<int> refused = RefuseWindowStart(arguments)) return *refused;
   QApplication app(argc, argv);
   // The application's title; the window's caption stays exactly as the
   // window sets it (a display name would be appended to it on Linux).

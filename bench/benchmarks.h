@@ -14,3 +14,5 @@ std::vector<TFigure> RunLogMemoryBench(const TBenchOptions& options);
 std::vector<TFigure> RunFlushBench(const TBenchOptions& options);
 std::vector<TFigure> RunSoakBench(const TBenchOptions& options);
 std::vector<TFigure> RunVirtualBench(const TBenchOptions& options);
+// A template from a one-hour recording of 100 identifiers: the time and the memory.
+std::vector<TFigure> RunTemplateBench(const TBenchOptions& options);

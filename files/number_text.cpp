@@ -73,3 +73,7 @@ std::string NotAnIntegerText(std::string_view text) {
 std::string NotABooleanText(std::string_view text) {
   return "'" + std::string(text) + "' is not a valid boolean value.";
 }
+
+std::string CountText(uint64_t count, std::string_view one, std::string_view many) {
+  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}

@@ -20,3 +20,6 @@ std::string NotAnIntegerText(std::string_view text);
 
 // "'<text>' is not a valid boolean value."
 std::string NotABooleanText(std::string_view text);
+
+// "1 frame", "3 frames": a count and its noun in the number it takes.
+std::string CountText(uint64_t count, std::string_view one, std::string_view many);

@@ -147,3 +147,16 @@ struct TNewTemplate {
 };
 TNewTemplate SaveNewTemplateFile(const std::string& exeDir, std::string_view title, const TTemplateSettings& values,
                                  TLoadedTemplate& loaded, const TLinkBlock& block, int maxNumber);
+
+// The lines of a new template: the title (its line breaks made blanks),
+// lines 1 to 7 from values, then each frame's line as FrameLineText writes
+// it; rowLines gets the line each frame stands on.
+std::vector<std::string> NewTemplateLines(std::string_view title, const TTemplateSettings& values,
+                                          const std::vector<TTemplateFrame>& frames, std::vector<int>& rowLines);
+
+// The lines as <exeDir>TEMPLATES/<n>.ini with the lowest n from 0 to
+// maxNumber that names nothing yet, created exclusively as "Save as new
+// template" creates its file (the folder made if missing, a number taken
+// meanwhile passed over).  Number is n, or Error names the file or folder
+// and the reason.  Window thread.
+TNewTemplate CreateNextTemplateFile(const std::string& exeDir, const std::vector<std::string>& lines, int maxNumber);

@@ -67,6 +67,8 @@ std::string OneLine(std::string_view title) {
   return line;
 }
 
+}  // namespace
+
 std::vector<std::string> NewTemplateLines(std::string_view title, const TTemplateSettings& values,
                                           const std::vector<TTemplateFrame>& table, std::vector<int>& rowLines) {
   std::vector<std::string> lines{OneLine(title)};
@@ -78,8 +80,6 @@ std::vector<std::string> NewTemplateLines(std::string_view title, const TTemplat
   }
   return lines;
 }
-
-}  // namespace
 
 std::string UpdateTemplateLines(std::vector<std::string>& lines, const TTemplateSettings& values,
                                 const TLoadedTemplate& loaded, const std::vector<TTemplateFrame>& table,
@@ -128,10 +128,7 @@ std::string SaveTemplateFile(const std::string& exeDir, TLoadedTemplate& loaded,
   return "";
 }
 
-TNewTemplate SaveNewTemplateFile(const std::string& exeDir, std::string_view title, const TTemplateSettings& values,
-                                 TLoadedTemplate& loaded, const TLinkBlock& block, int maxNumber) {
-  std::vector<int> rowLines;
-  const std::vector<std::string> lines = NewTemplateLines(title, values, TableFrames(block, loaded), rowLines);
+TNewTemplate CreateNextTemplateFile(const std::string& exeDir, const std::vector<std::string>& lines, int maxNumber) {
   const std::string folder = exeDir + "TEMPLATES";
   std::error_code ec;
   fs::create_directory(folder, ec);
@@ -144,9 +141,17 @@ TNewTemplate SaveNewTemplateFile(const std::string& exeDir, std::string_view tit
     const int failure = CreateFileWhole(path, text);
     if (failure == EEXIST) continue;  // it appeared meanwhile
     if (failure != 0) return {-1, TemplateLabel(path) + ": " + IoErrorText(failure)};
-    loaded = SavedTemplate(n, lines, rowLines);
     return {n, ""};
   }
   return {-1, "Folder " + folder + ": every template number up to " + std::to_string(maxNumber) +
                   " is taken; no template was written."};
+}
+
+TNewTemplate SaveNewTemplateFile(const std::string& exeDir, std::string_view title, const TTemplateSettings& values,
+                                 TLoadedTemplate& loaded, const TLinkBlock& block, int maxNumber) {
+  std::vector<int> rowLines;
+  const std::vector<std::string> lines = NewTemplateLines(title, values, TableFrames(block, loaded), rowLines);
+  const TNewTemplate made = CreateNextTemplateFile(exeDir, lines, maxNumber);
+  if (made.Error.empty()) loaded = SavedTemplate(made.Number, lines, rowLines);
+  return made;
 }

@@ -139,6 +139,47 @@ def reply_seeds():
                                           step(SEND60, ECHOED, ident=0x40000000, length=251, long=True)]))
 
 
+# --- recording_reader: the text of a recording, or after a 0 byte frames
+# written plainly (identifier, gap, length, data).
+
+def crc8(data, poly):
+    crc = 0xFF
+    for b in data:
+        crc ^= b
+        for _ in range(8):
+            crc = ((crc << 1) ^ poly) & 0xFF if crc & 0x80 else (crc << 1) & 0xFF
+    return crc ^ 0xFF
+
+
+def recording_seeds():
+    t = "recording_reader"
+    lines = []
+    for n in range(12):
+        data = [0, n % 15, 0x11, 0x22]
+        data[0] = crc8([0x34, 0x12] + data[1:], 0x2F)
+        lines.append("(1700000000.%06d) can0 100#%s" % (n * 10000, "".join("%02X" % b for b in data)))
+        lines.append("(1700000000.%06d) can0 18FEF100#%02X%02X" % (n * 10000 + 5000, (n % 16) << 4 | 7, 0x55))
+    lines += ["(1700000000.200000) can0 123#R", "(1700000000.200001) can0 123##1AABB",
+              "(1700000000.200002) can0 20000004#0000000000000000", "(1700000000.200003) can1 123#11", "(17000"]
+    write(t, "candump", ("\n".join(lines)).encode())
+    asc = ["date Tue Nov 14 10:13:20.000 pm 2023", "base hex  timestamps absolute", "internal events logged",
+           "Begin Triggerblock Tue Nov 14 10:13:20.000 pm 2023", "   0.000000 Start of measurement"]
+    for n in range(10):
+        data = [n & 0xFF, 0x40, 0]
+        data[2] = data[0] ^ data[1]
+        asc.append("   %d.%06d 1  123             Rx   d 3 %s  Length = 120000 BitCount = 60 ID = 291"
+                   % (n // 100, n * 10000, " ".join("%02X" % b for b in data)))
+    asc += ["   1.0 1  ErrorFrame", "   1.1 CANFD   1 Rx   123  0 0 3  3 11 22 33   130000  130 00000000 0 0 0 0 0",
+            "End TriggerBlock"]
+    write(t, "asc", ("\r\n".join(asc) + "\r\n").encode())
+    write(t, "asc-decimal-relative", b"base dec  timestamps relative\n   0.5 1  291x  Rx   d 2 17 255\n")
+    frames = bytearray([0])
+    for n in range(20):
+        frames += bytes([n % 2, 10, 3, (n * 2) % 9 + 3, 0x11, ((n * 2) % 9 + 3) ^ 0x11])
+    write(t, "frames", bytes(frames))
+
+
 if __name__ == "__main__":
     template_seeds()
     reply_seeds()
+    recording_seeds()

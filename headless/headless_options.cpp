@@ -1,6 +1,7 @@
 #include "headless_options.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -10,6 +11,7 @@ const char* const kHeadlessUsage =
     "                [--seconds S] [--adapter-log] [--can-log] [--log-dir DIR]\n"
     "                [--control FILE] [--log-format pellarin|candump|asc]\n"
     "                [--precise-timing]\n"
+    "       pellarin --template-from RECORDING [--bit-rate N]\n"
     "       pellarin --help\n"
     "\n"
     "Sends the frames of one template through a serial CAN adapter without a window,\n"
@@ -69,7 +71,21 @@ const char* const kHeadlessUsage =
     "reached Exchange (the last error is printed); 2 a usage error or a template\n"
     "that cannot be used (nothing is sent); 3 it reached Exchange but something\n"
     "was lost: a log file not written, the table not written, or the link not in\n"
-    "Exchange when the run ended (a line on standard error says which).\n";
+    "Exchange when the run ended (a line on standard error says which).\n"
+    "\n"
+    "--template-from makes a template from a recording of a bus instead, and runs\n"
+    "nothing: RECORDING is a candump log (candump -L) or an ASC file (- or\n"
+    "/dev/stdin: standard input).  Each identifier becomes one frame with its\n"
+    "period (the median gap, less the millisecond a run adds to every period), the\n"
+    "data of its last frame and the alive counters and checksums that hold for all\n"
+    "its frames; one seen once or not periodic is written switched off, with a\n"
+    "comment that says why.  The template goes to standard output, e.g.\n"
+    "> TEMPLATES/7.ini.\n"
+    "  --bit-rate N     the template's CAN bit rate in bit/s; else the one the\n"
+    "                   recording gives (ASC), else 500000\n"
+    "Exit status: 0 the template was written; 2 a usage error, or a recording\n"
+    "that cannot be read (its file and line are named, nothing is written);\n"
+    "1 standard output did not take the whole template.\n";
 
 namespace {
 
@@ -147,6 +163,15 @@ std::pair<std::string, std::optional<std::string>> Split(const std::string& argu
 }
 
 }  // namespace
+
+std::string UsageSynopsis() {
+  const std::string usage = kHeadlessUsage;
+  return usage.substr(0, usage.find("\n\n") + 1);
+}
+
+void PrintUsageError(const std::string& message) {
+  std::fprintf(stderr, "pellarin: %s\n%s", message.c_str(), UsageSynopsis().c_str());
+}
 
 bool WantsCommandLine(const std::vector<std::string>& arguments) {
   for (const std::string& a : arguments)

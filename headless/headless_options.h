@@ -4,6 +4,7 @@
 //            [--seconds S] [--adapter-log] [--can-log] [--log-dir DIR]
 //            [--control FILE] [--log-format pellarin|candump|asc]
 //            [--precise-timing]
+//   pellarin --template-from RECORDING [--bit-rate N]   (template_from_command.h)
 //   pellarin --help
 
 #include <optional>
@@ -27,6 +28,13 @@ struct THeadlessOptions {
 };
 
 extern const char* const kHeadlessUsage;
+
+// The usage's first lines: one for each way to start the program.
+std::string UsageSynopsis();
+
+// "pellarin: <message>" and the synopsis, on standard error: what every
+// usage error prints before the program ends with status 2.
+void PrintUsageError(const std::string& message);
 
 // True when the arguments ask for the command line (--headless or --help)
 // rather than the window.

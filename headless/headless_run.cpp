@@ -41,7 +41,7 @@ constexpr std::chrono::milliseconds kPollPeriod{10};
 constexpr int kPollsPerTick = 10;
 
 int UsageError(const std::string& message) {
-  std::fprintf(stderr, "pellarin: %s\n(pellarin --help shows the usage)\n", message.c_str());
+  PrintUsageError(message);
   return kExitUsage;
 }
 

@@ -89,6 +89,7 @@ class TForm1 : public QWidget {
   QMenu* CanLogFormatMenu1;
   QActionGroup* CanLogFormat1;  // one checked item a format, in kLogFormats' order
   QAction* PreciseTiming1;      // checkable: the worker spins for the whole run
+  QAction* NewTemplateFromRecording1;
 
   void FormCreate();
   void Button1Click();
@@ -115,6 +116,15 @@ class TForm1 : public QWidget {
   void Paste1Click();
   void SaveTemplate1Click();
   void SaveAsNewTemplate1Click();
+  // Asks for a recording (a candump log or an ASC file), then as
+  // NewTemplateFromRecording.
+  void NewTemplateFromRecording1Click();
+  // A template made from the recording at path, written as the next free
+  // TEMPLATES/<n>.ini and loaded; the template whose frames were in the
+  // table is saved first, as the close would save it.  Only while no run
+  // is active.  A recording that cannot be read, or a table whose frames
+  // belong to no template, gets an error box and changes nothing.
+  void NewTemplateFromRecording(const std::string& path);
   void StringGrid1DblClick(int col, int row);
   void StringGrid1KeyText(const QString& text);
   void StringGrid1ContextPopup(const QPoint& globalPos);

@@ -38,6 +38,7 @@ void TForm1::CreateGridActions() {
   SaveTemplate1 = action("Save template", {QKeySequence::Save}, &TForm1::SaveTemplate1Click, Qt::WindowShortcut);
   SaveAsNewTemplate1 = action("Save as new template…", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
                               &TForm1::SaveAsNewTemplate1Click, Qt::WindowShortcut);
+  NewTemplateFromRecording1 = action("New template from a recording…", {}, &TForm1::NewTemplateFromRecording1Click);
   for (QAction* a : PopupMenu1->actions()) a->setShortcutVisibleInContextMenu(true);
   connect(PopupMenu1, &QMenu::aboutToShow, this, [this] { UpdateGridActions(); });
 
@@ -58,7 +59,7 @@ void TForm1::UpdateGridActions() {
   const bool frame = CurrentFrame() >= 0;
   const bool writable = TableWritable();
   for (QAction* a : {EditFrame1, EditByte1, Copy1}) a->setEnabled(frame);
-  for (QAction* a : {AddFrame1, Paste1}) a->setEnabled(writable);
+  for (QAction* a : {AddFrame1, Paste1, NewTemplateFromRecording1}) a->setEnabled(writable);
   for (QAction* a : {DuplicateFrame1, DeleteFrame1}) a->setEnabled(writable && frame);
 }
 

@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QDateTime>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -15,6 +16,7 @@
 #include "form1.h"
 #include "settings_file.h"
 #include "string_grid.h"
+#include "template_from_recording.h"
 #include "template_list.h"
 #include "text_lines.h"
 
@@ -182,4 +184,44 @@ bool TForm1::KeepUnsavedFrames() {
     case QMessageBox::Discard: return true;
     default: return false;
   }
+}
+
+void TForm1::NewTemplateFromRecording1Click() {
+  FinishByteEdit();
+  const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("New template from a recording"), Text(exeDir_),
+                                                    QStringLiteral("CAN recordings (*.log *.asc);;All files (*)"));
+  if (!path.isEmpty()) NewTemplateFromRecording(Bytes(path));
+}
+
+void TForm1::NewTemplateFromRecording(const std::string& path) {
+  if (!TableWritable()) {
+    ShowErrorBox(QStringLiteral("A template from a recording is made only while no run is active: press Stop first"),
+                 this);
+    return;
+  }
+  SyncRowBoxes();
+  if (loaded_.Number < 0 && block_.MessageCount > 0) {
+    ShowErrorBox(QStringLiteral("The frames in the table belong to no template: keep them with \"Save as new "
+                                "template…\" or delete them first"),
+                 this);
+    return;
+  }
+  // The table goes: what was edited in it is kept in its template first.
+  if (const std::string error = SaveTemplateFile(exeDir_, loaded_, CurrentTemplateSettings(), block_); !error.empty()) {
+    ShowErrorBox(Text(error), this);
+    return;
+  }
+  const TRecordingTemplate made = TemplateFromRecording(path, std::nullopt);
+  if (!made.Error.empty()) {
+    ShowErrorBox(Text(made.Error), this);
+    return;
+  }
+  const TNewTemplate file = CreateNextTemplateFile(exeDir_, made.Lines, kMaxTemplateNumber);
+  if (!file.Error.empty()) {
+    ShowErrorBox(Text(file.Error), this);
+    return;
+  }
+  FillTemplateList(false);
+  ComboBox5->setCurrentIndex(file.Number);
+  LoadTemplate(file.Number);
 }

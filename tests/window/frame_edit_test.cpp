@@ -298,8 +298,8 @@ TEST_F(FrameEdit, ARightClickSelectsTheRowAndOffersTheMenu) {
   for (const QAction* a : f.PopupMenu1->actions())
     if (!a->isSeparator()) items << a->text() + (a->isEnabled() ? "" : " (off)");
   EXPECT_EQ(items, QStringList({"Edit frame…", "Edit byte", "Add frame", "Duplicate frame", "Delete frame", "Copy",
-                                "Paste", "Save template", "Save as new template…", "CAN log format",
-                                "Precise timing (spins a core)"}));
+                                "Paste", "Save template", "Save as new template…", "New template from a recording…",
+                                "CAN log format", "Precise timing (spins a core)"}));
   f.PopupMenu1->hide();
 
   // Below the last frame there is nothing to edit, copy or delete.
@@ -357,7 +357,8 @@ TEST_F(FrameEdit, DuringARunOnlyFramesChangeNotTheirNumber) {
   f.Button1->click();
   ASSERT_TRUE(WaitUntil([&] { return !f.AddFrame1->isEnabled(); })) << "the first status tick of the run";
   Select(0, 0);
-  for (QAction* a : {f.AddFrame1, f.DuplicateFrame1, f.DeleteFrame1, f.Paste1}) EXPECT_FALSE(a->isEnabled());
+  for (QAction* a : {f.AddFrame1, f.DuplicateFrame1, f.DeleteFrame1, f.Paste1, f.NewTemplateFromRecording1})
+    EXPECT_FALSE(a->isEnabled());
   for (QAction* a : {f.EditFrame1, f.EditByte1, f.Copy1, f.SaveTemplate1, f.SaveAsNewTemplate1})
     EXPECT_TRUE(a->isEnabled());
 

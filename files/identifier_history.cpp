@@ -1,0 +1,66 @@
+#include "identifier_history.h"
+
+#include <algorithm>
+#include <string>
+
+#include "number_text.h"
+#include "rule_choice.h"
+
+namespace {
+
+constexpr uint32_t kMaxPeriod = 0xFFFF;  // what a frame line's period field holds
+
+// Within 20 % of the period, and at least 1 ms.
+uint32_t Tolerance(uint32_t period) { return std::max<uint32_t>(1, period / 5); }
+
+}  // namespace
+
+void TIdentifierHistory::Add(const TLoggedFrame& frame) {
+  uint8_t data[8] = {};
+  std::copy(frame.Data, frame.Data + frame.Length, data);
+  if (frames_ == 0) {
+    counters_.First(data, frame.Length);
+    checksums_.First(data, frame.Length);
+  } else {
+    gaps_.Add(frame.Micros - lastMicros_);
+    counters_.Next(last_, data, frame.Length);
+    checksums_.Next(last_, data, frame.Length);
+  }
+  ++frames_;
+  lastMicros_ = frame.Micros;
+  std::copy(data, data + 8, last_);
+  lastLength_ = frame.Length;
+  minLength_ = std::min(minLength_, frame.Length);
+  maxLength_ = std::max(maxLength_, frame.Length);
+}
+
+TTemplateFrame TIdentifierHistory::TemplateFrame(uint32_t canId) const {
+  TTemplateFrame frame;
+  frame.CanId = canId;
+  std::copy(last_, last_ + 8, frame.Data);
+  frame.Length = lastLength_;
+  const uint32_t median = gaps_.MedianMs();
+  // The worker sends a frame once more than its period has passed since
+  // the last one, in whole milliseconds: period P goes out every P + 1 ms.
+  // The recorded gap comes back on the bus with one millisecond less.
+  frame.Period = median == 0 ? 0 : std::min(median - 1, kMaxPeriod);
+  std::string why;
+  if (frames_ == 1) {
+    why = "seen once";
+  } else if (median == 0) {
+    why = "gaps under 1 ms, a burst rather than a period";
+  } else if (median > kMaxPeriod + 1) {
+    why = "gaps above 65536 ms, longer than a period can be";
+  } else if (const uint64_t near = gaps_.CountNear(median, Tolerance(median)); near * 10 < gaps_.Count() * 8) {
+    why = "not periodic: " + std::to_string(near) + " of " + CountText(gaps_.Count(), "gap", "gaps") +
+          " within 20 % of the median " + std::to_string(median) + " ms";
+  }
+  frame.Enabled = why.empty();
+  if (frames_ >= kMinFramesForRules)
+    frame.Rules = ChooseRules(counters_.Fits(), checksums_.Fits(kMinChecksumChanges), last_, lastLength_);
+  frame.Tail = " from " + CountText(frames_, "frame", "frames");
+  if (minLength_ != maxLength_)
+    frame.Tail += " of " + std::to_string(minLength_) + " to " + std::to_string(maxLength_) + " bytes";
+  frame.Tail += why.empty() ? " " + std::to_string(median) + " ms apart" : ": " + why;
+  return frame;
+}

@@ -1,0 +1,46 @@
+#pragma once
+// One line of a CAN recording (a candump log or an ASC file) as its reader
+// takes it: a CAN frame to make a template from, a frame of a kind that
+// cannot go into one, a line that holds no frame, or a line that does not
+// read.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct TLoggedFrame {
+  int64_t Micros = 0;  // the time stamp, in microseconds
+  uint32_t CanId = 0;  // as in templates: bit 31 marks a 29-bit identifier
+  uint8_t Length = 0;
+  uint8_t Data[8] = {};
+};
+
+enum class TLineKind : uint8_t {
+  Frame,       // a classic CAN data frame
+  Remote,      // a remote frame: it carries no data
+  CanFd,       // a CAN FD or CAN XL frame: more than a classic frame can hold
+  ErrorFrame,  // an error frame
+  NoFrame,     // a blank line, a header or comment line, an event of the recorder
+  Malformed,   // a line that does not read
+};
+
+struct TRecordingLine {
+  TLineKind Kind = TLineKind::NoFrame;
+  TLoggedFrame Frame;  // for Frame
+  std::string Bus;     // the interface or channel of a frame line, of every kind
+  std::string Error;   // for Malformed: what is wrong, a phrase that follows "line N: "
+};
+
+// How messages show a line: quoted, control characters as '?', a long one
+// cut short, so that a message stays one readable line.
+std::string QuotedLine(std::string_view line);
+
+// A time stamp of seconds with a fraction ("1436509052.249713", "0.3112509"),
+// in microseconds; digits of the fraction beyond the sixth are dropped.
+// False for anything else.
+bool ReadSeconds(std::string_view text, int64_t& micros);
+
+// The blank- or tab-separated words of text, into words (emptied first, so
+// that a reader can keep one vector for every line).
+void SplitWords(std::string_view text, std::vector<std::string_view>& words);

@@ -1,0 +1,106 @@
+#include "template_from_recording.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <unordered_map>
+
+#include "identifier_history.h"
+#include "number_text.h"
+#include "template_file.h"
+
+namespace {
+
+// Lines 2 to 7 as the demonstration templates have them: 80 % sample
+// point, 15 % SJW, and a window of the design width that shows up to
+// twelve grid rows (200 pixels for the first, 19 for each further one).
+constexpr int32_t kSampleIndex = 4, kSjwIndex = 2, kWidth = 393, kHeight = 200, kRowStep = 19, kShownRows = 12,
+                  kTop = 120, kLeft = 120;
+
+// 11-bit identifiers first, each kind by its number.
+bool Before(uint32_t a, uint32_t b) {
+  const bool aLong = (a & 0x80000000u) != 0, bLong = (b & 0x80000000u) != 0;
+  return aLong != bLong ? bLong : a < b;
+}
+
+std::string Title(const std::string& path, const TRecordingTemplate& made, uint32_t bitRate) {
+  const std::string name = path == "-" ? "standard input" : std::filesystem::path(path).filename().string();
+  std::string title = "From " + name + " (" + (made.Read.Asc ? "channel " : "") + made.Read.Bus + "), " +
+                      CountText(made.Identifiers, "identifier", "identifiers");
+  if (made.BitRateAssumed) title += ", bit rate not recorded: " + std::to_string(bitRate) + " assumed";
+  const std::vector<std::string> leftOut = LeftOut(made.Read);
+  for (std::size_t i = 0; i < leftOut.size(); ++i) title += (i == 0 ? "; left out: " : ", ") + leftOut[i];
+  return title;
+}
+
+TTemplateSettings SettingsFor(uint32_t bitRate, std::size_t frames) {
+  const auto rows = static_cast<int32_t>(std::clamp<std::size_t>(frames, 1, kShownRows));
+  return {.CanBaud = static_cast<int32_t>(bitRate),
+          .SampleIndex = kSampleIndex,
+          .SjwIndex = kSjwIndex,
+          .ClientHeight = kHeight + kRowStep * (rows - 1),
+          .ClientWidth = kWidth,
+          .Top = kTop,
+          .Left = kLeft};
+}
+
+std::string IdText(uint32_t canId) {
+  char text[16];
+  std::snprintf(text, sizeof text, (canId & 0x80000000u) ? "%08X" : "%03X", canId & 0x1FFFFFFFu);
+  return text;
+}
+
+}  // namespace
+
+std::vector<std::string> LeftOut(const TRecordingRead& read) {
+  std::vector<std::string> out;
+  if (read.Remote) out.push_back(CountText(read.Remote, "remote frame", "remote frames"));
+  if (read.CanFd) out.push_back(CountText(read.CanFd, "CAN FD frame", "CAN FD frames"));
+  if (read.ErrorFrames) out.push_back(CountText(read.ErrorFrames, "error frame", "error frames"));
+  if (read.OtherBus) out.push_back(CountText(read.OtherBus, "frame", "frames") + " of other buses than " + read.Bus);
+  if (read.CutShortLine) out.push_back("the last line " + std::to_string(read.CutShortLine) + ", cut short");
+  return out;
+}
+
+TRecordingTemplate TemplateFromRecording(const std::string& path, std::optional<uint32_t> givenBitRate) {
+  TRecordingTemplate made;
+  std::unordered_map<uint32_t, TIdentifierHistory> histories;
+  const TFrameTaker taker{
+      .Take =
+          [&](const TLoggedFrame& frame) -> std::string {
+            auto at = histories.find(frame.CanId);
+            if (at == histories.end()) {
+              if (histories.size() == kMaxFrames)
+                return "the identifier " + IdText(frame.CanId) + " is the " + std::to_string(kMaxFrames + 1) +
+                       "th, more than the " + std::to_string(kMaxFrames) + " frames a template holds";
+              at = histories.emplace(frame.CanId, TIdentifierHistory{}).first;
+            }
+            at->second.Add(frame);
+            return "";
+          },
+      .LooksWhole =
+          [&](const TLoggedFrame& frame) {
+            const auto at = histories.find(frame.CanId);
+            return at == histories.end() || at->second.LastLength() == frame.Length;
+          },
+  };
+  if (!ReadRecording(path, taker, made.Read)) {
+    made.Error = made.Read.Error;
+    return made;
+  }
+  if (histories.empty()) {
+    made.Error = RecordingLabel(path) + ": it holds no CAN data frame to make a template of; no template was made.";
+    return made;
+  }
+  std::vector<uint32_t> ids;
+  for (const auto& [id, history] : histories) ids.push_back(id);
+  std::sort(ids.begin(), ids.end(), Before);
+  std::vector<TTemplateFrame> frames;
+  for (uint32_t id : ids) frames.push_back(histories.at(id).TemplateFrame(id));
+  made.Identifiers = ids.size();
+  const uint32_t bitRate = givenBitRate.value_or(made.Read.BitRate.value_or(kAssumedBitRate));
+  made.BitRateAssumed = !givenBitRate && !made.Read.BitRate;
+  std::vector<int> rowLines;
+  made.Lines = NewTemplateLines(Title(path, made, bitRate), SettingsFor(bitRate, frames.size()), frames, rowLines);
+  return made;
+}

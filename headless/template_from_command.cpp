@@ -1,0 +1,119 @@
+#include "template_from_command.h"
+
+#include <cerrno>
+#include <cstdio>
+
+#include "bit_timing.h"
+#include "headless_options.h"
+#include "number_text.h"
+#include "os_message.h"
+#include "run_outcome.h"
+#include "template_from_recording.h"
+#include "text_lines.h"
+
+namespace {
+
+constexpr const char* kTemplateFrom = "--template-from";
+constexpr const char* kBitRate = "--bit-rate";
+
+std::string BitRate(const std::string& value, TTemplateFromOptions& o) {
+  const std::optional<int32_t> rate = ParseWholeNumber(value);
+  if (!rate) return "a whole number of bit/s is needed";
+  if (!AdapterBitRate(static_cast<uint32_t>(*rate)) || *rate <= 0) return BitRateRefusal(*rate);
+  o.BitRate = static_cast<uint32_t>(*rate);
+  return "";
+}
+
+// One option and its value, from "--name value" or "--name=value"; false
+// with error set when it is not one of ours.
+bool TakeOption(const std::vector<std::string>& arguments, std::size_t& i, TTemplateFromOptions& options,
+                std::string& error) {
+  const std::string& argument = arguments[i];
+  if (argument == "--headless") return true;
+  if (argument == "--help" || argument == "-h") {
+    options.Help = true;
+    return true;
+  }
+  const std::size_t equals = argument.find('=');
+  const std::string name = argument.substr(0, equals);
+  if (name != kTemplateFrom && name != kBitRate) {
+    error = OptionWithoutHeadless({name}) ? "'" + name + "' is for runs, not for --template-from"
+                                          : "unknown option '" + argument + "'";
+    return false;
+  }
+  std::string value;
+  if (equals != std::string::npos) {
+    value = argument.substr(equals + 1);
+  } else if (i + 1 < arguments.size()) {
+    value = arguments[++i];
+  } else {
+    error = "option '" + name + "' needs a value";
+    return false;
+  }
+  std::string why;
+  if (name == kBitRate)
+    why = BitRate(value, options);
+  else if ((options.RecordingPath = value).empty())
+    why = "a path is needed";
+  if (!why.empty()) error = "'" + value + "' is not a valid value for " + name + ": " + why;
+  return why.empty();
+}
+
+// What the template holds and what of the recording it left out.
+void Tell(const TRecordingTemplate& made) {
+  const TRecordingRead& read = made.Read;
+  const std::string summary = CountText(made.Identifiers, "frame", "frames") + " from " +
+                              CountText(read.Frames, "CAN frame", "CAN frames") + " of " +
+                              (read.Asc ? "channel " : "") + read.Bus;
+  std::fprintf(stderr, "pellarin: %s\n", summary.c_str());
+  if (made.BitRateAssumed)
+    std::fprintf(stderr, "pellarin: note: the recording gives no bit rate; the template says %u b/s (--bit-rate N "
+                 "gives another)\n", kAssumedBitRate);
+  const std::vector<std::string> leftOut = LeftOut(read);
+  std::string text;
+  for (const std::string& part : leftOut) text += (text.empty() ? "" : ", ") + part;
+  if (!text.empty()) std::fprintf(stderr, "pellarin: note: left out: %s\n", text.c_str());
+}
+
+}  // namespace
+
+bool WantsTemplateFrom(const std::vector<std::string>& arguments) {
+  for (const std::string& a : arguments)
+    if (a == kTemplateFrom || a.rfind(std::string(kTemplateFrom) + "=", 0) == 0) return true;
+  return false;
+}
+
+bool ParseTemplateFromOptions(const std::vector<std::string>& arguments, TTemplateFromOptions& options,
+                              std::string& error) {
+  for (std::size_t i = 0; i < arguments.size(); ++i)
+    if (!TakeOption(arguments, i, options, error)) return false;
+  if (!options.Help && options.RecordingPath.empty()) error = "--template-from needs a recording";
+  return error.empty();
+}
+
+int RunTemplateFrom(const std::vector<std::string>& arguments) {
+  TTemplateFromOptions options;
+  std::string error;
+  if (!ParseTemplateFromOptions(arguments, options, error)) {
+    PrintUsageError(error);
+    return kExitUsage;
+  }
+  if (options.Help) {
+    std::fputs(kHeadlessUsage, stdout);
+    return kExitDone;
+  }
+  const TRecordingTemplate made = TemplateFromRecording(options.RecordingPath, options.BitRate);
+  if (!made.Error.empty()) {
+    std::fprintf(stderr, "pellarin: %s\n", made.Error.c_str());
+    return kExitUsage;
+  }
+  Tell(made);
+  const std::string text = JoinLines(made.Lines);
+  errno = 0;
+  const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+  if (std::fflush(stdout) == 0 && written && !std::ferror(stdout)) return kExitDone;
+  const int failure = errno != 0 ? errno : EIO;
+  std::fprintf(stderr, "pellarin: the template could not be written to standard output: %s\n",
+               SystemMessage(static_cast<uint32_t>(failure)).c_str());
+  return 1;
+}

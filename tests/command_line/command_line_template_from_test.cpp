@@ -1,0 +1,155 @@
+// A template made from a recording on the command line: written to
+// standard output, from a file or a pipe, and refused with nothing written.
+
+#include "command_line_fixture.h"
+#include "recording_makers.h"
+#include "text_lines.h"
+
+namespace {
+
+using TBytes = std::vector<uint8_t>;
+
+// A frame line: the head padded to 39 characters, then the tail.
+std::string Line(std::string head, const std::string& tail) {
+  head.resize(39, ' ');
+  return head + tail;
+}
+
+// A minute of two frames: one with a counter in byte 1's low nibble and an
+// xor checksum in byte 0, one plain; and a frame seen once.
+std::string Recording() {
+  return CandumpText(Merged({
+      FramesWithGaps(0x123, 0, {20}, 3000,
+                     [](int n) {
+                       const uint8_t counter = static_cast<uint8_t>(n % 16);
+                       return TBytes{static_cast<uint8_t>(counter ^ 0x22 ^ 0x33), counter, 0x22, 0x33};
+                     }),
+      FramesWithGaps(0x80012345, 5, {100}, 600, [](int) { return TBytes{0xDE, 0xAD}; }),
+      FramesWithGaps(0x7DF, 30000, {1}, 1, [](int) { return TBytes{0x02, 0x3E}; }),
+  }));
+}
+
+class TemplateFrom : public CommandLine {
+ protected:
+  fs::path RecordingFile() const { return dir.Path() / "drive.log"; }
+  TChild Run(std::vector<std::string> args, int stdoutFd = -1) {
+    args.insert(args.begin(), kProgram);
+    TChildOptions options = Options(args);
+    options.StdoutFd = stdoutFd;
+    return TChild(options);
+  }
+};
+
+TEST_F(TemplateFrom, ARecordingBecomesATemplateOnStandardOutputThatRunsWithLivingFrames) {
+  WriteBytes(RecordingFile(), Recording());
+  TChild made = Run({"--template-from", RecordingFile().string()});
+  ASSERT_EQ(made.Wait(kEnd), 0) << made.Stderr();
+  const std::vector<std::string> lines = SplitLines(made.Stdout());
+  EXPECT_EQ(JoinLines(lines), made.Stdout()) << "the lines do not end in CR LF";
+  ASSERT_EQ(lines.size(), 11u) << made.Stdout();
+  EXPECT_EQ(lines[0], "From drive.log (can0), 3 identifiers, bit rate not recorded: 500000 assumed");
+  EXPECT_EQ(lines[1], "500000");
+  EXPECT_EQ(lines[8], Line("1 0013 00000123 16 07 22 33", " counter=1.0/4 checksum=0:xor from 3000 frames 20 ms apart"));
+  EXPECT_EQ(lines[9], Line("0 0000 000007DF 02 3E", " from 1 frame: seen once"));
+  EXPECT_EQ(lines[10], Line("1 0063 80012345 DE AD", " from 600 frames 100 ms apart"));
+  EXPECT_EQ(made.Stderr(), "pellarin: 3 frames from 3601 CAN frames of can0\n"
+                           "pellarin: note: the recording gives no bit rate; the template says 500000 b/s "
+                           "(--bit-rate N gives another)\n");
+
+  // The template runs as written: the counter counts and the checksum fits.
+  WriteBytes(TemplateFile(), made.Stdout());
+  StartEmulator();
+  TChild run(Options(Args({"--seconds", "1"})));
+  ASSERT_EQ(run.Wait(kEnd), 0) << run.Stderr();
+  const TWire wire = WireOf(emulator->Frames(), 0x123);
+  ASSERT_GE(wire.size(), 10u);
+  for (std::size_t i = 0; i < wire.size(); ++i) {
+    const TBytes& d = wire[i].Data;
+    ASSERT_EQ(d.size(), 4u);
+    EXPECT_EQ(d[1], i % 16) << i;
+    EXPECT_EQ(d[0], d[1] ^ d[2] ^ d[3]) << i;
+  }
+}
+
+TEST_F(TemplateFrom, TheRecordingMayComeFromStandardInputAndTheBitRateFromTheCommandLine) {
+  const std::string recording = Recording();
+  for (const char* path : {"-", "/dev/stdin"}) {
+    SCOPED_TRACE(path);
+    int pipeFds[2];
+    ASSERT_EQ(::pipe2(pipeFds, O_CLOEXEC), 0);
+    TChildOptions options = Options({kProgram, "--template-from", path, "--bit-rate=250000"});
+    options.StdinFd = pipeFds[0];
+    TChild made(options);
+    ::close(pipeFds[0]);
+    // More than a pipe holds: the program reads while it is written.
+    for (std::size_t at = 0; at < recording.size();) {
+      const ssize_t n = ::write(pipeFds[1], recording.data() + at, recording.size() - at);
+      ASSERT_GT(n, 0);
+      at += static_cast<std::size_t>(n);
+    }
+    ::close(pipeFds[1]);
+    ASSERT_EQ(made.Wait(kEnd), 0) << made.Stderr();
+    const std::vector<std::string> lines = SplitLines(made.Stdout());
+    ASSERT_EQ(lines.size(), 11u);
+    EXPECT_EQ(lines[1], "250000");
+    EXPECT_EQ(lines[0].find("From "), 0u);
+    EXPECT_EQ(lines[0].find("assumed"), std::string::npos);
+  }
+}
+
+TEST_F(TemplateFrom, UsageErrorsAndRecordingsThatCannotBeReadWriteNothing) {
+  WriteBytes(RecordingFile(), Recording());
+  const fs::path bad = dir.Path() / "bad.log";
+  WriteBytes(bad, "(1700000000.000000) can0 123#11\n(1700000000.010000) can0 123#1\n(1700000000.020000) can0 123#11\n");
+  const std::string rec = RecordingFile().string();
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"--template-from", bad.string()},
+       "pellarin: Recording " + bad.string() +
+           ", line 2: the data \"1\" is not pairs of hexadecimal digits; no template was made.\n"},
+      {{"--template-from", (dir.Path() / "none.log").string()},
+       "pellarin: Recording " + (dir.Path() / "none.log").string() + ": there is no such file.\n"},
+      {{"--template-from"}, "pellarin: option '--template-from' needs a value\nusage: pellarin --headless"},
+      {{"--template-from", rec, "--bit-rate", "fast"},
+       "pellarin: 'fast' is not a valid value for --bit-rate: a whole number of bit/s is needed\n"},
+      {{"--template-from", rec, "--bit-rate", "2000000"},
+       "pellarin: '2000000' is not a valid value for --bit-rate: the CAN bit rate 2000000 b/s is outside"},
+      {{"--template-from", rec, "--port", "/dev/ttyUSB0"},
+       "pellarin: '--port' is for runs, not for --template-from\nusage: pellarin --headless"},
+      {{"--template-from", rec, "--bitrate", "1"}, "pellarin: unknown option '--bitrate'\n"},
+      {{"--headless", "--port", Port(), "--template-from", rec}, "pellarin: '--port' is for runs, not for --template-from"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    TChild child = Run(c.args);
+    EXPECT_EQ(child.Wait(kEnd), 2);
+    EXPECT_TRUE(Contains(child.Stderr(), c.message)) << child.Stderr();
+    EXPECT_EQ(child.Stdout(), "");
+  }
+}
+
+TEST_F(TemplateFrom, TheUsageTellsOfIt) {
+  TChild help = Run({"--help"});
+  ASSERT_EQ(help.Wait(kEnd), 0);
+  EXPECT_TRUE(Contains(help.Stdout(), "       pellarin --template-from RECORDING [--bit-rate N]\n"));
+  EXPECT_TRUE(Contains(help.Stdout(), "  --bit-rate N "));
+  TChild typo = Run({"--headles"});
+  EXPECT_EQ(typo.Wait(kEnd), 2);
+  EXPECT_TRUE(Contains(typo.Stderr(), "       pellarin --template-from RECORDING [--bit-rate N]\n")) << typo.Stderr();
+}
+
+TEST_F(TemplateFrom, AStandardOutputThatTakesNothingEndsWithStatus1) {
+  WriteBytes(RecordingFile(), Recording());
+  const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0);
+  TChild child = Run({"--template-from", RecordingFile().string()}, full);
+  ::close(full);
+  EXPECT_EQ(child.Wait(kEnd), 1);
+  EXPECT_TRUE(Contains(child.Stderr(),
+                       "pellarin: the template could not be written to standard output: No space left on device\n"))
+      << child.Stderr();
+}
+
+}  // namespace
