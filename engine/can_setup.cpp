@@ -1,0 +1,17 @@
+#include "can_setup.h"
+
+TCanSetup DecideCanSetup(const TCanLink& link, uint32_t bitRate, bool mayConfigure, bool upForOthers) {
+  if (link.Up) {
+    if (!link.TakesBitTiming()) return TCanSetup::Go;
+    if (link.BitTiming.bitrate != bitRate) return TCanSetup::OtherRate;
+    if (link.State == CAN_STATE_BUS_OFF && link.RestartMs == 0) return TCanSetup::BusOff;
+    return TCanSetup::Go;
+  }
+  if (upForOthers) return TCanSetup::Down;
+  return mayConfigure ? TCanSetup::Configure : TCanSetup::NeedsSetup;
+}
+
+uint32_t SjwQuanta(uint32_t sjwPercent, uint32_t quantaPerBit) {
+  const uint32_t quanta = (sjwPercent * quantaPerBit + 50) / 100;
+  return quanta == 0 ? 1 : quanta;
+}
