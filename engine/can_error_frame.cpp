@@ -49,7 +49,8 @@ uint32_t ErrorFrameProblems(const can_frame& frame) {
   if (classes & CAN_ERR_PROT) {
     if (InAckField(frame)) problems |= cpNoAck;
     else problems |= cpBusError | (uint32_t{frame.data[2]} << 16);
-  } else if (classes & CAN_ERR_BUSERROR) {
+  } else if ((classes & CAN_ERR_BUSERROR) != 0 && (problems & cpNoAck) == 0) {
+    // The bus error of a missing acknowledgement is that, and no other.
     problems |= cpBusError;
   }
   return problems;
