@@ -12,6 +12,10 @@
 #include <cstdint>
 #include <string>
 
+// A bit rate the kernel reports for an interface whose adapter was set to
+// its rate by other means (slcand -s6), which it does not know: this, or 0.
+inline constexpr uint32_t kCanBitRateUnknown = 0xFFFFFFFFu;
+
 struct TCanLink {
   bool Up = false;
   std::string Kind;  // "can" for controllers (can-dev), "vcan", "vxcan", ...
@@ -23,6 +27,7 @@ struct TCanLink {
 
   // Controllers have bit timing; vcan and vxcan carry frames at no rate.
   bool TakesBitTiming() const { return Kind == "can"; }
+  bool RateKnown() const { return BitTiming.bitrate != 0 && BitTiming.bitrate != kCanBitRateUnknown; }
   // The time quanta of one bit, 0 when the timing is not known as quanta.
   uint32_t QuantaPerBit() const;
 };

@@ -2,7 +2,10 @@
 
 TCanSetup DecideCanSetup(const TCanLink& link, uint32_t bitRate, bool mayConfigure, bool upForOthers) {
   if (link.Up) {
-    if (!link.TakesBitTiming()) return TCanSetup::Go;
+    // Without a rate to compare (vcan; an slcan adapter that slcand set to
+    // its rate, which the kernel does not know) the interface is taken as
+    // it is.
+    if (!link.TakesBitTiming() || !link.RateKnown()) return TCanSetup::Go;
     if (link.BitTiming.bitrate != bitRate) return TCanSetup::OtherRate;
     if (link.State == CAN_STATE_BUS_OFF && link.RestartMs == 0) return TCanSetup::BusOff;
     return TCanSetup::Go;

@@ -40,7 +40,7 @@ std::string LinkText(const TCanLink& link) {
   std::string text = std::string(link.Up ? "up" : "down") + ", " + (link.Kind.empty() ? "no kind" : link.Kind);
   if (!link.TakesBitTiming()) return text + ", no bit timing";
   const can_bittiming& t = link.BitTiming;
-  if (t.bitrate == 0) text += ", no bit rate set";
+  if (!link.RateKnown()) text += ", no bit rate known";
   else {
     char timing[96];
     std::snprintf(timing, sizeof timing, ", %u b/s, sample point %u.%u %%", t.bitrate, t.sample_point / 10,
@@ -92,6 +92,14 @@ class TSocketCanAdapter : public TAdapterDriver {
   // A generic failure is shown only where no error frame has said more.
   void NoteUnlessExplained(uint32_t code);
   bool Configure(const TCanLink& link);
+  // The interface is up for the frames: what the sockets noted while it
+  // was down (the kernel notes ENETDOWN on a socket bound to an interface
+  // that is down) is past.
+  bool Ready() {
+    TCanSockets::TakePendingError(sockets_.FrameFd());
+    TCanSockets::TakePendingError(sockets_.ErrorFd());
+    return true;
+  }
   bool SetBitTiming(const TCanLink& link);
   bool WriteWhenRoom(const can_frame& frame);
   bool AwaitConfirmation(const can_frame& frame);
@@ -134,8 +142,8 @@ bool TSocketCanAdapter::BringUp() {
   switch (setup) {
     case TCanSetup::Go:
       w_.RunFacts.InterfaceUpForOthers = true;
-      return true;
-    case TCanSetup::Configure: return Configure(link);
+      return Ready();
+    case TCanSetup::Configure: return Configure(link) && Ready();
     case TCanSetup::NeedsSetup: w_.SetLinkError(leCanNeedsSetup, link.TakesBitTiming() ? 1 : 0); break;
     case TCanSetup::Down:
       w_.SetLinkError(leCanDown);

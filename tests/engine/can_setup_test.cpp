@@ -68,6 +68,10 @@ INSTANTIATE_TEST_SUITE_P(
         TSetupCase{"down_may_not", Controller(false, 500000), false, false, TCanSetup::NeedsSetup},
         // Others had it up earlier in the run: they took it down, they bring it up.
         TSetupCase{"down_after_others_had_it_up", Controller(false, 500000), true, true, TCanSetup::Down},
+        // slcand set the adapter's rate itself; the kernel does not know it.
+        TSetupCase{"up_at_a_rate_set_by_other_means", Controller(true, kCanBitRateUnknown), false, false,
+                   TCanSetup::Go},
+        TSetupCase{"up_at_a_rate_never_told", Controller(true, 0), true, false, TCanSetup::Go},
         TSetupCase{"virtual_up", Virtual(true), false, false, TCanSetup::Go},
         TSetupCase{"virtual_up_for_others", Virtual(true), false, true, TCanSetup::Go},
         TSetupCase{"virtual_down_may_configure", Virtual(false), true, false, TCanSetup::Configure},
