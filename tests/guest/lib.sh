@@ -162,3 +162,17 @@ frames_per_id() {
 data_of() {
   awk -v id="$2" '{ split($3, f, "#") } f[1] == id { print f[2] }' "$1"
 }
+
+# table_counts FILE: "ID COUNT" per identifier of the frames a pellarin
+# table (standard output of --headless) says were sent, ID as candump prints
+# it, sorted by ID as frames_per_id sorts a witness's.  Rows with the same
+# identifier are added up; rows that sent nothing are left out.
+table_counts() {
+  awk -F'\t' 'NR > 1 && $5 > 0 {
+      id = $2; k = index("89ABCDEF", substr(id, 1, 1))
+      if (k > 0) id = (k - 1) substr(id, 2)
+      else if (substr(id, 1, 5) == "00000" && index("01234567", substr(id, 6, 1)) > 0) id = substr(id, 6)
+      n[id] += $5
+    }
+    END { for (id in n) print id, n[id] }' "$1" | sort
+}
