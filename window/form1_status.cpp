@@ -34,7 +34,14 @@ void TForm1::ShowState() {
   if (const std::optional<std::string> text = StatusText(block_)) SetLabelText(Label1, QString::fromLocal8Bit(*text));
 }
 
-void TForm1::ShowErrors() { SetLabelText(Label2, QString::fromLocal8Bit(ErrorText(block_))); }
+void TForm1::ShowErrors() {
+  const QString text = QString::fromLocal8Bit(ErrorText(block_));
+  SetLabelText(Label2, text);
+  // A long text (the command that sets a CAN interface up) runs past the
+  // window's edge: its tooltip has it whole.
+  const QString tip = text == QLatin1String("-/-") ? QString() : text;
+  if (Label2->toolTip() != tip) Label2->setToolTip(tip);
+}
 
 void TForm1::ShowAdapterKindBox(bool running) {
   const bool canInterface = PortIsCanInterface();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -66,6 +67,16 @@ TEST_F(FormCan, ACanInterfaceIsPickedFromTheListAndStartsASocketCanRunAtItsRate)
   EXPECT_EQ(block_.AdapterKind, akSocketCan);
   f.Timer1Timer();
   EXPECT_FALSE(f.ComboBox2->isEnabled());
+  // This machine has no can0 (nor, often, CAN at all): the error line says
+  // which, and its tooltip holds the text whole, however long.
+  ASSERT_TRUE(WaitUntil([&] {
+    f.Timer1Timer();
+    return f.Label2->text() != "-/-";
+  }));
+  EXPECT_TRUE(f.Label2->text() == "-/No such device" ||
+              f.Label2->text() == "no SocketCAN in this kernel (modprobe can-raw)/Address family not supported by protocol")
+      << f.Label2->text().toStdString();
+  EXPECT_EQ(f.Label2->toolTip(), f.Label2->text());
   f.Button2Click();
   f.Timer1Timer();
   EXPECT_FALSE(f.ComboBox2->isEnabled()) << "idle, but still a CAN interface";
