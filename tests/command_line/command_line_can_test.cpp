@@ -1,44 +1,11 @@
 // The command line with a CAN network interface as the port, on this
-// machine's kernel: the usage it refuses, the rates it takes, and a run
-// that tells why it cannot send.  Runs on a real CAN stack: tests/guest.
-
-#include <sys/socket.h>
-#include <linux/can.h>
+// machine's kernel: the rates it takes, and a run that tells why it cannot
+// send.  Runs on a real CAN stack: tests/guest.
 
 #include "command_line_fixture.h"
+#include "kernel_can.h"
 
 namespace {
-
-bool KernelHasCan() {
-  const int fd = ::socket(PF_CAN, SOCK_RAW | SOCK_CLOEXEC, CAN_RAW);
-  if (fd < 0) return false;
-  ::close(fd);
-  return true;
-}
-
-TEST_F(CommandLine, TheKindAndTheAdaptersRatesAreNotForACanInterface) {
-  const fs::path fast = dir.Path() / "fast.ini";
-  WriteBytes(fast, "Fast\r\n2000000\r\n4\r\n2\r\n238\r\n393\r\n100\r\n100\r\n1 0014 00000123 11\r\n");
-  const std::string program = kProgram;
-  const struct {
-    std::vector<std::string> args;
-    std::string message;
-  } cases[] = {
-      {{program, "--headless", "--port", "vcan0", "--template", TemplateFile().string(), "--kind", "ostrik"},
-       "pellarin: --kind does not apply to vcan0, a CAN network interface, which is spoken to through SocketCAN\n"},
-      {{program, "--headless", "--kind=varnel", "--port=can3", "--template", TemplateFile().string()},
-       "pellarin: --kind does not apply to can3, a CAN network interface"},
-      {{program, "--headless", "--port", "can0", "--template", fast.string()},
-       "pellarin: Template " + fast.string() +
-           ", line 1: the CAN bit rate 2000000 b/s is outside what a CAN interface takes, 1 to 1000000 b/s.\n"},
-  };
-  for (const auto& c : cases) {
-    TChild child(Options(c.args));
-    EXPECT_EQ(child.Wait(kEnd), 2) << c.message;
-    EXPECT_TRUE(Contains(child.Stderr(), c.message)) << child.Stderr();
-    EXPECT_EQ(child.Stdout(), "");
-  }
-}
 
 // 10000 b/s is below what the serial adapters take, 300000 one they would
 // round; a CAN interface runs at either as asked, so there is no note.

@@ -5,26 +5,17 @@
 // tested in a guest kernel (tests/guest).
 
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <linux/can.h>
 
+#include "kernel_can.h"
 #include "link_error.h"
 #include "os_message.h"
 #include "worker_fixture.h"
 
 namespace {
-
-bool KernelHasCan() {
-  const int fd = ::socket(PF_CAN, SOCK_RAW | SOCK_CLOEXEC, CAN_RAW);
-  if (fd < 0) return false;
-  ::close(fd);
-  return true;
-}
 
 TEST_F(WorkerFixture, ASocketCanRunSaysWhyItCannotSendAndRetriesUntilStop) {
   std::atomic<int> serialOpens{0};

@@ -176,3 +176,11 @@ table_counts() {
     }
     END { for (id in n) print id, n[id] }' "$1" | sort
 }
+
+# three_frames FILE: a template at 500000 b/s whose three frames all go out:
+# 11-bit 123h every 20 ms (11 22 33), 29-bit 12345h every 50 ms
+# (DE AD BE EF), and 456h at period 0 (01).
+three_frames() {
+  printf '%s\r\n' "Three frames" 500000 4 2 200 393 10 10 "1 0014 00000123 11 22 33" \
+    "1 0032 80012345 DE AD BE EF" "1 0000 00000456 01" >"$1"
+}

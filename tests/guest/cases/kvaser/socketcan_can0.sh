@@ -3,19 +3,7 @@
 # rate: set by root on a can0 that is down, which is put back as it was
 # found at the end; an interface up at another rate is refused and left
 # alone; an ordinary user is told the command that sets it.
-cat >bench.ini <<'T'
-Bench on can0
-500000
-4
-2
-200
-393
-10
-10
-1 0014 00000123 11 22 33
-1 0032 80012345 DE AD BE EF
-1 0000 00000456 01
-T
+three_frames bench.ini
 cp bench.ini /home/bench/bench.ini
 chown bench /home/bench/bench.ini
 can_up can1 500000
@@ -79,10 +67,11 @@ expect_match "can0 is left down" 'state DOWN' "$(ip link show can0)"
 
 # A rate the controller cannot take: refused by the kernel, said so, and
 # not asked again and again.
-sed 's/^500000$/3/' bench.ini >slow.ini
+sed '2s/500000/3/' bench.ini >slow.ini
 out=$("$PELLARIN" --headless --port can0 --template slow.ini --seconds 1 --adapter-log --log-dir . 2>&1 >/dev/null)
 expect_equal "a rate can0 cannot run at: status 1" 1 "$?"
 expect_match "the error says can0 did not take it" 'last error: can0 did not take 3 b/s/' "$out"
+note "a rate can0 cannot run at: $(one_line "$out")"
 expect_equal "and asks the kernel once in the run, not at every attempt" 1 "$(cat ./*.log | grep -c 'SET: BAUD=3b/s')"
 expect_match "the run tried again all the same" '^[2-9]' "$(cat ./*.log | grep -c 'Close can0')"
 expect_match "can0 is left down" 'state DOWN' "$(ip link show can0)"

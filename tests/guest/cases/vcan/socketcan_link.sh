@@ -2,18 +2,7 @@
 # says so, retries, goes on by itself once it is back, and ends with status
 # 0, its counts going on over the gap and matching candump's.  The witness
 # listens on every interface, so that it outlives vcan0.
-cat >bench.ini <<'T'
-Link
-500000
-4
-2
-200
-393
-10
-10
-1 0014 00000123 11 22 33
-1 0032 80012345 DE AD BE EF
-T
+three_frames bench.ini
 
 # run_with_gap NAME TAKE_AWAY BRING_BACK ERROR: a 5-second run on vcan0
 # during which TAKE_AWAY and, a second later, BRING_BACK are done; the

@@ -3,19 +3,7 @@
 # besides, so that every write meets ENOBUFS.  pellarin's frames wait for
 # room: none is dropped and none is counted twice; what comes out of the
 # terminal, once it is read, is what the table counts.
-cat >bench.ini <<'T'
-Queue
-500000
-4
-2
-200
-393
-10
-10
-1 0014 00000123 11 22 33
-1 0032 80012345 DE AD BE EF
-1 0000 00000456 01
-T
+three_frames bench.ini
 socat PTY,link=/tmp/slcan-app,raw,echo=0 PTY,link=/tmp/slcan-dev,raw,echo=0 2>socat.err &
 wait_for_file /tmp/slcan-app && wait_for_file /tmp/slcan-dev ||
   not_ok "socat's terminals" "$(one_line "$(cat socat.err)")"
