@@ -25,6 +25,10 @@ class TAdapterDriver {
   // One CAN frame; true once the adapter confirmed it, the only case in
   // which it counts as sent.
   virtual bool SendFrame(uint32_t canId, const uint8_t* data, uint8_t length) = 0;
+  // Whether a bring-up starts the counts of the run afresh (an adapter
+  // brought up anew), or they go on over the run's attempts, as on a
+  // network interface that comes back under its name.
+  virtual bool CountsFromEachBringUp() const { return true; }
   // Puts the adapter back to rest; run even after a failed bring-up.
   virtual void ShutDown() = 0;
   // Gives the line back; never fails visibly.

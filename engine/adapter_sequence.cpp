@@ -156,11 +156,13 @@ void TC1::RunShutDownSteps() {
 
 bool TC1::InitAdapter() {
   if (!Adapter().BringUp()) return false;
+  const bool countAfresh = Adapter().CountsFromEachBringUp() || !RunFacts.BroughtUp;
+  RunFacts.BroughtUp = true;
   // Each slot's first period counts from here.
   for (uint32_t i = 0; i < Link->MessageCount; ++i) {
     TMessageSlot& slot = Link->Messages[i];
     slot.LastSent = TickNow();
-    slot.SentCount.store(0, std::memory_order_relaxed);
+    if (countAfresh) slot.SentCount.store(0, std::memory_order_relaxed);
   }
   return true;
 }

@@ -29,6 +29,20 @@ std::string BitRateRefusal(int64_t bitRate);
 // the rate it runs at instead ("the CAN bit rate 300000 b/s runs at ...").
 std::string BitRateNote(uint32_t bitRate);
 
+// A CAN network interface may be asked for any rate of classic CAN; its
+// controller takes it or refuses it when it is set up, and an interface
+// without bit timing (vcan) runs at none.
+inline constexpr uint32_t kMinInterfaceBitRate = 1;
+inline constexpr uint32_t kMaxInterfaceBitRate = 1000000;
+
+// Why Start refuses the rate for a port of this kind (a CAN network
+// interface or a serial adapter); "" when it takes it.
+std::string StartBitRateRefusal(int64_t bitRate, bool canInterface);
+
+// The note on a rate the port runs at instead of the one asked for; "" for
+// none (a CAN interface runs at the rate asked for, or refuses it).
+std::string StartBitRateNote(uint32_t bitRate, bool canInterface);
+
 struct TBitTiming {
   int32_t Status = 0;           // 0, or 2 for a bit rate outside 15625..1000000
   uint8_t Payload[3] = {};      // SJW field << 6 | prescaler; two sample-point bytes

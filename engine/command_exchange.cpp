@@ -13,11 +13,6 @@ namespace {
 // Each exchange's private frame and reply areas.
 constexpr std::size_t kAreaSize = 4096;
 
-// Single-byte reads give up on the first that brings nothing back.
-constexpr int kReplyAttempts = 6;
-
-constexpr uint32_t kReplyWaitMs = 100;
-
 // Once a code byte has come, the rest of its frame (length byte included)
 // must follow within this time.  The longest frame takes about 3 ms on the
 // line; without a bound a line that babbles would feed one reply byte by

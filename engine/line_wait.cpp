@@ -9,10 +9,7 @@
 
 #include "serial_port.h"
 
-namespace {
-
-// What is left until the moment, never negative.
-timespec Left(const timespec& until) {
+timespec TimeLeft(const timespec& until) {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   timespec left{until.tv_sec - now.tv_sec, until.tv_nsec - now.tv_nsec};
@@ -24,14 +21,12 @@ timespec Left(const timespec& until) {
   return left;
 }
 
-}  // namespace
-
 TLineWait WaitOnLine(int lineFd, int wakeFd, const timespec& until, int& error) {
   // The line is watched for nothing but its end (POLLHUP and POLLERR come
   // unasked): received bytes wait for the next exchange.
   pollfd watched[2] = {{lineFd, 0, 0}, {wakeFd, POLLIN, 0}};
   for (;;) {
-    const timespec left = Left(until);
+    const timespec left = TimeLeft(until);
     const int ready = ::ppoll(watched, 2, &left, nullptr);
     if (ready < 0) {
       if (errno == EINTR) continue;

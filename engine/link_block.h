@@ -38,6 +38,17 @@ inline constexpr uint8_t akSocketCan = 3;
 // command frame written short or not echoed.
 inline constexpr uint32_t leTxdError = 7;
 
+// SocketCAN interfaces (texts: can_link_error.cpp; the argument as noted).
+inline constexpr uint32_t leCanNoStack = 40;       // the kernel has no CAN_RAW sockets
+inline constexpr uint32_t leCanDown = 41;          // down (ENETDOWN), or taken down by others
+inline constexpr uint32_t leCanNeedsSetup = 42;    // down, and not ours to set up (1: it takes a bit rate)
+inline constexpr uint32_t leCanOtherRate = 43;     // up at another bit rate (that rate)
+inline constexpr uint32_t leCanBusOff = 44;        // found bus-off with no restart of its own to come
+inline constexpr uint32_t leCanSetupRefused = 45;  // the bit timing not taken (OsError says why)
+inline constexpr uint32_t leCanErrorFrame = 46;    // an error frame (its problems, can_error_frame.h)
+inline constexpr uint32_t leCanQueueFull = 47;     // no room in the transmit queue in time
+inline constexpr uint32_t leCanNotConfirmed = 48;  // a frame written but not confirmed in time
+
 struct TMessageSlot {
   std::atomic<uint8_t> Enabled;    // window writes (grid, loader), worker reads every pass
   // The frame itself: identifier, period, data, lengths and rules may be

@@ -72,6 +72,9 @@ class ISerialPort {
 // moment; what every port's WaitIdle comes down to.  error: for Gone.
 TLineWait WaitOnLine(int lineFd, int wakeFd, const timespec& until, int& error);
 
+// What is left until the moment on CLOCK_MONOTONIC, never negative.
+timespec TimeLeft(const timespec& until);
+
 using TPortFactory = std::function<std::unique_ptr<ISerialPort>()>;
 
 // The real serial port on this system.

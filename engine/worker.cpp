@@ -119,6 +119,7 @@ void TC1::RunLink() {
   // Every Start counts from each counter's MIN again; an adapter that comes
   // back within the run carries on where its frames left off.
   for (TSlotWork& work : Slots) work = TSlotWork{};
+  RunFacts = TRunFacts{};
   try {
     RunAttempts();
   } catch (const std::exception& e) {

@@ -128,6 +128,18 @@ class TC1 {
   TTrafficLog Log;
   TFrameLog FrameLog;                 // CLOG in a format of the field's tools
   uint32_t LogBase = 0;               // tick the stamps count from; 0 = not set
+  // What the attempts of the run under way hand on to the next ones;
+  // reset when a run is taken up.
+  struct TRunFacts {
+    bool BroughtUp = false;  // an attempt got through its bring-up
+    // A SocketCAN interface was found up, brought up by others: it is
+    // theirs, and this run never brings it up itself.
+    bool InterfaceUpForOthers = false;
+    // The bit timing the kernel refused for this run's interface (its
+    // errno): not asked for again within the run.
+    uint32_t SetupRefused = 0;
+  };
+  TRunFacts RunFacts;
   // The line of this attempt has hung up or vanished: nothing more can
   // reach the adapter, so the attempt ends and the run loop opens the port
   // afresh, as after a failed open.  Cleared by every open.

@@ -14,22 +14,26 @@ const char* const kHeadlessUsage =
     "       pellarin --template-from RECORDING [--bit-rate N]\n"
     "       pellarin --help\n"
     "\n"
-    "Sends the frames of one template through a serial CAN adapter without a window,\n"
-    "as Start in the window does, until S seconds have passed or SIGINT (Ctrl+C),\n"
-    "SIGTERM or SIGHUP comes, or a stop line (--control); then the adapter is shut\n"
-    "down and the log file written, as Stop does.  A second Ctrl+C (or SIGTERM)\n"
-    "while it winds down ends it at once.  Signals ignored at the start (nohup)\n"
-    "stay ignored; a reader of its output that goes away ends nothing.\n"
+    "Sends the frames of one template through a serial CAN adapter or a SocketCAN\n"
+    "network interface without a window, as Start in the window does, until S\n"
+    "seconds have passed or SIGINT (Ctrl+C), SIGTERM or SIGHUP comes, or a stop line\n"
+    "(--control); then the adapter is shut down and the log file written, as Stop\n"
+    "does.  A second Ctrl+C (or SIGTERM) while it winds down ends it at once.\n"
+    "Signals ignored at the start (nohup) stay ignored; a reader of its output that\n"
+    "goes away ends nothing.\n"
     "\n"
     "  --port PORT      the port as typed into COM: a device path (/dev/ttyUSB0, or a\n"
     "                   stable /dev/serial/by-id/... name) or a bare name under /dev/\n"
     "                   (ttyUSB0); --port \"Virtual adapter\" runs the built-in\n"
-    "                   emulated adapter of the chosen kind\n"
+    "                   emulated adapter of the chosen kind; a CAN network\n"
+    "                   interface by its name (can0, vcan0, slcan0), which the\n"
+    "                   frames are written to through SocketCAN\n"
     "  --template FILE  a template file as the window reads them: bit rate, sample\n"
     "                   point and SJW from its lines 1 to 3, the frames and their\n"
     "                   enable flags from line 8 on; it is never written, and may\n"
     "                   be a pipe (/dev/stdin, <(...))\n"
-    "  --kind KIND      the adapter kind: ostrik (the default) or varnel\n"
+    "  --kind KIND      the adapter kind: ostrik (the default) or varnel; not for a\n"
+    "                   CAN network interface\n"
     "  --seconds S      end after S seconds (fractions allowed); without it the run\n"
     "                   goes on until a signal ends it\n"
     "  --adapter-log    log every command to the adapter and its reply (ALOG)\n"
@@ -119,6 +123,7 @@ std::string Port(const std::string& value, THeadlessOptions& o) {
 std::string Kind(const std::string& value, THeadlessOptions& o) {
   if (value != "ostrik" && value != "varnel") return "the kind is ostrik or varnel";
   o.AdapterKind = value == "varnel" ? 1 : 0;
+  o.KindGiven = true;
   return "";
 }
 

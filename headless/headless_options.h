@@ -18,6 +18,7 @@ struct THeadlessOptions {
   std::string Port;
   std::string TemplatePath;
   uint8_t AdapterKind = 0;  // 0 Ostrik, 1 Varnel
+  bool KindGiven = false;   // --kind was on the command line
   std::optional<double> Seconds;
   bool AdapterLog = false;
   bool CanLog = false;

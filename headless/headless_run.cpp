@@ -13,6 +13,7 @@
 
 #include "bit_timing.h"
 #include "bus_load_text.h"
+#include "can_interface.h"
 #include "files_folder.h"
 #include "headless_options.h"
 #include "link_block.h"
@@ -194,9 +195,16 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
     std::fputs(kHeadlessUsage, stdout);
     return kExitDone;
   }
-  const std::optional<TTemplateRun> run = ReadTemplateRun(options.TemplatePath, error);
+  // Decided here, once: a CAN interface that goes away during the run is
+  // waited for as one.
+  const bool canInterface = IsCanInterfaceName(options.Port);
+  if (canInterface && options.KindGiven)
+    return UsageError("--kind does not apply to " + options.Port +
+                      ", a CAN network interface, which is spoken to through SocketCAN");
+  if (canInterface) options.AdapterKind = akSocketCan;
+  const std::optional<TTemplateRun> run = ReadTemplateRun(options.TemplatePath, error, canInterface);
   if (!run) return Refused(error);
-  if (const std::string note = BitRateNote(run->CanBaud); !note.empty())
+  if (const std::string note = StartBitRateNote(run->CanBaud, canInterface); !note.empty())
     std::fprintf(stderr, "pellarin: note: %s.\n", note.c_str());
   const std::string logFolder = LogFolder(options, error);
   if (logFolder.empty()) return Refused(error);

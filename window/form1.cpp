@@ -166,6 +166,11 @@ void TForm1::ConnectHandlers() {
   ByteEditor1->OnEnd = [this](TByteEditEnd end) { Guarded([&] { ByteEditor1End(end); }, this); };
   // The field's own text, which also changes while it is not a number yet.
   connect(SpinEdit1->findChild<QLineEdit*>(), &QLineEdit::textChanged, this, [this] { ShowBitRateNote(); });
+  // What the port is decides which rates Start takes and whether a kind applies.
+  connect(ComboBox1, &QComboBox::editTextChanged, this, [this] {
+    ShowBitRateNote();
+    ShowAdapterKindBox((block_.Command.load(std::memory_order_acquire) & cmdRun) != 0);
+  });
   ShowBitRateNote();
   Timer1->start();
 }

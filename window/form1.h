@@ -136,8 +136,11 @@ class TForm1 : public QWidget {
   // frames that belong to no template are kept in a new one unasked.
   void CloseUnattended();
 
-  // Where the port list looks for serial devices.
+  // Where the port list looks for serial devices and CAN interfaces.
   std::filesystem::path PortSysRoot = "/sys";
+  // True when the port text names a CAN network interface (can0), which
+  // Start would run through SocketCAN.
+  bool PortIsCanInterface() const;
 
   // The row check boxes, one per loaded slot (tests look at them).
   const std::vector<QCheckBox*>& RowBoxes() const { return rowBoxes_; }
@@ -160,6 +163,9 @@ class TForm1 : public QWidget {
   int32_t CanBaudValue() const;
   // Tells, beside CAN BAUD, the rate the adapter will really run at.
   void ShowBitRateNote();
+  // The adapter kind applies to serial adapters only: its box is disabled
+  // for a CAN interface, and says why.
+  void ShowAdapterKindBox(bool running);
 
   // Status display.
   void ShowState();

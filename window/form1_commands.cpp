@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "bit_timing.h"
+#include "can_interface.h"
 #include "drop_down_combo_box.h"
 #include "error_box.h"
 #include "form1.h"
@@ -40,13 +41,21 @@ QString Sentence(const std::string& clause) {
 
 int32_t TForm1::CanBaudValue() const { return ParseWholeNumber(SpinEdit1->text().toStdString()).value_or(0); }
 
+bool TForm1::PortIsCanInterface() const {
+  return IsCanInterfaceName(ComboBox1->currentText().toLocal8Bit().toStdString(), PortSysRoot);
+}
+
 void TForm1::ShowBitRateNote() {
   const int32_t baud = CanBaudValue();
+  const bool canInterface = PortIsCanInterface();
   QString note;
-  if (!AdapterBitRate(static_cast<uint32_t>(baud)))
-    note = Sentence(BitRateRefusal(baud) + ": Start refuses it");
-  else if (const std::string rounded = BitRateNote(static_cast<uint32_t>(baud)); !rounded.empty())
+  if (const std::string refusal = StartBitRateRefusal(baud, canInterface); !refusal.empty())
+    note = Sentence(refusal + ": Start refuses it");
+  else if (const std::string rounded = StartBitRateNote(static_cast<uint32_t>(baud), canInterface); !rounded.empty())
     note = Sentence(rounded);
+  else if (canInterface)
+    note = QStringLiteral("The CAN bit rate in bit/s: a CAN interface that is down is set to it, one that is up "
+                          "must run at it.");
   else
     note = QStringLiteral("The CAN bit rate in bit/s: %1 divided by a whole number, %2 to %1.")
                .arg(kMaxBitRate)
@@ -60,10 +69,13 @@ void TForm1::Button1Click() {
   // Every text is converted before anything is stored: a field that does
   // not convert leaves the block as it was and starts no run.
   const int32_t baud = CanBaudValue();
+  // Decided here, once: a CAN interface that goes away during the run is
+  // waited for as one.
+  const bool canInterface = PortIsCanInterface();
   // The adapter would never be given a rate outside its range, and would
   // run on at whatever rate it had.
-  if (!AdapterBitRate(static_cast<uint32_t>(baud)))
-    throw std::runtime_error(Sentence(BitRateRefusal(baud)).toStdString());
+  if (const std::string refusal = StartBitRateRefusal(baud, canInterface); !refusal.empty())
+    throw std::runtime_error(Sentence(refusal).toStdString());
   TRunParams params;
   params.PortName = ComboBox1->currentText().toLocal8Bit().toStdString();
   params.CanBaud = static_cast<uint32_t>(baud);
@@ -72,7 +84,7 @@ void TForm1::Button1Click() {
   params.SjwPercent = static_cast<uint32_t>(WholeNumberOf(ComboBox4->currentText()));
   params.AdapterLog = CheckBox1->isChecked();
   params.CanLog = CheckBox2->isChecked();
-  params.AdapterKind = ComboBox2->currentIndex() > 0 ? 1 : 0;
+  params.AdapterKind = canInterface ? akSocketCan : ComboBox2->currentIndex() > 0 ? akVarnel : akOstrik;
   params.LogFormat = CanLogFormat();
   params.PreciseTiming = PreciseTiming1->isChecked();
   PublishRunParams(block_, params);

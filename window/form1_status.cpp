@@ -38,14 +38,31 @@ void TForm1::ShowState() {
   if (const std::optional<std::string> text = StatusText(block_)) SetLabelText(Label1, QString::fromLocal8Bit(*text));
 }
 
-void TForm1::ShowErrors() { SetLabelText(Label2, QString::fromLocal8Bit(ErrorText(block_))); }
+void TForm1::ShowErrors() {
+  const QString text = QString::fromLocal8Bit(ErrorText(block_));
+  SetLabelText(Label2, text);
+  // A long text (the command that sets a CAN interface up) runs past the
+  // window's edge: its tooltip has it whole.
+  const QString tip = text == QLatin1String("-/-") ? QString() : text;
+  if (Label2->toolTip() != tip) Label2->setToolTip(tip);
+}
+
+void TForm1::ShowAdapterKindBox(bool running) {
+  const bool canInterface = PortIsCanInterface();
+  ComboBox2->setEnabled(!running && !canInterface);
+  const QString tip = canInterface ? QStringLiteral("A CAN network interface: the frames go through SocketCAN, "
+                                                    "and no adapter kind applies.")
+                                   : QString();
+  if (ComboBox2->toolTip() != tip) ComboBox2->setToolTip(tip);
+}
 
 void TForm1::ApplyLayout(uint16_t word) {
   const bool running = (word & cmdRun) != 0;
   for (QWidget* control : std::initializer_list<QWidget*>{
-           Label5, Label14, Label8, Label12, Label13, Label6, ComboBox1, ComboBox2, ComboBox3, ComboBox4,
+           Label5, Label14, Label8, Label12, Label13, Label6, ComboBox1, ComboBox3, ComboBox4,
            ComboBox5, SpinEdit1, CheckBox1, CheckBox2, Button1})
     control->setEnabled(!running);
+  ShowAdapterKindBox(running);
   Button2->setEnabled(running);
   if (!running)
     Button3->setEnabled(false);

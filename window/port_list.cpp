@@ -6,6 +6,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "can_interface.h"
 #include "virtual_port.h"
 
 namespace fs = std::filesystem;
@@ -52,37 +53,7 @@ bool Present(const fs::path& entry, TNeeds needs) {
   return needs == TNeeds::Device ? HasDevice(entry) : HasUart(entry);
 }
 
-// Length of the run of digits at the front of text.
-std::size_t DigitRun(std::string_view text) {
-  std::size_t n = 0;
-  while (n < text.size() && std::isdigit(static_cast<unsigned char>(text[n]))) ++n;
-  return n;
-}
-
 }  // namespace
-
-bool NaturalLess(const std::string& a, const std::string& b) {
-  std::string_view x(a), y(b);
-  while (!x.empty() && !y.empty()) {
-    const std::size_t dx = DigitRun(x), dy = DigitRun(y);
-    if (dx > 0 && dy > 0) {
-      // Compare the numbers without converting them: strip leading zeros,
-      // then the longer run is the larger one.
-      std::string_view nx = x.substr(0, dx), ny = y.substr(0, dy);
-      while (nx.size() > 1 && nx.front() == '0') nx.remove_prefix(1);
-      while (ny.size() > 1 && ny.front() == '0') ny.remove_prefix(1);
-      if (nx.size() != ny.size()) return nx.size() < ny.size();
-      if (nx != ny) return nx < ny;
-      x.remove_prefix(dx);
-      y.remove_prefix(dy);
-      continue;
-    }
-    if (x.front() != y.front()) return x.front() < y.front();
-    x.remove_prefix(1);
-    y.remove_prefix(1);
-  }
-  return x.size() < y.size();
-}
 
 std::vector<std::string> SystemSerialPorts(const fs::path& sysRoot) {
   std::vector<std::string> names;
@@ -99,7 +70,9 @@ std::vector<std::string> SystemSerialPorts(const fs::path& sysRoot) {
 
 std::vector<std::string> PortChoices(const fs::path& sysRoot) {
   std::vector<std::string> choices = {kVirtualPortName};
-  const std::vector<std::string> system = SystemSerialPorts(sysRoot);
-  choices.insert(choices.end(), system.begin(), system.end());
+  const std::vector<std::string> serial = SystemSerialPorts(sysRoot);
+  choices.insert(choices.end(), serial.begin(), serial.end());
+  const std::vector<std::string> can = SystemCanInterfaces(sysRoot);
+  choices.insert(choices.end(), can.begin(), can.end());
   return choices;
 }

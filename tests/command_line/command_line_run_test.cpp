@@ -148,6 +148,14 @@ TEST_F(CommandLine, UsageErrorsAndRefusedTemplatesSendNothing) {
       {{program, "--headless", "--port", Port(), "--template", fast.string()},
        "pellarin: Template " + fast.string() +
            ", line 1: the CAN bit rate 2000000 b/s is outside what the adapter takes, 15625 to 1000000 b/s.\n"},
+      // A CAN network interface has no adapter kind, and takes classic CAN's rates.
+      {{program, "--headless", "--port", "vcan0", "--template", TemplateFile().string(), "--kind", "ostrik"},
+       "pellarin: --kind does not apply to vcan0, a CAN network interface, which is spoken to through SocketCAN\n"},
+      {{program, "--headless", "--kind=varnel", "--port=can3", "--template", TemplateFile().string()},
+       "pellarin: --kind does not apply to can3, a CAN network interface"},
+      {{program, "--headless", "--port", "can0", "--template", fast.string()},
+       "pellarin: Template " + fast.string() +
+           ", line 1: the CAN bit rate 2000000 b/s is outside what a CAN interface takes, 1 to 1000000 b/s.\n"},
       {{program, "--headless", "--port", Port(), "--template", (dir.Path() / "none.ini").string()},
        "pellarin: Template " + (dir.Path() / "none.ini").string() + ": there is no such file.\n"},
       {{program, "--headless", "--port", Port(), "--template", dir.Path().string()},

@@ -162,3 +162,25 @@ frames_per_id() {
 data_of() {
   awk -v id="$2" '{ split($3, f, "#") } f[1] == id { print f[2] }' "$1"
 }
+
+# table_counts FILE: "ID COUNT" per identifier of the frames a pellarin
+# table (standard output of --headless) says were sent, ID as candump prints
+# it, sorted by ID as frames_per_id sorts a witness's.  Rows with the same
+# identifier are added up; rows that sent nothing are left out.
+table_counts() {
+  awk -F'\t' 'NR > 1 && $5 > 0 {
+      id = $2; k = index("89ABCDEF", substr(id, 1, 1))
+      if (k > 0) id = (k - 1) substr(id, 2)
+      else if (substr(id, 1, 5) == "00000" && index("01234567", substr(id, 6, 1)) > 0) id = substr(id, 6)
+      n[id] += $5
+    }
+    END { for (id in n) print id, n[id] }' "$1" | sort
+}
+
+# three_frames FILE: a template at 500000 b/s whose three frames all go out:
+# 11-bit 123h every 20 ms (11 22 33), 29-bit 12345h every 50 ms
+# (DE AD BE EF), and 456h at period 0 (01).
+three_frames() {
+  printf '%s\r\n' "Three frames" 500000 4 2 200 393 10 10 "1 0014 00000123 11 22 33" \
+    "1 0032 80012345 DE AD BE EF" "1 0000 00000456 01" >"$1"
+}

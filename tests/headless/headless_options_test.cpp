@@ -30,6 +30,7 @@ TEST(HeadlessOptions, ReadsEveryOptionInEitherForm) {
   EXPECT_EQ(o.Port, "Virtual adapter");
   EXPECT_EQ(o.TemplatePath, "/x/3.ini");
   EXPECT_EQ(o.AdapterKind, 1);
+  EXPECT_TRUE(o.KindGiven);
   ASSERT_TRUE(o.Seconds);
   EXPECT_DOUBLE_EQ(*o.Seconds, 2.5);
   EXPECT_TRUE(o.AdapterLog);
@@ -66,6 +67,8 @@ TEST(HeadlessOptions, DefaultsAreOstrikNoTimeLimitNoLogsAndTheWindowsFolder) {
   std::string error;
   ASSERT_TRUE(ParseHeadlessOptions(kMinimal, o, error)) << error;
   EXPECT_EQ(o.AdapterKind, 0);
+  // Not given: a CAN interface as the port is no usage error then.
+  EXPECT_FALSE(o.KindGiven);
   EXPECT_FALSE(o.Seconds);
   EXPECT_FALSE(o.AdapterLog || o.CanLog);
   EXPECT_FALSE(o.LogDir);

@@ -104,6 +104,22 @@ TEST_F(TemplateRun, RefusesWhatTheWindowRefusesNamingTheFileAndLine) {
   }
 }
 
+TEST_F(TemplateRun, ACanInterfaceTakesEveryRateOfClassicCanAndNoOther) {
+  const std::string label = "Template " + Path();
+  for (const char* rate : {"1", "10000", "33333", "1000000"}) {
+    std::string error;
+    const auto run = ReadTemplateRun(Write(HeadWith(1, rate)), error, true);
+    ASSERT_TRUE(run) << error;
+    EXPECT_EQ(run->CanBaud, static_cast<uint32_t>(std::stoul(rate)));
+  }
+  for (const char* rate : {"0", "-1", "1000001"}) {
+    std::string error;
+    EXPECT_FALSE(ReadTemplateRun(Write(HeadWith(1, rate)), error, true));
+    EXPECT_EQ(error, label + ", line 1: the CAN bit rate " + rate +
+                         " b/s is outside what a CAN interface takes, 1 to 1000000 b/s.");
+  }
+}
+
 TEST_F(TemplateRun, AFileThatIsNotThereIsAFolderOrCannotBeReadIsNamed) {
   std::string error;
   EXPECT_FALSE(ReadTemplateRun(Path(), error));

@@ -63,6 +63,18 @@ TEST(PortList, ChoicesOfferTheVirtualAdapterFirstThenTheDevices) {
   EXPECT_EQ(PortChoices(empty.Path()), std::vector<std::string>{kVirtualPortName});
 }
 
+TEST(PortList, CanInterfacesFollowTheSerialPortsByName) {
+  TFakeSysfs sys;
+  sys.Add("ttyUSB0", true);
+  for (const auto& [name, type] : {std::pair{"vcan0", "280"}, {"can10", "280"}, {"can2", "280"}, {"eth0", "1"},
+                                   {"lo", "772"}}) {
+    fs::create_directories(sys.Root() / "class" / "net" / name);
+    std::ofstream(sys.Root() / "class" / "net" / name / "type") << type << "\n";
+  }
+  EXPECT_EQ(PortChoices(sys.Root()),
+            (std::vector<std::string>{kVirtualPortName, "/dev/ttyUSB0", "can2", "can10", "vcan0"}));
+}
+
 TEST(PortList, DeviceLinksAreFollowed) {
   TFakeSysfs sys;
   const fs::path devices = sys.Root() / "devices";

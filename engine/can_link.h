@@ -1,0 +1,53 @@
+#pragma once
+// A CAN network interface's link as the kernel reports it through
+// rtnetlink (what `ip -details link show can0` prints), and the changes
+// this program makes to it: bit timing, up, down.  Reading is done here
+// directly; libsocketcan, the field's library for the changes, reports a
+// missing attribute on standard error, and a missing one is normal here
+// (vcan has no bit timing, a controller never set up has none yet).
+
+#include <linux/can/netlink.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// A bit rate the kernel reports for an interface whose adapter was set to
+// its rate by other means (slcand -s6), which it does not know: this, or 0.
+inline constexpr uint32_t kCanBitRateUnknown = 0xFFFFFFFFu;
+
+struct TCanLink {
+  bool Up = false;
+  std::string Kind;  // "can" for controllers (can-dev), "vcan", "vxcan", ...
+  // The bit timing the controller is set to; BitTiming.bitrate 0: none set.
+  bool HasBitTimingConst = false;  // it is set as time quanta (not from a fixed list)
+  can_bittiming BitTiming{};
+  uint32_t State = CAN_STATE_STOPPED;  // CAN_STATE_...
+  uint32_t RestartMs = 0;               // 0: no restart after bus-off by itself
+
+  // Controllers have bit timing; vcan and vxcan carry frames at no rate.
+  bool TakesBitTiming() const { return Kind == "can"; }
+  bool RateKnown() const { return BitTiming.bitrate != 0 && BitTiming.bitrate != kCanBitRateUnknown; }
+  // The time quanta of one bit, 0 when the timing is not known as quanta.
+  uint32_t QuantaPerBit() const;
+};
+
+// Reads the link of the interface; 0, or the errno (ENODEV: no such
+// interface).
+int ReadCanLink(const std::string& name, TCanLink& link);
+
+// Takes the attributes of one RTM_NEWLINK message (header included);
+// false when it is not one.
+bool ParseLinkMessage(const void* message, std::size_t length, TCanLink& link);
+
+// The changes, each for an interface that is down, as libsocketcan makes
+// them; 0 or the errno.  SJW in time quanta, 0 for the kernel's choice;
+// sample point in tenths of a percent.
+int SetCanBitTiming(const std::string& name, uint32_t bitRate, uint32_t samplePermille, uint32_t sjw);
+// Puts a timing read earlier back exactly, quanta and all.
+int RestoreCanBitTiming(const std::string& name, const TCanLink& found);
+int StartCanLink(const std::string& name);
+int StopCanLink(const std::string& name);
+
+// True when this process may change links (CAP_NET_ADMIN in effect).
+bool MayConfigureLinks();

@@ -1,0 +1,20 @@
+#include "can_setup.h"
+
+TCanSetup DecideCanSetup(const TCanLink& link, uint32_t bitRate, bool mayConfigure, bool upForOthers) {
+  if (link.Up) {
+    // Without a rate to compare (vcan; an slcan adapter that slcand set to
+    // its rate, which the kernel does not know) the interface is taken as
+    // it is.
+    if (!link.TakesBitTiming() || !link.RateKnown()) return TCanSetup::Go;
+    if (link.BitTiming.bitrate != bitRate) return TCanSetup::OtherRate;
+    if (link.State == CAN_STATE_BUS_OFF && link.RestartMs == 0) return TCanSetup::BusOff;
+    return TCanSetup::Go;
+  }
+  if (upForOthers) return TCanSetup::Down;
+  return mayConfigure ? TCanSetup::Configure : TCanSetup::NeedsSetup;
+}
+
+uint32_t SjwQuanta(uint32_t sjwPercent, uint32_t quantaPerBit) {
+  const uint32_t quanta = (sjwPercent * quantaPerBit + 50) / 100;
+  return quanta == 0 ? 1 : quanta;
+}

@@ -1,0 +1,27 @@
+#pragma once
+// What a run does with the CAN interface it finds at the start of each
+// attempt.  An interface that is up belongs to whoever brought it up and
+// to every program that uses it: it is used as it is, or refused, and
+// never taken down or set anew.  One that is down is set up by this run
+// when it may (CAP_NET_ADMIN), and taken down again at the end, as found.
+
+#include <cstdint>
+
+#include "can_link.h"
+
+enum class TCanSetup {
+  Go,          // up at the template's rate, or up without any rate (vcan)
+  Configure,   // down and ours to set up: bit timing (where it takes one), then up
+  NeedsSetup,  // down, and this program may not set it up: the operator's command
+  Down,        // down after others had it up earlier in this run: theirs to bring up
+  OtherRate,   // up at another bit rate
+  BusOff,      // up, but bus-off with no restart of its own to come
+};
+
+// bitRate: the template's.  upForOthers: an earlier attempt of this run
+// found the interface up without this run's doing.
+TCanSetup DecideCanSetup(const TCanLink& link, uint32_t bitRate, bool mayConfigure, bool upForOthers);
+
+// The SJW in time quanta for a share of the bit in percent: at least one
+// quantum, rounded to the nearest.
+uint32_t SjwQuanta(uint32_t sjwPercent, uint32_t quantaPerBit);

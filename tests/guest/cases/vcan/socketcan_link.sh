@@ -1,0 +1,48 @@
+# The interface goes away during a run, or down, and comes back: the run
+# says so, retries, goes on by itself once it is back, and ends with status
+# 0, its counts going on over the gap and matching candump's.  The witness
+# listens on every interface, so that it outlives vcan0.
+three_frames bench.ini
+
+# run_with_gap NAME TAKE_AWAY BRING_BACK ERROR: a 5-second run on vcan0
+# during which TAKE_AWAY and, a second later, BRING_BACK are done; the
+# error line must show ERROR meanwhile.
+run_with_gap() {
+  vcan_up vcan0
+  witness any "seen-$1"
+  "$PELLARIN" --headless --port vcan0 --template bench.ini --seconds 5 --adapter-log --log-dir . \
+    >"table-$1.tsv" 2>"err-$1.txt" &
+  local run=$!
+  wait_for_line "err-$1.txt" 'Exchange$' 10 && wait_for_count "seen-$1" 10 10
+  $2
+  sleep 1
+  $3
+  wait "$run"
+  local status=$?
+  stop_witnesses
+  expect_equal "$1: the run ends with status 0" 0 "$status"
+  expect_match "$1: the error line says so" "^[0-9.]+ error $4$" "$(cat "err-$1.txt")"
+  expect_match "$1: the run is in Exchange again" "error $4"'.*\|.*Exchange' "$(one_line "$(cat "err-$1.txt")")"
+  expect_equal "$1: the counts go on and match candump's" "$(frames_per_id "seen-$1")" "$(table_counts "table-$1.tsv")"
+  note "$1: $(one_line "$(cat "err-$1.txt")")"
+  ip link del vcan0
+}
+
+run_with_gap removed "ip link del vcan0" "vcan_up vcan0" '-/No such device'
+run_with_gap down "ip link set vcan0 down" "ip link set vcan0 up" 'vcan0 is down/Network is down'
+expect_match "while it was down, nobody but the operator brought it up" 'vcan0 is down' "$(cat ./*.log)"
+
+# Gone at the end: frames due then went unsent, and the status says so.
+vcan_up vcan0
+"$PELLARIN" --headless --port vcan0 --template bench.ini --seconds 3 >table.tsv 2>err.txt &
+run=$!
+wait_for_line err.txt 'Exchange$' 10
+ip link del vcan0
+wait "$run"
+expect_equal "an interface gone at the end: status 3" 3 "$?"
+expect_match "and why" 'the run ended while the link was not in Exchange' "$(cat err.txt)"
+
+# Never there: status 1, with the last error.
+out=$("$PELLARIN" --headless --port vcan7 --template bench.ini --seconds 1 2>&1 >/dev/null)
+expect_equal "an interface that is not there: status 1" 1 "$?"
+expect_match "and why" 'never reached Exchange; last error: -/No such device$' "$out"
