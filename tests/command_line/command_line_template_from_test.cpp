@@ -153,3 +153,78 @@ TEST_F(TemplateFrom, AStandardOutputThatTakesNothingEndsWithStatus1) {
 }
 
 }  // namespace
+
+namespace {
+
+// A template's frame lines by identifier field: the line's first 15
+// characters (flag, period, identifier) and its rule words.
+struct TFrameOfTemplate {
+  std::string Head;
+  std::string Counter;
+  std::string Checksum;  // algorithm and byte, without a data identifier
+};
+
+std::map<std::string, TFrameOfTemplate> FramesOfTemplate(const std::string& text) {
+  static const std::regex counter(R"((counter=\S+))"), checksum(R"(checksum=(\d+:[a-z0-9]+))");
+  std::map<std::string, TFrameOfTemplate> frames;
+  const std::vector<std::string> lines = SplitLines(text);
+  for (std::size_t i = 8; i < lines.size(); ++i) {
+    if (lines[i].size() < 18) continue;
+    TFrameOfTemplate f{lines[i].substr(0, 15), "", ""};
+    std::smatch m;
+    if (std::regex_search(lines[i], m, counter)) f.Counter = m[1];
+    if (std::regex_search(lines[i], m, checksum)) f.Checksum = m[1];
+    frames[lines[i].substr(7, 8)] = f;
+  }
+  return frames;
+}
+
+}  // namespace
+
+// The program's own candump log of the living demonstration template comes
+// back as a template with the same frames, periods and rules (a CRC's data
+// identifier may be another of the 256 that give the same checksums), and
+// that template puts the same bytes on the wire, frame for frame.
+TEST_F(TemplateFrom, TheProgramsOwnCandumpLogOfLivingFramesComesBackAsTheSameTemplate) {
+  const fs::path demo = fs::path(kProgram).parent_path() / "TEMPLATES" / "3.ini";
+  const std::string original = ReadBytes(demo);
+  ASSERT_FALSE(original.empty()) << demo;
+  WriteBytes(TemplateFile(), original);
+  StartEmulator();
+  TChild run(Options(Args({"--seconds", "3", "--can-log", "--log-format", "candump"})));
+  ASSERT_EQ(run.Wait(kEnd), 0) << run.Stderr();
+  const std::vector<TRecordedFrame> firstWire = emulator->Frames();
+  const std::vector<fs::path> logs = LogFilesIn(Logs());
+  ASSERT_EQ(logs.size(), 1u);
+
+  TChild made = Run({"--template-from", logs[0].string()});
+  ASSERT_EQ(made.Wait(kEnd), 0) << made.Stderr();
+  const auto want = FramesOfTemplate(original);
+  const auto got = FramesOfTemplate(made.Stdout());
+  ASSERT_EQ(got.size(), want.size()) << made.Stdout();
+  for (const auto& [id, frame] : want) {
+    SCOPED_TRACE(id);
+    ASSERT_TRUE(got.count(id)) << made.Stdout();
+    // The flag and identifier exactly; the period to the millisecond that
+    // a loaded machine may shift a median of few gaps by.
+    EXPECT_EQ(got.at(id).Head.substr(0, 2) + got.at(id).Head.substr(6), frame.Head.substr(0, 2) + frame.Head.substr(6));
+    const long period = std::stol(frame.Head.substr(2, 4), nullptr, 16);
+    EXPECT_NEAR(std::stol(got.at(id).Head.substr(2, 4), nullptr, 16), period, 1) << got.at(id).Head;
+    EXPECT_EQ(got.at(id).Counter, frame.Counter);
+    EXPECT_EQ(got.at(id).Checksum, frame.Checksum);
+  }
+
+  WriteBytes(TemplateFile(), made.Stdout());
+  StartCase();
+  TChild again(Options(Args({"--seconds", "3"})));
+  ASSERT_EQ(again.Wait(kEnd), 0) << again.Stderr();
+  for (const auto& [id, frame] : want) {
+    SCOPED_TRACE(id);
+    const uint32_t canId = static_cast<uint32_t>(std::stoul(id, nullptr, 16));
+    const TWire first = WireOf(firstWire, canId), second = WireOf(emulator->Frames(), canId);
+    ASSERT_FALSE(first.empty());
+    const std::size_t common = std::min(first.size(), second.size());
+    EXPECT_GE(common, first.size() / 2);
+    for (std::size_t i = 0; i < common; ++i) ASSERT_EQ(second[i].Data, first[i].Data) << "frame " << i;
+  }
+}
