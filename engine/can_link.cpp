@@ -82,14 +82,17 @@ int Talk(TLinkMessage& request, const std::function<void(const nlmsghdr&)>& take
       if (errno == EINTR) continue;
       return errno;
     }
-    int left = static_cast<int>(got);
-    for (auto* h = reinterpret_cast<nlmsghdr*>(reply.data()); NLMSG_OK(h, left); h = NLMSG_NEXT(h, left)) {
-      if (h->nlmsg_type != NLMSG_ERROR) {
-        take(*h);
-        continue;
+    // The messages one after another, each whole within what came.
+    const std::size_t size = static_cast<std::size_t>(got);
+    for (std::size_t at = 0; at + sizeof(nlmsghdr) <= size;) {
+      const auto* h = reinterpret_cast<const nlmsghdr*>(reply.data() + at);
+      if (h->nlmsg_len < sizeof(nlmsghdr) || h->nlmsg_len > size - at) break;
+      if (h->nlmsg_type == NLMSG_ERROR) {
+        if (h->nlmsg_len < NLMSG_LENGTH(sizeof(nlmsgerr))) return EIO;
+        return -static_cast<const nlmsgerr*>(NLMSG_DATA(h))->error;
       }
-      if (h->nlmsg_len < NLMSG_LENGTH(sizeof(nlmsgerr))) return EIO;
-      return -static_cast<const nlmsgerr*>(NLMSG_DATA(h))->error;
+      take(*h);
+      at += NLMSG_ALIGN(h->nlmsg_len);
     }
   }
 }

@@ -89,6 +89,8 @@ bool TSocketCanAdapter::WriteWhenRoom(const can_frame& frame) {
 bool TSocketCanAdapter::AwaitConfirmation(const can_frame& frame) {
   const uint32_t start = TickNow();
   for (;;) {
+    // Also once the link is gone: a frame that went out just before is
+    // confirmed in what the socket still holds.
     if (ReadFrames(&frame)) {
       AdapterLog("RxD: " + CanFrameText(frame));
       return true;
@@ -99,17 +101,25 @@ bool TSocketCanAdapter::AwaitConfirmation(const can_frame& frame) {
       NoteUnlessExplained(leCanNotConfirmed);
       return false;
     }
-    if (!WaitForSockets(POLLIN, static_cast<int>(kEchoBoundMs - elapsed))) return false;
+    WaitForSockets(POLLIN, static_cast<int>(kEchoBoundMs - elapsed));
   }
 }
 
 bool TSocketCanAdapter::ReadFrames(const can_frame* sent) {
   can_frame frame{};
   bool own = false;
+  int errors = 0;
   for (int n = 0; n < kMostFramesPerLook; ++n) {
     const int got = TCanSockets::Receive(sockets_.FrameFd(), frame, own);
-    if (got < 0) NoteSocketError(-got);
-    if (got <= 0) return false;
+    // The kernel tells of the interface going down or away before the
+    // frames queued on the socket, among them perhaps the confirmation
+    // of a frame that did go out: those are read all the same.
+    if (got < 0) {
+      NoteSocketError(-got);
+      if (++errors > 1) return false;
+      continue;
+    }
+    if (got == 0) return false;
     // Only this socket's own frame, confirmed, is the one sent: other
     // nodes may send the same frame.
     if (own && sent && SameFrame(frame, *sent)) return true;
