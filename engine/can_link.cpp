@@ -1,6 +1,5 @@
 #include "can_link.h"
 
-#include <libsocketcan.h>
 #include <linux/capability.h>
 #include <linux/if_link.h>
 #include <linux/netlink.h>
@@ -12,7 +11,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <vector>
+
+#include "link_message.h"
 
 namespace {
 
@@ -63,11 +65,44 @@ void TakeLinkInfo(const rtattr* info, TCanLink& link) {
   }
 }
 
-// libsocketcan's calls give -1 with errno set (mostly); never 0 for a
-// failure.
-int Result(int rc) {
-  if (rc == 0) return 0;
-  return errno != 0 ? errno : EIO;
+int LinkIndex(const std::string& name) { return static_cast<int>(if_nametoindex(name.c_str())); }
+
+// Sends the request and reads the kernel's answers up to its
+// acknowledgement, handing every other message to take; 0, or the errno
+// the kernel (or the socket) answered with.
+int Talk(TLinkMessage& request, const std::function<void(const nlmsghdr&)>& take) {
+  TFd fd(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE));
+  if (fd.Get() < 0) return errno;
+  const std::vector<char>& bytes = request.Bytes();
+  if (::send(fd.Get(), bytes.data(), bytes.size(), 0) < 0) return errno;
+  std::vector<char> reply(kReplySize);
+  for (;;) {
+    const ssize_t got = ::recv(fd.Get(), reply.data(), reply.size(), 0);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    // The messages one after another, each whole within what came.
+    const std::size_t size = static_cast<std::size_t>(got);
+    for (std::size_t at = 0; at + sizeof(nlmsghdr) <= size;) {
+      const auto* h = reinterpret_cast<const nlmsghdr*>(reply.data() + at);
+      if (h->nlmsg_len < sizeof(nlmsghdr) || h->nlmsg_len > size - at) break;
+      if (h->nlmsg_type == NLMSG_ERROR) {
+        if (h->nlmsg_len < NLMSG_LENGTH(sizeof(nlmsgerr))) return EIO;
+        return -static_cast<const nlmsgerr*>(NLMSG_DATA(h))->error;
+      }
+      take(*h);
+      at += NLMSG_ALIGN(h->nlmsg_len);
+    }
+  }
+}
+
+// `ip link set NAME up` or `down`.
+int SetLinkUp(const std::string& name, bool up) {
+  const int index = LinkIndex(name);
+  if (index == 0) return ENODEV;
+  TLinkMessage request(RTM_NEWLINK, NLM_F_REQUEST | NLM_F_ACK, index, up ? IFF_UP : 0, IFF_UP);
+  return Talk(request, [](const nlmsghdr&) {});
 }
 
 }  // namespace
@@ -91,38 +126,27 @@ bool ParseLinkMessage(const void* message, std::size_t length, TCanLink& link) {
 }
 
 int ReadCanLink(const std::string& name, TCanLink& link) {
-  const unsigned index = if_nametoindex(name.c_str());
-  if (index == 0) return errno == ENXIO || errno == 0 ? ENODEV : errno;
-  TFd fd(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE));
-  if (fd.Get() < 0) return errno;
-  struct {
-    nlmsghdr Header;
-    ifinfomsg Info;
-  } request{};
-  request.Header.nlmsg_len = NLMSG_LENGTH(sizeof(ifinfomsg));
-  request.Header.nlmsg_type = RTM_GETLINK;
-  request.Header.nlmsg_flags = NLM_F_REQUEST;
-  request.Header.nlmsg_seq = 1;
-  request.Info.ifi_family = AF_UNSPEC;
-  request.Info.ifi_index = static_cast<int>(index);
-  if (::send(fd.Get(), &request, request.Header.nlmsg_len, 0) < 0) return errno;
+  const int index = LinkIndex(name);
+  if (index == 0) return ENODEV;
+  bool found = false;
+  TLinkMessage request(RTM_GETLINK, NLM_F_REQUEST | NLM_F_ACK, index);
+  const int error = Talk(request, [&](const nlmsghdr& reply) {
+    found = found || ParseLinkMessage(&reply, reply.nlmsg_len, link);
+  });
+  return error != 0 ? error : found ? 0 : EIO;
+}
 
-  std::vector<char> reply(kReplySize);
-  for (;;) {
-    const ssize_t got = ::recv(fd.Get(), reply.data(), reply.size(), 0);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    int left = static_cast<int>(got);
-    for (auto* h = reinterpret_cast<nlmsghdr*>(reply.data()); NLMSG_OK(h, left); h = NLMSG_NEXT(h, left)) {
-      if (h->nlmsg_type == NLMSG_ERROR) {
-        const auto* e = static_cast<const nlmsgerr*>(NLMSG_DATA(h));
-        return e->error != 0 ? -e->error : EIO;
-      }
-      if (ParseLinkMessage(h, h->nlmsg_len, link)) return 0;
-    }
-  }
+int SetCanBitTiming(const std::string& name, const can_bittiming& timing) {
+  const int index = LinkIndex(name);
+  if (index == 0) return ENODEV;
+  TLinkMessage request(RTM_NEWLINK, NLM_F_REQUEST | NLM_F_ACK, index);
+  const std::size_t info = request.Open(IFLA_LINKINFO);
+  request.PutString(IFLA_INFO_KIND, "can");
+  const std::size_t data = request.Open(IFLA_INFO_DATA);
+  request.PutValue(IFLA_CAN_BITTIMING, timing);
+  request.Close(data);
+  request.Close(info);
+  return Talk(request, [](const nlmsghdr&) {});
 }
 
 int SetCanBitTiming(const std::string& name, uint32_t bitRate, uint32_t samplePermille, uint32_t sjw) {
@@ -130,8 +154,7 @@ int SetCanBitTiming(const std::string& name, uint32_t bitRate, uint32_t samplePe
   timing.bitrate = bitRate;
   timing.sample_point = samplePermille;
   timing.sjw = sjw;
-  errno = 0;
-  return Result(can_set_bittiming(name.c_str(), &timing));
+  return SetCanBitTiming(name, timing);
 }
 
 int RestoreCanBitTiming(const std::string& name, const TCanLink& found) {
@@ -145,19 +168,12 @@ int RestoreCanBitTiming(const std::string& name, const TCanLink& found) {
   } else {
     timing.bitrate = found.BitTiming.bitrate;
   }
-  errno = 0;
-  return Result(can_set_bittiming(name.c_str(), &timing));
+  return SetCanBitTiming(name, timing);
 }
 
-int StartCanLink(const std::string& name) {
-  errno = 0;
-  return Result(can_do_start(name.c_str()));
-}
+int StartCanLink(const std::string& name) { return SetLinkUp(name, true); }
 
-int StopCanLink(const std::string& name) {
-  errno = 0;
-  return Result(can_do_stop(name.c_str()));
-}
+int StopCanLink(const std::string& name) { return SetLinkUp(name, false); }
 
 bool MayConfigureLinks() {
   __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};

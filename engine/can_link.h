@@ -1,10 +1,12 @@
 #pragma once
 // A CAN network interface's link as the kernel reports it through
 // rtnetlink (what `ip -details link show can0` prints), and the changes
-// this program makes to it: bit timing, up, down.  Reading is done here
-// directly; libsocketcan, the field's library for the changes, reports a
-// missing attribute on standard error, and a missing one is normal here
-// (vcan has no bit timing, a controller never set up has none yet).
+// this program makes to it (bit timing, up, down), as `ip link` makes
+// them.  Not through libsocketcan: it prints on standard error (the
+// command line's status lines) whenever an attribute is missing, which is
+// normal here (vcan has no bit timing, a controller never set up has no
+// rate yet), and its perror() loses the kernel's errno whenever standard
+// error is not open for reading too (a pipe, a file).
 
 #include <linux/can/netlink.h>
 
@@ -40,9 +42,9 @@ int ReadCanLink(const std::string& name, TCanLink& link);
 // false when it is not one.
 bool ParseLinkMessage(const void* message, std::size_t length, TCanLink& link);
 
-// The changes, each for an interface that is down, as libsocketcan makes
-// them; 0 or the errno.  SJW in time quanta, 0 for the kernel's choice;
-// sample point in tenths of a percent.
+// The changes, the bit timing for an interface that is down; 0 or the
+// errno the kernel answered.  SJW in time quanta, 0 for the kernel's
+// choice; sample point in tenths of a percent.
 int SetCanBitTiming(const std::string& name, uint32_t bitRate, uint32_t samplePermille, uint32_t sjw);
 // Puts a timing read earlier back exactly, quanta and all.
 int RestoreCanBitTiming(const std::string& name, const TCanLink& found);

@@ -15,6 +15,7 @@
 
 #include "can_link.h"
 #include "can_setup.h"
+#include "link_message.h"
 
 namespace {
 
@@ -86,55 +87,11 @@ TEST(CanSetup, SjwIsTheNearestWholeQuantaOfItsShareAndNeverNone) {
   EXPECT_EQ(SjwQuanta(20, 25), 5u);
 }
 
-// An RTM_NEWLINK message as the kernel sends it, attribute by attribute.
-class TLinkMessage {
- public:
-  explicit TLinkMessage(unsigned flags) {
-    bytes_.resize(NLMSG_LENGTH(sizeof(ifinfomsg)));
-    ifinfomsg info{};
-    info.ifi_family = AF_UNSPEC;
-    info.ifi_index = 7;
-    info.ifi_flags = flags;
-    std::memcpy(bytes_.data() + NLMSG_HDRLEN, &info, sizeof info);
-  }
-  void Put(unsigned short type, const void* data, std::size_t size) {
-    const std::size_t at = bytes_.size();
-    bytes_.resize(at + RTA_SPACE(size));
-    rtattr a{static_cast<unsigned short>(RTA_LENGTH(size)), type};
-    std::memcpy(bytes_.data() + at, &a, sizeof a);
-    if (size != 0) std::memcpy(bytes_.data() + at + RTA_LENGTH(0), data, size);
-  }
-  void PutString(unsigned short type, const std::string& text) { Put(type, text.c_str(), text.size() + 1); }
-  template <typename T>
-  void PutValue(unsigned short type, const T& value) {
-    Put(type, &value, sizeof value);
-  }
-  // Everything put between Open and Close goes into one nested attribute.
-  std::size_t Open(unsigned short type) {
-    const std::size_t at = bytes_.size();
-    Put(type, nullptr, 0);
-    return at;
-  }
-  void Close(std::size_t at) {
-    rtattr a{};
-    std::memcpy(&a, bytes_.data() + at, sizeof a);
-    a.rta_len = static_cast<unsigned short>(bytes_.size() - at);
-    std::memcpy(bytes_.data() + at, &a, sizeof a);
-  }
-  std::vector<char> Done() {
-    nlmsghdr h{};
-    h.nlmsg_len = static_cast<uint32_t>(bytes_.size());
-    h.nlmsg_type = RTM_NEWLINK;
-    std::memcpy(bytes_.data(), &h, sizeof h);
-    return bytes_;
-  }
-
- private:
-  std::vector<char> bytes_;
-};
+// An RTM_NEWLINK message as the kernel sends it about a link.
+TLinkMessage Reply(unsigned flags) { return TLinkMessage(RTM_NEWLINK, 0, 7, flags); }
 
 TEST(CanLinkMessage, AControllerGivesItsKindTimingStateAndRestart) {
-  TLinkMessage m(IFF_UP | IFF_RUNNING | IFF_NOARP);
+  TLinkMessage m = Reply(IFF_UP | IFF_RUNNING | IFF_NOARP);
   m.PutString(IFLA_IFNAME, "can0");
   m.PutValue(IFLA_MTU, uint32_t{16});
   const std::size_t linkInfo = m.Open(IFLA_LINKINFO);
@@ -147,7 +104,7 @@ TEST(CanLinkMessage, AControllerGivesItsKindTimingStateAndRestart) {
   m.PutValue(IFLA_CAN_RESTART_MS, uint32_t{100});
   m.Close(data);
   m.Close(linkInfo);
-  const std::vector<char> bytes = m.Done();
+  const std::vector<char> bytes = m.Bytes();
 
   TCanLink link;
   ASSERT_TRUE(ParseLinkMessage(bytes.data(), bytes.size(), link));
@@ -163,11 +120,11 @@ TEST(CanLinkMessage, AControllerGivesItsKindTimingStateAndRestart) {
 }
 
 TEST(CanLinkMessage, AVirtualInterfaceHasNoTimingAndAControllerNeverSetUpNoRate) {
-  TLinkMessage v(0);
+  TLinkMessage v = Reply(0);
   const std::size_t info = v.Open(IFLA_LINKINFO);
   v.PutString(IFLA_INFO_KIND, "vcan");
   v.Close(info);
-  std::vector<char> bytes = v.Done();
+  std::vector<char> bytes = v.Bytes();
   TCanLink link;
   ASSERT_TRUE(ParseLinkMessage(bytes.data(), bytes.size(), link));
   EXPECT_FALSE(link.Up);
@@ -175,14 +132,14 @@ TEST(CanLinkMessage, AVirtualInterfaceHasNoTimingAndAControllerNeverSetUpNoRate)
   EXPECT_FALSE(link.TakesBitTiming());
 
   // The kernel leaves the timing out until one is set.
-  TLinkMessage c(0);
+  TLinkMessage c = Reply(0);
   const std::size_t cInfo = c.Open(IFLA_LINKINFO);
   c.PutString(IFLA_INFO_KIND, "can");
   const std::size_t data = c.Open(IFLA_INFO_DATA);
   c.PutValue(IFLA_CAN_STATE, uint32_t{CAN_STATE_STOPPED});
   c.Close(data);
   c.Close(cInfo);
-  bytes = c.Done();
+  bytes = c.Bytes();
   ASSERT_TRUE(ParseLinkMessage(bytes.data(), bytes.size(), link));
   EXPECT_TRUE(link.TakesBitTiming());
   EXPECT_EQ(link.BitTiming.bitrate, 0u);
@@ -192,12 +149,17 @@ TEST(CanLinkMessage, AVirtualInterfaceHasNoTimingAndAControllerNeverSetUpNoRate)
   EXPECT_FALSE(ParseLinkMessage(bytes.data(), NLMSG_HDRLEN, link));
 }
 
-TEST(CanLinkMessage, ReadsTheLinksOfThisMachine) {
+TEST(CanLinkMessage, ReadsTheLinksOfThisMachineAndTellsTheKernelsAnswer) {
   TCanLink link;
   ASSERT_EQ(ReadCanLink("lo", link), 0);
   EXPECT_TRUE(link.Up);
   EXPECT_FALSE(link.TakesBitTiming());
   EXPECT_EQ(ReadCanLink("nosuchcan7", link), ENODEV);
+  EXPECT_EQ(SetCanBitTiming("nosuchcan7", 500000, 800, 0), ENODEV);
+  // The loopback link has no bit timing to set: the kernel says so (or,
+  // to an ordinary user, that it may not), and lo stays as it is.
+  const int error = SetCanBitTiming("lo", 500000, 800, 0);
+  EXPECT_TRUE(error == EOPNOTSUPP || error == EPERM) << error;
 }
 
 }  // namespace

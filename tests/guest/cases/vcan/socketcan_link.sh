@@ -32,6 +32,31 @@ run_with_gap removed "ip link del vcan0" "vcan_up vcan0" '-/No such device'
 run_with_gap down "ip link set vcan0 down" "ip link set vcan0 up" 'vcan0 is down/Network is down'
 expect_match "while it was down, nobody but the operator brought it up" 'vcan0 is down' "$(cat ./*.log)"
 
+# Down and up again, ten times over, while a frame of period 0 goes out
+# as fast as it can: the frame that went out just before each down is
+# counted, and none twice.
+vcan_up vcan0
+witness any seen-flap
+"$PELLARIN" --headless --port vcan0 --template bench.ini >table-flap.tsv 2>err-flap.txt &
+run=$!
+wait_for_line err-flap.txt 'Exchange$' 10
+for i in 1 2 3 4 5 6 7 8 9 10; do
+  ip link set vcan0 down
+  sleep 0.2
+  ip link set vcan0 up
+  sleep 0.4
+done
+# Ended as Ctrl+C ends it, once it is sending again.
+wait_until 10 sh -c 'tail -n 2 err-flap.txt | grep -q "Exchange$"'
+kill -TERM "$run"
+wait "$run"
+status=$?
+stop_witnesses
+expect_equal "down and up ten times: the run ends with status 0" 0 "$status"
+expect_equal "down and up ten times: the counts match candump's" "$(frames_per_id seen-flap)" "$(table_counts table-flap.tsv)"
+expect_match "down and up ten times: the error line said so" 'error vcan0 is down/Network is down$' "$(cat err-flap.txt)"
+ip link del vcan0
+
 # Gone at the end: frames due then went unsent, and the status says so.
 vcan_up vcan0
 "$PELLARIN" --headless --port vcan0 --template bench.ini --seconds 3 >table.tsv 2>err.txt &
