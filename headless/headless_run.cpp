@@ -11,7 +11,7 @@
 #include <optional>
 #include <utility>
 
-#include "bit_timing.h"
+#include "adapter_kinds.h"
 #include "files_folder.h"
 #include "headless_options.h"
 #include "link_block.h"
@@ -181,9 +181,9 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
     std::fputs(kHeadlessUsage, stdout);
     return kExitDone;
   }
-  const std::optional<TTemplateRun> run = ReadTemplateRun(options.TemplatePath, error);
+  const std::optional<TTemplateRun> run = ReadTemplateRun(options.TemplatePath, error, options.AdapterKind);
   if (!run) return Refused(error);
-  if (const std::string note = BitRateNote(run->CanBaud); !note.empty())
+  if (const std::string note = KindBitRateNote(options.AdapterKind, run->CanBaud); !note.empty())
     std::fprintf(stderr, "pellarin: note: %s.\n", note.c_str());
   const std::string logFolder = LogFolder(options, error);
   if (logFolder.empty()) return Refused(error);

@@ -104,6 +104,21 @@ TEST_F(TemplateRun, RefusesWhatTheWindowRefusesNamingTheFileAndLine) {
   }
 }
 
+TEST_F(TemplateRun, AnSlcanRunTakesTheRatesOfTheSCodesOnly) {
+  std::string error;
+  const auto run = ReadTemplateRun(Write(HeadWith(1, "125000")), error, akSlcan);
+  ASSERT_TRUE(run) << error;
+  EXPECT_EQ(run->CanBaud, 125000u);
+  // 333333 is a rate of the command adapters; slcan has no code for it.
+  EXPECT_TRUE(ReadTemplateRun(Write(HeadWith(1, "333333")), error, akOstrik)) << error;
+  EXPECT_FALSE(ReadTemplateRun(Write(HeadWith(1, "333333")), error, akSlcan));
+  EXPECT_EQ(error, "Template " + Path() +
+                       ", line 1: the CAN bit rate 333333 b/s is none of those slcan adapters take, 10000, 20000, "
+                       "50000, 100000, 125000, 250000, 500000, 800000 and 1000000 b/s (S0 to S8).");
+  EXPECT_FALSE(ReadTemplateRun(Write(HeadWith(1, "750000")), error, akSlcan));
+  EXPECT_NE(error.find("S7 is 800000 b/s"), std::string::npos) << error;
+}
+
 TEST_F(TemplateRun, AFileThatIsNotThereIsAFolderOrCannotBeReadIsNamed) {
   std::string error;
   EXPECT_FALSE(ReadTemplateRun(Path(), error));
