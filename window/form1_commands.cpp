@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "bit_timing.h"
+#include "adapter_kinds.h"
 #include "drop_down_combo_box.h"
 #include "error_box.h"
 #include "form1.h"
@@ -40,17 +40,21 @@ QString Sentence(const std::string& clause) {
 
 int32_t TForm1::CanBaudValue() const { return ParseWholeNumber(SpinEdit1->text().toStdString()).value_or(0); }
 
+uint8_t TForm1::SelectedKind() const {
+  const int index = ComboBox2->currentIndex();
+  return index > 0 ? static_cast<uint8_t>(index) : akOstrik;
+}
+
 void TForm1::ShowBitRateNote() {
   const int32_t baud = CanBaudValue();
+  const uint8_t kind = SelectedKind();
   QString note;
-  if (!AdapterBitRate(static_cast<uint32_t>(baud)))
-    note = Sentence(BitRateRefusal(baud) + ": Start refuses it");
-  else if (const std::string rounded = BitRateNote(static_cast<uint32_t>(baud)); !rounded.empty())
+  if (const std::string refusal = KindBitRateRefusal(kind, baud); !refusal.empty())
+    note = Sentence(refusal + ": Start refuses it");
+  else if (const std::string rounded = KindBitRateNote(kind, static_cast<uint32_t>(baud)); !rounded.empty())
     note = Sentence(rounded);
   else
-    note = QStringLiteral("The CAN bit rate in bit/s: %1 divided by a whole number, %2 to %1.")
-               .arg(kMaxBitRate)
-               .arg(kMinBitRate);
+    note = QString::fromStdString(KindBitRateHint(kind));
   SpinEdit1->setToolTip(note);
   Label8->setToolTip(note);
 }
@@ -60,10 +64,10 @@ void TForm1::Button1Click() {
   // Every text is converted before anything is stored: a field that does
   // not convert leaves the block as it was and starts no run.
   const int32_t baud = CanBaudValue();
-  // The adapter would never be given a rate outside its range, and would
-  // run on at whatever rate it had.
-  if (!AdapterBitRate(static_cast<uint32_t>(baud)))
-    throw std::runtime_error(Sentence(BitRateRefusal(baud)).toStdString());
+  // The adapter would never be given a rate it cannot take, and would run
+  // on at whatever rate it had.
+  if (const std::string refusal = KindBitRateRefusal(SelectedKind(), baud); !refusal.empty())
+    throw std::runtime_error(Sentence(refusal).toStdString());
   TRunParams params;
   params.PortName = ComboBox1->currentText().toLocal8Bit().toStdString();
   params.CanBaud = static_cast<uint32_t>(baud);
@@ -72,7 +76,7 @@ void TForm1::Button1Click() {
   params.SjwPercent = static_cast<uint32_t>(WholeNumberOf(ComboBox4->currentText()));
   params.AdapterLog = CheckBox1->isChecked();
   params.CanLog = CheckBox2->isChecked();
-  params.AdapterKind = ComboBox2->currentIndex() > 0 ? 1 : 0;
+  params.AdapterKind = SelectedKind();
   PublishRunParams(block_, params);
   StoreCommand(block_, kRunValue);
 }
