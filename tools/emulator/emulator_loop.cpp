@@ -77,6 +77,9 @@ void TEmulatorLoop::Run() {
     const int64_t next = NextDeadline();
     if (next >= 0 && next - now <= kPreciseWindowNanos) {
       SleepUntilNanos(next);
+      // Deadlines that keep coming close (a bus's bursts) must not keep the
+      // line from being read.
+      Wait(0);
     } else {
       Wait(next < 0 ? -1 : next - now - kPreciseWindowNanos);
     }
