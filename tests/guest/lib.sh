@@ -1,0 +1,164 @@
+# Helpers for the guest's cases (busybox sh).  A case is a file of
+# tests/guest/cases/<machine>/ that init runs as root, in an empty folder of
+# its own, with these functions defined.  It reports each check as a line:
+#   ok NAME
+#   not ok NAME: why
+# and may add notes, lines beginning with "# ".  After it, init ends every
+# process it left, removes the virtual CAN interfaces and takes the
+# controllers down, so a case starts from a fresh guest and need not tidy up.
+
+IP=/usr/sbin/ip
+PELLARIN=/opt/pellarin/pellarin
+PELLARIN_EMU=/opt/pellarin/pellarin-emu
+TEMPLATES=/opt/pellarin/TEMPLATES
+GUEST_USER=bench
+
+# iproute2's ip: busybox's sh runs its own applet of that name, which cannot
+# set bit timing, even where iproute2's comes first on PATH.
+ip() { "$IP" "$@"; }
+
+ok() { echo "ok $1"; }
+not_ok() { echo "not ok $1: $2"; }
+note() { echo "# $*"; }
+
+# A command's output for a result line: one line, not too long.
+one_line() { printf '%s' "$1" | tr '\n' '|' | cut -c1-300; }
+
+# expect NAME COMMAND...: ok when COMMAND succeeds.
+expect() {
+  local name=$1 out status
+  shift
+  out=$("$@" 2>&1)
+  status=$?
+  if [ "$status" -eq 0 ]; then ok "$name"; else not_ok "$name" "$* ended with status $status: $(one_line "$out")"; fi
+}
+
+# expect_refused NAME PATTERN COMMAND...: ok when COMMAND fails and says
+# something that matches PATTERN (grep -E).
+expect_refused() {
+  local name=$1 pattern=$2 out status
+  shift 2
+  out=$("$@" 2>&1)
+  status=$?
+  if [ "$status" -eq 0 ]; then
+    not_ok "$name" "$* succeeded: $(one_line "$out")"
+  elif printf '%s\n' "$out" | grep -qE -e "$pattern"; then
+    ok "$name"
+  else
+    not_ok "$name" "$* failed (status $status) without /$pattern/: $(one_line "$out")"
+  fi
+}
+
+# expect_equal NAME EXPECTED ACTUAL
+expect_equal() {
+  if [ "$2" = "$3" ]; then ok "$1"; else not_ok "$1" "expected \"$2\", got \"$(one_line "$3")\""; fi
+}
+
+# expect_match NAME PATTERN TEXT: ok when a line of TEXT matches PATTERN
+# (grep -E).
+expect_match() {
+  if printf '%s\n' "$3" | grep -qE -e "$2"; then ok "$1"; else not_ok "$1" "no /$2/ in: $(one_line "$3")"; fi
+}
+
+# wait_until SECONDS COMMAND...: runs COMMAND every 0.1 s until it succeeds;
+# fails when SECONDS have passed first.
+wait_until() {
+  local tries=$(($1 * 10))
+  shift
+  until "$@" >/dev/null 2>&1; do
+    tries=$((tries - 1))
+    [ "$tries" -gt 0 ] || return 1
+    sleep 0.1
+  done
+}
+
+# wait_for_file FILE [SECONDS]
+wait_for_file() { wait_until "${2:-10}" test -e "$1"; }
+
+# wait_for_line FILE PATTERN [SECONDS]: until a line of FILE matches
+# PATTERN (grep -E).
+wait_for_line() { wait_until "${3:-10}" grep -qE -e "$2" "$1"; }
+
+# wait_for_count FILE N [SECONDS]: until FILE has N lines (a witness, N
+# frames).
+wait_for_count() { wait_until "${3:-10}" has_lines "$1" "$2"; }
+has_lines() { [ "$(wc -l <"$1")" -ge "$2" ]; }
+
+# wait_listening PID [SECONDS]: until the process has a socket and sleeps,
+# that is, has set itself up and waits for traffic (candump, slcanpty).
+wait_listening() { wait_until "${2:-10}" is_listening "$1"; }
+is_listening() {
+  ls -l "/proc/$1/fd" 2>/dev/null | grep -q 'socket:' &&
+    [ "$(sed 's/.*) //' "/proc/$1/stat" | cut -d' ' -f1)" = S ]
+}
+
+# as_user COMMAND...: runs COMMAND as the unprivileged user (no
+# capabilities, HOME=/home/bench).
+as_user() {
+  local command=$1
+  shift
+  [ "$command" = ip ] && command=$IP
+  # After "--", su takes no more options of its own from COMMAND's.
+  su -s /bin/sh -c 'exec "$0" "$@"' -- "$GUEST_USER" "$command" "$@"
+}
+
+# vcan_up NAME: a new virtual CAN interface, up.
+vcan_up() { ip link add dev "$1" type vcan && ip link set "$1" up; }
+
+# can_up DEV BITRATE: a controller set to BITRATE and brought up.
+can_up() {
+  ip link set "$1" down && ip link set "$1" type can bitrate "$2" && ip link set "$1" up
+}
+
+# witness IFACE FILE [CANDUMP OPTIONS...]: candump -L on IFACE into FILE, in
+# the background; returns once it listens, so no frame sent after it is
+# missed.  stop_witnesses ends them all once they have caught up (every
+# frame that reached their sockets written to their files), then waits until
+# their files are complete.  Each line of FILE: (seconds) IFACE ID#DATA, ID
+# in upper-case hexadecimal, 3 digits for 11-bit and 8 for 29-bit frames.
+WITNESSES=""
+witness() {
+  local iface=$1 file=$2
+  shift 2
+  # A receive buffer of 8 MiB: with the default, candump under emulation
+  # drops about half of a flood of 3000 frames.
+  candump -L -r 8388608 "$@" "$iface" >"$file" 2>"$file.err" &
+  WITNESSES="$WITNESSES $!:$file"
+  wait_listening $! || not_ok "candump on $iface" "it never started to listen: $(one_line "$(cat "$file.err")")"
+}
+stop_witnesses() {
+  local w
+  for w in $WITNESSES; do
+    # Under emulation candump can lag far behind a fast sender: ended at
+    # once, it would leave the frames still queued on its socket unwritten.
+    wait_until 30 caught_up "${w%%:*}" "${w#*:}" ||
+      note "candump into ${w#*:} was still busy after 30 s"
+    kill -TERM "${w%%:*}" 2>/dev/null
+  done
+  for w in $WITNESSES; do wait "${w%%:*}" 2>/dev/null; done
+  WITNESSES=""
+}
+# A witness has caught up when it sleeps (its socket has nothing to read:
+# a frame arriving wakes it) and its file no longer grows.
+caught_up() {
+  local before
+  before=$(wc -c <"$2")
+  sleep 0.2
+  is_listening "$1" && [ "$(wc -c <"$2")" = "$before" ]
+}
+
+# count_frames FILE ID: how many frames of identifier ID the witness saw.
+count_frames() {
+  awk -v id="$2" '{ split($3, f, "#") } f[1] == id { n++ } END { print n + 0 }' "$1"
+}
+
+# frames_per_id FILE: "ID COUNT" for each identifier seen, sorted by ID.
+frames_per_id() {
+  awk '{ split($3, f, "#"); n[f[1]]++ } END { for (id in n) print id, n[id] }' "$1" | sort
+}
+
+# data_of FILE ID: the data of each frame of identifier ID, one a line, in
+# the order seen.
+data_of() {
+  awk -v id="$2" '{ split($3, f, "#") } f[1] == id { print f[2] }' "$1"
+}
