@@ -8,6 +8,8 @@
 std::vector<TFigure> RunThroughputBench(const TBenchOptions& options);
 // Counters and checksums against the bare exchange: the four-slot rounds alone.
 std::vector<TFigure> RunRulesBench(const TBenchOptions& options);
+// Four slots through an slcan adapter against the bare exchange of the same emulator.
+std::vector<TFigure> RunSlcanBench(const TBenchOptions& options);
 // The transmit loop waiting for its next frame against spinning: CPU and period accuracy.
 std::vector<TFigure> RunWaitBench(const TBenchOptions& options);
 std::vector<TFigure> RunLogMemoryBench(const TBenchOptions& options);

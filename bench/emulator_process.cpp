@@ -11,10 +11,12 @@ constexpr std::chrono::seconds kEndWait{60};
 
 }  // namespace
 
-TEmulatorProcess::TEmulatorProcess(bool lineModel, const std::string& recordPath) {
+TEmulatorProcess::TEmulatorProcess(bool lineModel, const std::string& recordPath,
+                                   const std::vector<std::string>& more) {
   TChildOptions options;
   options.Argv = {PELLARIN_EMU_PATH, "--record", recordPath};
   if (lineModel) options.Argv.emplace_back("--line-model");
+  options.Argv.insert(options.Argv.end(), more.begin(), more.end());
   child_ = std::make_unique<TChild>(options);
   // The first line it prints names the device to open.
   if (!child_->AwaitOutput(false, "\n", kStartWait)) throw std::runtime_error("pellarin-emu did not name its device");

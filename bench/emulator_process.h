@@ -7,14 +7,16 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "child_process.h"
 
 class TEmulatorProcess {
  public:
   // Starts pellarin-emu and waits for the device it offers.  The recording
-  // goes to recordPath.  Throws on failure.
-  TEmulatorProcess(bool lineModel, const std::string& recordPath);
+  // goes to recordPath; more holds further arguments (--kind slcan).
+  // Throws on failure.
+  TEmulatorProcess(bool lineModel, const std::string& recordPath, const std::vector<std::string>& more = {});
   ~TEmulatorProcess();
   TEmulatorProcess(const TEmulatorProcess&) = delete;
   TEmulatorProcess& operator=(const TEmulatorProcess&) = delete;

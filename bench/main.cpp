@@ -1,6 +1,6 @@
 // pellarin_bench: the benchmarks, run on demand (bench/run), printed as one
 // table of figures beside their targets.
-//   pellarin_bench [--quick] [--verbose] [throughput|wait|logmem|flush|rules|template ...]
+//   pellarin_bench [--quick] [--verbose] [throughput|wait|logmem|flush|rules|template|slcan ...]
 //   pellarin_bench [--quick] [--verbose] soak [minutes]
 //   pellarin_bench [--quick] [--verbose] virtual [minutes]
 
@@ -22,17 +22,19 @@ namespace {
 using TBench = std::function<std::vector<TFigure>(const TBenchOptions&)>;
 
 const char* const kUsage =
-    "usage: pellarin_bench [--quick] [--verbose] [throughput|wait|logmem|flush|rules|template ...]\n"
+    "usage: pellarin_bench [--quick] [--verbose] [throughput|wait|logmem|flush|rules|template|slcan ...]\n"
     "       pellarin_bench [--quick] [--verbose] soak [minutes]      (default 10 minutes)\n"
     "       pellarin_bench [--quick] [--verbose] virtual [minutes]   (default 10 minutes)\n"
     "Without names every benchmark but the soak and the virtual adapter's runs (rules: the four-slot\n"
-    "rounds of throughput alone; period: the same as wait).  --quick cuts every duration to a few\n"
-    "seconds (the virtual adapter's to 20, the recording of an hour to 4 minutes).\n";
+    "rounds of throughput alone; slcan: throughput's slcan rounds alone; period: the same as wait).\n"
+    "--quick cuts every duration to a few seconds (the virtual adapter's to 20, the recording of an\n"
+    "hour to 4 minutes).\n";
 
 const std::vector<std::pair<std::string, TBench>>& Benches() {
   static const std::vector<std::pair<std::string, TBench>> benches = {
       {"throughput", RunThroughputBench}, {"wait", RunWaitBench}, {"logmem", RunLogMemoryBench},
       {"flush", RunFlushBench},           {"rules", RunRulesBench}, {"period", RunWaitBench},
+      {"slcan", RunSlcanBench},
       {"soak", RunSoakBench},             {"virtual", RunVirtualBench}, {"template", RunTemplateBench},
   };
   return benches;
@@ -45,10 +47,10 @@ const TBench* Find(const std::string& name) {
 }
 
 // Left out of the default set: the long runs, and what another benchmark
-// measures already (rules: throughput's four-slot rounds; period: wait, by
-// its older name).
+// measures already (rules and slcan: throughput's four-slot rounds; period:
+// wait, by its older name).
 bool OnlyOnRequest(const std::string& name) {
-  return name == "soak" || name == "virtual" || name == "rules" || name == "period";
+  return name == "soak" || name == "virtual" || name == "rules" || name == "period" || name == "slcan";
 }
 
 bool ParseMinutes(const std::string& text, double& minutes) {

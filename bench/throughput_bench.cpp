@@ -37,6 +37,10 @@ struct TCeiling {
 TCeiling LineCeiling() { return {kLineLimit, "the line's"}; }
 TCeiling TickCeiling() { return {kTickLimit, "one slot's tick ceiling of"}; }
 
+// The same for the kind (ak...): slcan's line runs at 115200 baud, and an
+// 8-byte frame is a 22-byte frame line and the 2-byte z: 2083 us.
+double LineLimit(uint8_t kind) { return kind == akSlcan ? 115200.0 / 10.0 / 24.0 : kLineLimit; }
+
 // Each frame of the example: byte 1 counts 0..14 in its low four
 // bits, byte 0 is a CRC over data identifier 1234h and bytes 1 to 7.
 TFrameRules CounterAndCrc() {
@@ -80,9 +84,10 @@ uint64_t MisbuiltFrames(const TWorkerRun& run, std::size_t slots) {
 }
 
 // Enabled slots of period 0 with eight data bytes and the given rules each, logs off.
-TRate MeasureRate(bool lineModel, int slots, double seconds, const TFrameRules& rules = {}) {
+TRate MeasureRate(bool lineModel, int slots, double seconds, const TFrameRules& rules = {}, uint8_t kind = akOstrik) {
   TRunSpec plan;
   plan.LineModel = lineModel;
+  plan.Kind = kind;
   for (int i = 0; i < slots; ++i) {
     plan.Slots.push_back({0x123u + static_cast<uint32_t>(i), 0, 8});
     plan.Slots.back().Rules = rules;
@@ -172,7 +177,7 @@ void Tally(TTally& tally, const TRate& rate, int rounds) {
 // figure is the mean of a worker's rates over the mean of the bare
 // exchange's.
 std::vector<TFigure> BareRatioFigures(const std::vector<TContestant>& contestants, int slots, double limit,
-                                      const TBenchOptions& options) {
+                                      const TBenchOptions& options, uint8_t kind = akOstrik) {
   // Six rounds: the three contestants run in every order once.
   const int rounds = options.Quick ? 2 : 6;
   const double seconds = options.Quick ? 1.5 : 4;
@@ -183,13 +188,13 @@ std::vector<TFigure> BareRatioFigures(const std::vector<TContestant>& contestant
   double bare = 0, longestBareUs = 0;
   InTurns(rounds, contestants.size() + 1, [&](int round, std::size_t which) {
     if (which == contestants.size()) {
-      const TBareExchange run = MeasureBareExchange(true, seconds);
+      const TBareExchange run = MeasureBareExchange(true, seconds, kind);
       bare += run.PerSecond / rounds;
       longestBareUs = std::max(longestBareUs, run.LongestUs);
       if (options.Verbose) std::printf("Round %d: bare exchange %.0f/s\n", round + 1, run.PerSecond);
       return;
     }
-    const TRate rate = MeasureRate(true, slots, seconds, contestants[which].Rules);
+    const TRate rate = MeasureRate(true, slots, seconds, contestants[which].Rules, kind);
     Tally(tallies[which], rate, rounds);
     if (options.Verbose)
       std::printf("Round %d: %s %.0f/s\n", round + 1, contestants[which].Name.c_str(), rate.PerSecond);
@@ -204,9 +209,10 @@ std::vector<TFigure> BareRatioFigures(const std::vector<TContestant>& contestant
                    Fixed(t.LongestGapUs / 1e3, 1) + " ms; last round's " + t.CpuWait + t.Faults;
     if (!t.Faults.empty()) ratio.Holds = false;
     figures.push_back(ratio);
-    TFigure line = Shown(contestants[k].Name + " / line", t.PerSecond / kLineLimit, 3, "",
-                         "bare exchange " + Fixed(bare / kLineLimit, 3));
-    line.Detail = "the same rounds, over the line's " + Fixed(kLineLimit, 0) + " frames/s";
+    const double lineLimit = LineLimit(kind);
+    TFigure line = Shown(contestants[k].Name + " / line", t.PerSecond / lineLimit, 3, "",
+                         "bare exchange " + Fixed(bare / lineLimit, 3));
+    line.Detail = "the same rounds, over the line's " + Fixed(lineLimit, 0) + " frames/s";
     figures.push_back(line);
   }
   return figures;
@@ -216,6 +222,13 @@ const std::vector<TContestant>& FourSlotContestants() {
   static const std::vector<TContestant> contestants = {
       {"Line throughput, 4 slots", {}},
       {"Line throughput, 4 slots with counter and crc8h2f", CounterAndCrc()}};
+  return contestants;
+}
+
+// The four slots through an slcan adapter (z after each frame), against the
+// bare exchange of the same emulator: a frame line and its z.
+const std::vector<TContestant>& SlcanContestants() {
+  static const std::vector<TContestant> contestants = {{"Line throughput through slcan, 4 slots", {}}};
   return contestants;
 }
 
@@ -233,9 +246,14 @@ std::vector<TFigure> RunThroughputBench(const TBenchOptions& options) {
   std::vector<TFigure> figures = {
       RateFigure("Line throughput, 1 slot / its tick ceiling", true, 1, 0.97, TickCeiling(), options)};
   for (TFigure& f : BareRatioFigures(FourSlotContestants(), 4, 0.99, options)) figures.push_back(f);
+  for (TFigure& f : RunSlcanBench(options)) figures.push_back(f);
   figures.push_back(RateFigure("Software headroom, 1 slot / its tick ceiling", false, 1, 0.97, TickCeiling(), options));
   figures.push_back(RateFigure("Software headroom, 16 slots / line", false, 16, 5, LineCeiling(), options));
   return figures;
+}
+
+std::vector<TFigure> RunSlcanBench(const TBenchOptions& options) {
+  return BareRatioFigures(SlcanContestants(), 4, 0.99, options, akSlcan);
 }
 
 // The cost of counters and checksums alone: the four-slot rounds.

@@ -12,6 +12,7 @@
 #include "command_exchange.h"
 #include "cpu_wait.h"
 #include "frame_record.h"
+#include "slcan_protocol.h"
 #include "thread_cpu.h"
 #include "worker.h"
 
@@ -42,10 +43,17 @@ uint32_t IdKey(uint32_t canId) {
 
 }  // namespace
 
+std::vector<std::string> EmulatorKindArguments(uint8_t kind) {
+  if (kind == akSlcan) return {"--kind", "slcan"};
+  if (kind == akVarnel) return {"--kind", "varnel"};
+  return {};
+}
+
 void SleepSeconds(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
 
 TWorkerRun::TWorkerRun(const TRunSpec& plan)
     : block_(std::make_unique<TLinkBlock>()),
+      kind_(plan.Kind),
       adapterLog_(plan.AdapterLog),
       canLog_(plan.CanLog),
       preciseTiming_(plan.PreciseTiming) {
@@ -67,7 +75,8 @@ TWorkerRun::TWorkerRun(const TRunSpec& plan)
     if (!slotOfId_.emplace(IdKey(s.CanId), index).second)
       throw std::invalid_argument("two slots go out with the same identifier");
   }
-  emulator_ = std::make_unique<TEmulatorProcess>(plan.LineModel, (Folder() / kRecordName).string());
+  emulator_ = std::make_unique<TEmulatorProcess>(plan.LineModel, (Folder() / kRecordName).string(),
+                                                 EmulatorKindArguments(plan.Kind));
   // A worker that has not quite ended yet bears the same name.
   const std::set<pid_t> earlier = ThreadsNamed(kWorkerThreadName);
   auto* worker = new TC1(true);
@@ -103,6 +112,7 @@ void TWorkerRun::Start() {
   p.AdapterLog = adapterLog_;
   p.CanLog = canLog_;
   p.PreciseTiming = preciseTiming_;
+  p.AdapterKind = kind_;
   PublishRunParams(*block_, p);
   block_->Command.store(cmdAlive | cmdRun, std::memory_order_release);
   if (!WaitUntil([&] { return block_->State.load() == lsExchange; }))
@@ -162,14 +172,30 @@ void TWorkerRun::ForEachWireFrame(const std::function<void(const TWireFrame&)>& 
   while (std::getline(in, line)) {
     const std::optional<TRecordedFrame> frame = ParseFrameRecord(line);
     if (!frame) throw std::runtime_error("a malformed recording line: " + line);
-    const std::vector<uint8_t>& b = frame->Bytes;
-    if (b.size() < 6 || b[0] != kCanFrameCode) continue;
-    const auto slot = slotOfId_.find(uint32_t{b[2]} << 24 | uint32_t{b[3]} << 16 | uint32_t{b[4]} << 8 | b[5]);
+    uint32_t key = 0;
+    if (!WireFrameOf(*frame, key, wire.Data)) continue;
+    const auto slot = slotOfId_.find(key);
     wire.Slot = slot == slotOfId_.end() ? -1 : slot->second;
     wire.Nanos = frame->Nanos;
-    wire.Data.assign(b.begin() + 6, b.end());
     visit(wire);
   }
+}
+
+bool TWorkerRun::WireFrameOf(const TRecordedFrame& frame, uint32_t& key, std::vector<uint8_t>& data) const {
+  const std::vector<uint8_t>& b = frame.Bytes;
+  if (kind_ == akSlcan) {
+    // A frame line without its CR.
+    const std::string text(b.begin(), b.end());
+    const std::optional<TSlcanFrame> parsed = ParseSlcanFrame(text.substr(0, text.empty() ? 0 : text.size() - 1));
+    if (!parsed) return false;
+    key = IdKey(parsed->Extended ? parsed->Id | 0x80000000u : parsed->Id);
+    data.assign(parsed->Data.begin(), parsed->Data.begin() + parsed->Length);
+    return true;
+  }
+  if (b.size() < 6 || b[0] != kCanFrameCode) return false;
+  key = uint32_t{b[2]} << 24 | uint32_t{b[3]} << 16 | uint32_t{b[4]} << 8 | b[5];
+  data.assign(b.begin() + 6, b.end());
+  return true;
 }
 
 void TWorkerRun::ForEachCanFrame(const std::function<void(int slot, int64_t nanos)>& visit) const {

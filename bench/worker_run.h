@@ -15,6 +15,7 @@
 
 #include "emulator_process.h"
 #include "frame_content.h"
+#include "frame_record.h"
 #include "link_block.h"
 #include "test_dir.h"
 #include "wake_margin.h"
@@ -29,6 +30,7 @@ struct TSlotSpec {
 
 struct TRunSpec {
   std::vector<TSlotSpec> Slots;
+  uint8_t Kind = akOstrik;  // of the adapter and the emulator: ak...
   bool LineModel = false;
   bool AdapterLog = false;
   bool CanLog = false;
@@ -87,10 +89,15 @@ class TWorkerRun {
   std::vector<std::string> SequenceProblems() const;
 
  private:
+  // A recorded command that is a CAN frame: its identifier as the key of
+  // slotOfId_, and its data bytes.
+  bool WireFrameOf(const TRecordedFrame& frame, uint32_t& key, std::vector<uint8_t>& data) const;
+
   TTestDir folder_;
   std::unique_ptr<TLinkBlock> block_;
   std::unique_ptr<TEmulatorProcess> emulator_;
-  std::unordered_map<uint32_t, int> slotOfId_;  // the four identifier bytes as sent
+  std::unordered_map<uint32_t, int> slotOfId_;  // the four identifier bytes of the command adapters' form
+  uint8_t kind_ = akOstrik;
   bool adapterLog_ = false;
   bool canLog_ = false;
   bool preciseTiming_ = false;
@@ -105,3 +112,6 @@ class TWorkerRun {
 };
 
 void SleepSeconds(double seconds);
+
+// What pellarin-emu is told of the adapter kind (ak...).
+std::vector<std::string> EmulatorKindArguments(uint8_t kind);

@@ -37,17 +37,6 @@ std::string BitRateNote(uint32_t bitRate) {
          std::to_string(kMaxBitRate / bitRate) + ")";
 }
 
-std::string StartBitRateRefusal(int64_t bitRate, bool canInterface) {
-  if (!canInterface) return AdapterBitRate(static_cast<uint32_t>(bitRate)) ? "" : BitRateRefusal(bitRate);
-  if (bitRate >= kMinInterfaceBitRate && bitRate <= kMaxInterfaceBitRate) return "";
-  return "the CAN bit rate " + std::to_string(bitRate) + " b/s is outside what a CAN interface takes, " +
-         std::to_string(kMinInterfaceBitRate) + " to " + std::to_string(kMaxInterfaceBitRate) + " b/s";
-}
-
-std::string StartBitRateNote(uint32_t bitRate, bool canInterface) {
-  return canInterface ? "" : BitRateNote(bitRate);
-}
-
 TBitTiming ComputeBitTiming(uint32_t bitRate, uint32_t samplePoint, uint32_t sjw) {
   TBitTiming timing;
   if (!AdapterBitRate(bitRate)) {

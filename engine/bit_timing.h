@@ -35,14 +35,6 @@ std::string BitRateNote(uint32_t bitRate);
 inline constexpr uint32_t kMinInterfaceBitRate = 1;
 inline constexpr uint32_t kMaxInterfaceBitRate = 1000000;
 
-// Why Start refuses the rate for a port of this kind (a CAN network
-// interface or a serial adapter); "" when it takes it.
-std::string StartBitRateRefusal(int64_t bitRate, bool canInterface);
-
-// The note on a rate the port runs at instead of the one asked for; "" for
-// none (a CAN interface runs at the rate asked for, or refuses it).
-std::string StartBitRateNote(uint32_t bitRate, bool canInterface);
-
 struct TBitTiming {
   int32_t Status = 0;           // 0, or 2 for a bit rate outside 15625..1000000
   uint8_t Payload[3] = {};      // SJW field << 6 | prescaler; two sample-point bytes

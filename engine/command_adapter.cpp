@@ -9,7 +9,7 @@ class TCommandAdapter : public TAdapterDriver {
  public:
   explicit TCommandAdapter(TC1& worker) : w_(worker) {}
 
-  void Open() override { w_.OpenSerialLine(); }
+  void Open() override { w_.OpenSerialLine(kCommandLineBaud, kFlagBinary); }
   bool BringUp() override { return w_.RunBringUpSteps(); }
   bool SendFrame(uint32_t canId, const uint8_t* data, uint8_t length) override {
     return w_.SendCommand(canId, kCanFrameCode, data, length);

@@ -8,3 +8,7 @@
 #include "adapter_driver.h"
 
 std::unique_ptr<TAdapterDriver> MakeCommandAdapter(TC1& worker);
+
+// Their serial line: 833333 baud, DTR and RTS low until the bring-up
+// drives them.
+inline constexpr uint32_t kCommandLineBaud = 833333;

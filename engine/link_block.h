@@ -37,6 +37,13 @@ inline constexpr uint8_t akSocketCan = 3;
 // The adapter-level error codes of LinkError (texts: link_error.h).  7: a
 // command frame written short or not echoed.
 inline constexpr uint32_t leTxdError = 7;
+// slcan: a command the adapter refused with BEL (the argument: the command,
+// PackCommand), a frame it refused, a command it left unanswered, a CAN bit
+// rate with no S code (the argument: the rate).
+inline constexpr uint32_t leSlcanRefused = 20;
+inline constexpr uint32_t leSlcanFrameRefused = 21;
+inline constexpr uint32_t leSlcanNoAnswer = 22;
+inline constexpr uint32_t leSlcanNoRate = 23;
 
 // SocketCAN interfaces (texts: can_link_error.cpp; the argument as noted).
 inline constexpr uint32_t leCanNoStack = 40;       // the kernel has no CAN_RAW sockets

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <string>
 
+#include "command_adapter.h"
+#include "slcan_adapter.h"
 #include "tick.h"
 #include "worker.h"
 
@@ -34,7 +36,11 @@ void TC1::SetLinkError(uint32_t code, uint32_t argument) {
   Link->LinkError.store(code, std::memory_order_release);
 }
 
-void TC1::OpenSerialLine() {
+uint32_t AskedLineBaud(const TRunParams& run) {
+  return run.AdapterKind == akSlcan ? kSlcanLineBaud : kCommandLineBaud;
+}
+
+void TC1::OpenSerialLine(uint32_t baud, uint32_t flags) {
   Port = PortFactory();
   const bool opened = Port->Open(Run.PortName);
   Link->OsError.store(opened ? 0u : Port->LastError(), std::memory_order_relaxed);
@@ -50,13 +56,13 @@ void TC1::OpenSerialLine() {
   };
   if (failed(Port->Purge()) || failed(Port->SetEventMask(0)) || failed(Port->GetState(PortSettings)))
     return;
-  PortSettings.BaudRate = 833333;
+  PortSettings.BaudRate = baud;
   PortSettings.ByteSize = 8;
   PortSettings.Parity = 0;
   PortSettings.StopBits = 0;
-  PortSettings.Flags = 1;
+  PortSettings.Flags = flags;
   if (failed(Port->SetState(PortSettings))) return;
-  if (Run.AdapterKind == 0) {
+  if (Run.AdapterKind == akOstrik) {
     // Ostrik: RTS high, then a 100 ms DTR pulse.
     if (failed(Port->Escape(TLineFunction::SetRts)) || failed(Port->Escape(TLineFunction::SetDtr)))
       return;
@@ -66,7 +72,8 @@ void TC1::OpenSerialLine() {
   Timeouts = TCommTimeouts{kMaxDword, kMaxDword, 100, 5, 0};
   if (failed(Port->SetTimeouts(Timeouts)) || failed(Port->GetState(PortSettings))) return;
 
-  LogLine("Open " + Run.PortName + " Baud=" + U32(PortSettings.BaudRate) + "(833333) RTO=" + U32(Run.Rto));
+  LogLine("Open " + Run.PortName + " Baud=" + U32(PortSettings.BaudRate) + "(" + U32(baud) +
+          ") RTO=" + U32(Run.Rto));
   LogLine(CanSpeedLine(Run));
 }
 

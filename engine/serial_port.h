@@ -35,6 +35,12 @@ struct TCommTimeouts {
 
 inline constexpr uint32_t kMaxDword = 0xFFFFFFFFu;
 
+// Flag bits of TPortSettings: binary transfer, and DTR and RTS held high
+// by the program (cleared, the two lines are held low).
+inline constexpr uint32_t kFlagBinary = 1u << 0;
+inline constexpr uint32_t kFlagDtrHigh = 1u << 4;
+inline constexpr uint32_t kFlagRtsHigh = 1u << 12;
+
 // Control-line functions.
 enum class TLineFunction : int { SetRts = 3, SetDtr = 5, ClrDtr = 6 };
 

@@ -1,5 +1,6 @@
 #include "status_text.h"
 
+#include "adapter_kinds.h"
 #include "link_error.h"
 #include "os_message.h"
 
@@ -8,7 +9,7 @@ std::optional<std::string> StatusText(const TLinkBlock& block) {
     case lsIdle: return "Idle";
     case lsPortOpen: return "OPEN " + block.PortName.Str();
     case lsExchange: return "Exchange";
-    case lsAdapterInit: return block.AdapterKind == 1 ? "Varnel initialization" : "Ostrik initialization";
+    case lsAdapterInit: return KindName(block.AdapterKind) + " initialization";
     default: return std::nullopt;
   }
 }

@@ -7,9 +7,9 @@
 
 #include "link_block.h"
 
-// "Idle", "OPEN " + the port, "Ostrik initialization" or "Varnel
-// initialization", "Exchange"; nothing for any other state, which leaves
-// the text on show as it was.
+// "Idle", "OPEN " + the port, the kind's name + " initialization"
+// ("Ostrik initialization", "slcan initialization"), "Exchange"; nothing for
+// any other state, which leaves the text on show as it was.
 std::optional<std::string> StatusText(const TLinkBlock& block);
 
 // "<link>/<system>": the text of LinkError ("TxD error" when a command went

@@ -126,7 +126,7 @@ void TC1::FlushLog() {
   BeginFrameLog();
   if (frameErr != 0)
     LogLine("Log file not written: " + framePath + ": " + SystemMessage(static_cast<uint32_t>(frameErr)));
-  LogLine("Continue " + Run.PortName + " Baud=" + U32(PortSettings.BaudRate) + "(833333) RTO=" + U32(Run.Rto) +
+  LogLine("Continue " + Run.PortName + " Baud=" + U32(PortSettings.BaudRate) + "(" + U32(AskedLineBaud(Run)) + ") RTO=" + U32(Run.Rto) +
           " RTS=ON");
   LogLine(CanSpeedLine(Run));
   Link->Command.fetch_and(static_cast<uint16_t>(~cmdFlushLog), std::memory_order_acq_rel);

@@ -17,6 +17,10 @@
 // "CAN SPEED=..b/s SAMP=..% SJW=..%", as the open and every flush log it.
 std::string CanSpeedLine(const TRunParams& run);
 
+// The serial line's baud rate that a run of this kind asks for: the figure
+// in brackets after the rate the port reports, in the log.
+uint32_t AskedLineBaud(const TRunParams& run);
+
 // The worker thread's name (at most 15 characters), as /proc/<pid>/task/*/comm shows it.
 inline constexpr const char* kWorkerThreadName = "pellarin worker";
 
@@ -63,8 +67,9 @@ class TC1 {
   // sees the code sees its argument.
   void SetLinkError(uint32_t code, uint32_t argument = 0);
 
-  // --- Serial link of the command adapters.
-  void OpenSerialLine();
+  // --- The serial line: opened and set up raw, 8N1, at baud with the
+  // flags of the settings record (kFlag...); an Ostrik gets its DTR pulse.
+  void OpenSerialLine(uint32_t baud, uint32_t flags);
 
   // --- Command exchange with the adapter.
   bool SendCommand(uint32_t identifier, uint8_t code, const uint8_t* payload, uint8_t payloadLength);

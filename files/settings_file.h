@@ -3,7 +3,7 @@
 // adapter kind, template and log switches from one use to the next.
 //
 //   line 1  port text (at most 255 characters)
-//   line 2  adapter-kind list index, decimal (0 Ostrik, 1 Varnel, -1 none)
+//   line 2  adapter-kind list index, decimal (0 Ostrik, 1 Varnel, 2 slcan, -1 none)
 //   line 3  template list index, decimal (-1 none)
 //   line 4  ALOG: "-1" checked, "0" not; read as any decimal number, non-zero = checked
 //   line 5  CLOG: the same

@@ -179,7 +179,20 @@ def recording_seeds():
     write(t, "frames", bytes(frames))
 
 
+# --- slcan_reader: a seed for the pieces, then what an slcan adapter sent.
+
+def slcan_seeds():
+    t = "slcan_reader"
+    write(t, "bring-up-answers", b"\x05" + b"\aV1013\r\r\r")
+    write(t, "frame-answers", b"\x11" + b"z\rZ\r\r\a\r\n")
+    write(t, "bus-frames", b"\x2a" + b"t1230\rT1FFFFFFF80102030405060708\rr7FF8\rR000001230\r"
+          b"t12320011A1B2\rt7ff1ab\rz\r")
+    write(t, "cut-and-noise", b"\x07" + b"t12\x00\xff" + b"x" * 100 + b"\rt1231\a" + b"T" * 70)
+    write(t, "bad-frames", b"\x03" + b"t800\rT200000000\rt1239\rt123311223\rt1231112\rt12G0\r")
+
+
 if __name__ == "__main__":
     template_seeds()
     reply_seeds()
     recording_seeds()
+    slcan_seeds()

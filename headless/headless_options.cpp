@@ -6,8 +6,10 @@
 #include <functional>
 #include <map>
 
+#include "link_block.h"
+
 const char* const kHeadlessUsage =
-    "usage: pellarin --headless --port PORT --template FILE [--kind ostrik|varnel]\n"
+    "usage: pellarin --headless --port PORT --template FILE [--kind ostrik|varnel|slcan]\n"
     "                [--seconds S] [--adapter-log] [--can-log] [--log-dir DIR]\n"
     "                [--control FILE] [--log-format pellarin|candump|asc]\n"
     "                [--precise-timing]\n"
@@ -32,8 +34,9 @@ const char* const kHeadlessUsage =
     "                   point and SJW from its lines 1 to 3, the frames and their\n"
     "                   enable flags from line 8 on; it is never written, and may\n"
     "                   be a pipe (/dev/stdin, <(...))\n"
-    "  --kind KIND      the adapter kind: ostrik (the default) or varnel; not for a\n"
-    "                   CAN network interface\n"
+    "  --kind KIND      the adapter kind: ostrik (the default), varnel, or slcan\n"
+    "                   (serial-line CAN: CANable, USBtin, CANtact and their kin);\n"
+    "                   not for a CAN network interface\n"
     "  --seconds S      end after S seconds (fractions allowed); without it the run\n"
     "                   goes on until a signal ends it\n"
     "  --adapter-log    log every command to the adapter and its reply (ALOG)\n"
@@ -121,8 +124,10 @@ std::string Port(const std::string& value, THeadlessOptions& o) {
 }
 
 std::string Kind(const std::string& value, THeadlessOptions& o) {
-  if (value != "ostrik" && value != "varnel") return "the kind is ostrik or varnel";
-  o.AdapterKind = value == "varnel" ? 1 : 0;
+  if (value == "ostrik") o.AdapterKind = akOstrik;
+  else if (value == "varnel") o.AdapterKind = akVarnel;
+  else if (value == "slcan") o.AdapterKind = akSlcan;
+  else return "the kind is ostrik, varnel or slcan";
   o.KindGiven = true;
   return "";
 }

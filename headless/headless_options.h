@@ -1,6 +1,6 @@
 #pragma once
 // The command line of a run without a window:
-//   pellarin --headless --port PORT --template FILE [--kind ostrik|varnel]
+//   pellarin --headless --port PORT --template FILE [--kind ostrik|varnel|slcan]
 //            [--seconds S] [--adapter-log] [--can-log] [--log-dir DIR]
 //            [--control FILE] [--log-format pellarin|candump|asc]
 //            [--precise-timing]
@@ -17,7 +17,7 @@ struct THeadlessOptions {
   bool Help = false;
   std::string Port;
   std::string TemplatePath;
-  uint8_t AdapterKind = 0;  // 0 Ostrik, 1 Varnel
+  uint8_t AdapterKind = 0;  // ak...: Ostrik, Varnel, slcan
   bool KindGiven = false;   // --kind was on the command line
   std::optional<double> Seconds;
   bool AdapterLog = false;

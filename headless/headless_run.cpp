@@ -11,7 +11,7 @@
 #include <optional>
 #include <utility>
 
-#include "bit_timing.h"
+#include "adapter_kinds.h"
 #include "bus_load_text.h"
 #include "can_interface.h"
 #include "files_folder.h"
@@ -202,9 +202,9 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
     return UsageError("--kind does not apply to " + options.Port +
                       ", a CAN network interface, which is spoken to through SocketCAN");
   if (canInterface) options.AdapterKind = akSocketCan;
-  const std::optional<TTemplateRun> run = ReadTemplateRun(options.TemplatePath, error, canInterface);
+  const std::optional<TTemplateRun> run = ReadTemplateRun(options.TemplatePath, error, options.AdapterKind);
   if (!run) return Refused(error);
-  if (const std::string note = StartBitRateNote(run->CanBaud, canInterface); !note.empty())
+  if (const std::string note = KindBitRateNote(options.AdapterKind, run->CanBaud); !note.empty())
     std::fprintf(stderr, "pellarin: note: %s.\n", note.c_str());
   const std::string logFolder = LogFolder(options, error);
   if (logFolder.empty()) return Refused(error);

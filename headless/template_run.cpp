@@ -2,7 +2,7 @@
 
 #include <iterator>
 
-#include "bit_timing.h"
+#include "adapter_kinds.h"
 #include "text_lines.h"
 
 namespace {
@@ -35,7 +35,7 @@ std::string OutsideText(const std::string& path, int line, const char* what, int
 
 }  // namespace
 
-std::optional<TTemplateRun> ReadTemplateRun(const std::string& path, std::string& error, bool canInterface) {
+std::optional<TTemplateRun> ReadTemplateRun(const std::string& path, std::string& error, uint8_t adapterKind) {
   switch (KindOfPath(path)) {
     case TPathKind::Missing:
       error = TemplateLabel(path) + ": there is no such file.";
@@ -62,7 +62,7 @@ std::optional<TTemplateRun> ReadTemplateRun(const std::string& path, std::string
   TTemplateRun run;
   const std::optional<uint32_t> samplePoint = Pick(kSamplePoints, *content.SampleIndex);
   const std::optional<uint32_t> sjw = Pick(kSjwPercents, *content.SjwIndex);
-  if (const std::string refusal = StartBitRateRefusal(*content.CanBaud, canInterface); !refusal.empty())
+  if (const std::string refusal = KindBitRateRefusal(adapterKind, *content.CanBaud); !refusal.empty())
     error = TemplateLabel(path) + ", line 1: " + refusal + ".";
   else if (!samplePoint) error = OutsideText(path, 2, "sample-point", *content.SampleIndex, kSamplePoints);
   else if (!sjw) error = OutsideText(path, 3, "SJW", *content.SjwIndex, kSjwPercents);

@@ -9,17 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "link_block.h"
 #include "template_file.h"
 
 struct TTemplateRun {
-  uint32_t CanBaud = 0;      // bit/s, one the port takes
+  uint32_t CanBaud = 0;      // bit/s, one the adapter kind takes
   uint32_t SamplePoint = 0;  // percent
   uint32_t SjwPercent = 0;   // percent
   std::vector<TTemplateFrame> Frames;
 };
 
-// Reads the template at path; nullopt with the message in error when it
-// cannot be read or used.  The bit rates it may ask for are those of the
-// port: a serial adapter's, or a CAN network interface's.
+// Reads the template at path for a run of the adapter kind (ak...), whose
+// bit rates it must keep to; nullopt with the message in error when it
+// cannot be read or used.
 std::optional<TTemplateRun> ReadTemplateRun(const std::string& path, std::string& error,
-                                            bool canInterface = false);
+                                            uint8_t adapterKind = akOstrik);

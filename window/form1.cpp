@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <limits>
 
+#include "adapter_kinds.h"
 #include "byte_editor.h"
 #include "drop_down_combo_box.h"
 #include "error_box.h"
@@ -120,7 +121,10 @@ void TForm1::CreateControls() {
   Label12 = label("SAMP:", 272, 50);
   ComboBox3 = list(NumberTexts(kSamplePoints), 4, QRect(320, 48, 65, 21));
   Label14 = label("Hardw:", 8, 74);
-  ComboBox2 = list({"Ostrik", "Varnel"}, 0, QRect(56, 72, 65, 21));
+  // In the order of the kinds' numbers, which the settings file keeps.
+  ComboBox2 = list({QString::fromStdString(KindName(akOstrik)), QString::fromStdString(KindName(akVarnel)),
+                    QString::fromStdString(KindName(akSlcan))},
+                   0, QRect(56, 72, 65, 21));
   CheckBox1 = check("ALOG", 128);
   CheckBox2 = check("CLOG", 200);
   Label13 = label("SJW:", 272, 74);
@@ -171,6 +175,8 @@ void TForm1::ConnectHandlers() {
     ShowBitRateNote();
     ShowAdapterKindBox((block_.Command.load(std::memory_order_acquire) & cmdRun) != 0);
   });
+  // The rates differ by kind.
+  connect(ComboBox2, &QComboBox::currentIndexChanged, this, [this] { ShowBitRateNote(); });
   ShowBitRateNote();
   Timer1->start();
 }

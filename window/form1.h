@@ -161,11 +161,14 @@ class TForm1 : public QWidget {
   void EndWorker(bool handleEvents);
   // CAN BAUD as Start takes it: the field's text as a whole number, 0 when it is none.
   int32_t CanBaudValue() const;
-  // Tells, beside CAN BAUD, the rate the adapter will really run at.
+  // Tells, beside CAN BAUD, the rates the selected kind takes, or the rate
+  // the adapter will really run at.
   void ShowBitRateNote();
   // The adapter kind applies to serial adapters only: its box is disabled
   // for a CAN interface, and says why.
   void ShowAdapterKindBox(bool running);
+  // The adapter kind of the Hardw list (ak...); Ostrik when none is selected.
+  uint8_t SelectedKind() const;
 
   // Status display.
   void ShowState();
@@ -197,7 +200,9 @@ class TForm1 : public QWidget {
   // Editing.
   void CreateGridActions();
   void UpdateGridActions();
-  QString RowHint(int row) const;
+  // A grid cell's tooltip: the frame's period and rules, and over the
+  // count, what the count means for the adapter kind.
+  QString CellHint(int col, int row) const;
   int CurrentFrame() const;  // the current row when it holds a frame, else -1
   void OpenByteEditor(int col, int row, const QString& typed);
   void ByteEditor1End(TByteEditEnd end);

@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "bit_timing.h"
+#include "adapter_kinds.h"
 #include "can_interface.h"
 #include "drop_down_combo_box.h"
 #include "error_box.h"
@@ -45,21 +45,23 @@ bool TForm1::PortIsCanInterface() const {
   return IsCanInterfaceName(ComboBox1->currentText().toLocal8Bit().toStdString(), PortSysRoot);
 }
 
+uint8_t TForm1::SelectedKind() const {
+  // A CAN interface is spoken to through SocketCAN whatever the Hardw list says.
+  if (PortIsCanInterface()) return akSocketCan;
+  const int index = ComboBox2->currentIndex();
+  return index > 0 ? static_cast<uint8_t>(index) : akOstrik;
+}
+
 void TForm1::ShowBitRateNote() {
   const int32_t baud = CanBaudValue();
-  const bool canInterface = PortIsCanInterface();
+  const uint8_t kind = SelectedKind();
   QString note;
-  if (const std::string refusal = StartBitRateRefusal(baud, canInterface); !refusal.empty())
+  if (const std::string refusal = KindBitRateRefusal(kind, baud); !refusal.empty())
     note = Sentence(refusal + ": Start refuses it");
-  else if (const std::string rounded = StartBitRateNote(static_cast<uint32_t>(baud), canInterface); !rounded.empty())
+  else if (const std::string rounded = KindBitRateNote(kind, static_cast<uint32_t>(baud)); !rounded.empty())
     note = Sentence(rounded);
-  else if (canInterface)
-    note = QStringLiteral("The CAN bit rate in bit/s: a CAN interface that is down is set to it, one that is up "
-                          "must run at it.");
   else
-    note = QStringLiteral("The CAN bit rate in bit/s: %1 divided by a whole number, %2 to %1.")
-               .arg(kMaxBitRate)
-               .arg(kMinBitRate);
+    note = QString::fromStdString(KindBitRateHint(kind));
   SpinEdit1->setToolTip(note);
   Label8->setToolTip(note);
 }
@@ -71,10 +73,10 @@ void TForm1::Button1Click() {
   const int32_t baud = CanBaudValue();
   // Decided here, once: a CAN interface that goes away during the run is
   // waited for as one.
-  const bool canInterface = PortIsCanInterface();
-  // The adapter would never be given a rate outside its range, and would
-  // run on at whatever rate it had.
-  if (const std::string refusal = StartBitRateRefusal(baud, canInterface); !refusal.empty())
+  const uint8_t kind = SelectedKind();
+  // The adapter would never be given a rate it cannot take, and would run
+  // on at whatever rate it had.
+  if (const std::string refusal = KindBitRateRefusal(kind, baud); !refusal.empty())
     throw std::runtime_error(Sentence(refusal).toStdString());
   TRunParams params;
   params.PortName = ComboBox1->currentText().toLocal8Bit().toStdString();
@@ -84,7 +86,7 @@ void TForm1::Button1Click() {
   params.SjwPercent = static_cast<uint32_t>(WholeNumberOf(ComboBox4->currentText()));
   params.AdapterLog = CheckBox1->isChecked();
   params.CanLog = CheckBox2->isChecked();
-  params.AdapterKind = canInterface ? akSocketCan : ComboBox2->currentIndex() > 0 ? akVarnel : akOstrik;
+  params.AdapterKind = kind;
   params.LogFormat = CanLogFormat();
   params.PreciseTiming = PreciseTiming1->isChecked();
   PublishRunParams(block_, params);

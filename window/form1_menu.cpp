@@ -5,6 +5,7 @@
 #include <QKeySequence>
 #include <QMenu>
 
+#include "adapter_kinds.h"
 #include "byte_editor.h"
 #include "error_box.h"
 #include "form1.h"
@@ -46,7 +47,7 @@ void TForm1::CreateGridActions() {
   StringGrid1->OnDblClickCell = [this](int col, int row) { Guarded([&] { StringGrid1DblClick(col, row); }, this); };
   StringGrid1->OnKeyText = [this](const QString& text) { Guarded([&] { StringGrid1KeyText(text); }, this); };
   StringGrid1->OnContextPopup = [this](const QPoint& at) { StringGrid1ContextPopup(at); };
-  StringGrid1->OnRowHint = [this](int row) { return RowHint(row); };
+  StringGrid1->OnCellHint = [this](int col, int row) { return CellHint(col, row); };
   UpdateGridActions();
 }
 
@@ -81,7 +82,11 @@ void TForm1::StringGrid1KeyText(const QString& text) {
 
 void TForm1::StringGrid1ContextPopup(const QPoint& globalPos) { PopupMenu1->popup(globalPos); }
 
-QString TForm1::RowHint(int row) const {
-  if (row < 0 || row >= block_.MessageCount) return {};
-  return QString::fromStdString(FrameHint(FrameOf(block_.Messages[row])));
+QString TForm1::CellHint(int col, int row) const {
+  std::string hint;
+  if (row >= 0 && row < block_.MessageCount) hint = FrameHint(FrameOf(block_.Messages[row]));
+  // The count is what the adapter of the selected kind confirmed, which
+  // differs from kind to kind.
+  if (col == kCountColumn) hint += (hint.empty() ? "" : "\n") + KindSentMeaning(SelectedKind());
+  return QString::fromStdString(hint);
 }

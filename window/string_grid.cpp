@@ -242,13 +242,13 @@ bool TStringGrid::viewportEvent(QEvent* event) {
   const auto* help = static_cast<QHelpEvent*>(event);
   int col = 0;
   int row = 0;
-  const QString text = CellAt(help->pos(), col, row) && OnRowHint ? OnRowHint(row) : QString();
+  const QString text = CellAt(help->pos(), col, row) && OnCellHint ? OnCellHint(col, row) : QString();
   if (text.isEmpty()) {
     QToolTip::hideText();
     event->ignore();
   } else {
-    const QRect rowRect(0, CellPlace(0, row).top(), viewport()->width(), rowHeight_);
-    QToolTip::showText(help->globalPos(), text, viewport(), rowRect);
+    // Shown for as long as the mouse stays in the cell: the next cell may say more.
+    QToolTip::showText(help->globalPos(), text, viewport(), CellPlace(col, row));
   }
   return true;
 }

@@ -71,8 +71,8 @@ class TStringGrid : public QAbstractScrollArea {
   std::function<void(const QString& text)> OnKeyText;
   // The context menu, asked for at a point of the screen.
   std::function<void(const QPoint& globalPos)> OnContextPopup;
-  // The tooltip of a row; "" for none.
-  std::function<QString(int row)> OnRowHint;
+  // The tooltip of a cell; "" for none.
+  std::function<QString(int col, int row)> OnCellHint;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

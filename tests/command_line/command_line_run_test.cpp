@@ -140,7 +140,7 @@ TEST_F(CommandLine, UsageErrorsAndRefusedTemplatesSendNothing) {
       {{program, "--headless", "--port", Port(), "--template", TemplateFile().string(), "--speed", "1"},
        "pellarin: unknown option '--speed'\n"},
       {{program, "--headless", "--port", Port(), "--template", TemplateFile().string(), "--kind", "other"},
-       "pellarin: 'other' is not a valid value for --kind: the kind is ostrik or varnel\n"},
+       "pellarin: 'other' is not a valid value for --kind: the kind is ostrik, varnel or slcan\n"},
       {{program, "--port", Port()}, "pellarin: --port is for runs without a window: add --headless"},
       {{program, "--headless", "--port", Port(), "--template", bad.string()},
        "pellarin: Template " + bad.string() +

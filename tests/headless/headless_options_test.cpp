@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "headless_options.h"
+#include "link_block.h"
 
 namespace {
 
@@ -62,6 +63,16 @@ TEST(HeadlessOptions, TheCanLogsFormatAndPreciseTiming) {
   EXPECT_EQ(OptionWithoutHeadless({"--log-format=asc"}), "--log-format");
 }
 
+TEST(HeadlessOptions, EachKindHasItsName) {
+  const std::pair<const char*, uint8_t> kinds[] = {{"ostrik", akOstrik}, {"varnel", akVarnel}, {"slcan", akSlcan}};
+  for (const auto& [name, kind] : kinds) {
+    THeadlessOptions o;
+    std::string error;
+    ASSERT_TRUE(ParseHeadlessOptions({"--headless", "--port", "p", "--template", "t", "--kind", name}, o, error));
+    EXPECT_EQ(o.AdapterKind, kind) << name;
+  }
+}
+
 TEST(HeadlessOptions, DefaultsAreOstrikNoTimeLimitNoLogsAndTheWindowsFolder) {
   THeadlessOptions o;
   std::string error;
@@ -88,7 +99,7 @@ TEST(HeadlessOptions, RefusesWhatDoesNotMakeARun) {
       {With({"--speed", "9"}), "unknown option '--speed'"},
       {With({"--adapter-log=1"}), "unknown option '--adapter-log=1'"},
       {With({"--kind"}), "option '--kind' needs a value"},
-      {With({"--kind", "Ostrik"}), "'Ostrik' is not a valid value for --kind: the kind is ostrik or varnel"},
+      {With({"--kind", "Ostrik"}), "'Ostrik' is not a valid value for --kind: the kind is ostrik, varnel or slcan"},
       {With({"--seconds", "0"}), "'0' is not a valid value for --seconds: a number of seconds above 0 is needed"},
       {With({"--seconds", "-1"}), "'-1' is not a valid value for --seconds: a number of seconds above 0 is needed"},
       {With({"--seconds", "2s"}), "'2s' is not a valid value for --seconds: a number of seconds above 0 is needed"},

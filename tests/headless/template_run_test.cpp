@@ -108,16 +108,31 @@ TEST_F(TemplateRun, ACanInterfaceTakesEveryRateOfClassicCanAndNoOther) {
   const std::string label = "Template " + Path();
   for (const char* rate : {"1", "10000", "33333", "1000000"}) {
     std::string error;
-    const auto run = ReadTemplateRun(Write(HeadWith(1, rate)), error, true);
+    const auto run = ReadTemplateRun(Write(HeadWith(1, rate)), error, akSocketCan);
     ASSERT_TRUE(run) << error;
     EXPECT_EQ(run->CanBaud, static_cast<uint32_t>(std::stoul(rate)));
   }
   for (const char* rate : {"0", "-1", "1000001"}) {
     std::string error;
-    EXPECT_FALSE(ReadTemplateRun(Write(HeadWith(1, rate)), error, true));
+    EXPECT_FALSE(ReadTemplateRun(Write(HeadWith(1, rate)), error, akSocketCan));
     EXPECT_EQ(error, label + ", line 1: the CAN bit rate " + rate +
                          " b/s is outside what a CAN interface takes, 1 to 1000000 b/s.");
   }
+}
+
+TEST_F(TemplateRun, AnSlcanRunTakesTheRatesOfTheSCodesOnly) {
+  std::string error;
+  const auto run = ReadTemplateRun(Write(HeadWith(1, "125000")), error, akSlcan);
+  ASSERT_TRUE(run) << error;
+  EXPECT_EQ(run->CanBaud, 125000u);
+  // 333333 is a rate of the command adapters; slcan has no code for it.
+  EXPECT_TRUE(ReadTemplateRun(Write(HeadWith(1, "333333")), error, akOstrik)) << error;
+  EXPECT_FALSE(ReadTemplateRun(Write(HeadWith(1, "333333")), error, akSlcan));
+  EXPECT_EQ(error, "Template " + Path() +
+                       ", line 1: the CAN bit rate 333333 b/s is none of those slcan adapters take, 10000, 20000, "
+                       "50000, 100000, 125000, 250000, 500000, 800000 and 1000000 b/s (S0 to S8).");
+  EXPECT_FALSE(ReadTemplateRun(Write(HeadWith(1, "750000")), error, akSlcan));
+  EXPECT_NE(error.find("S7 is 800000 b/s"), std::string::npos) << error;
 }
 
 TEST_F(TemplateRun, AFileThatIsNotThereIsAFolderOrCannotBeReadIsNamed) {

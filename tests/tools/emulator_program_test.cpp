@@ -64,6 +64,20 @@ INSTANTIATE_TEST_SUITE_P(
                                 o.EchoEveryNth == 2 && o.Seed == 9 && l.RecordPath == "out.rec" &&
                                 l.LinkPath == "/tmp/adapter";
                        }},
+        TArgumentsCase{"Slcan",
+                       {"--kind", "slcan", "--replies", "cr", "--bel-to", "O,t", "--bel-every", "4"},
+                       true,
+                       [](L l) {
+                         const TEmulatorOptions& o = l.Options;
+                         return o.Kind == TAdapterKind::Slcan && o.Replies == TSlcanStyle::Done &&
+                                o.BelTo == std::set<char>{'O', 't'} && o.BelEveryNth == 4;
+                       }},
+        TArgumentsCase{"SlcanRepliesNone", {"--replies", "none"}, true,
+                       [](L l) { return l.Options.Replies == TSlcanStyle::None; }},
+        TArgumentsCase{"UnknownReplies", {"--replies", "Z"}, false, nullptr},
+        TArgumentsCase{"BelToAnEmptyLetter", {"--bel-to", "O,,S"}, false, nullptr},
+        TArgumentsCase{"BelToAWord", {"--bel-to", "OS"}, false, nullptr},
+        TArgumentsCase{"BelEveryZeroth", {"--bel-every", "0"}, false, nullptr},
         TArgumentsCase{"UnknownKind", {"--kind", "other"}, false, nullptr},
         TArgumentsCase{"UnknownOption", {"--fast"}, false, nullptr},
         TArgumentsCase{"MissingValue", {"--foreign"}, false, nullptr},

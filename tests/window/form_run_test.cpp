@@ -24,8 +24,7 @@ constexpr uint32_t kIds[] = {0x100, 0x200, 0x80000300};
 
 class FormRun : public TFormFixture {
  protected:
-  void StartEmulator(TAdapterKind kind) {
-    TEmulatorOptions options;
+  void StartEmulator(TAdapterKind kind, TEmulatorOptions options = {}) {
     options.Kind = kind;
     emulator_ = std::make_unique<TAdapterEmulator>(options);
     ASSERT_TRUE(emulator_->Start());
@@ -33,8 +32,8 @@ class FormRun : public TFormFixture {
                                    "1 000A 00000100 11 22 33", "1 0014 00000200 44 55",
                                    "1 001E 80000300 66"}));
     // CLOG on, so that every run has a log to write.
-    WriteSettings(emulator_->SlavePath() + "\r\n" + (kind == TAdapterKind::Varnel ? "1" : "0") +
-                  "\r\n0\r\n0\r\n-1\r\n");
+    // The Hardw list holds the kinds in their order.
+    WriteSettings(emulator_->SlavePath() + "\r\n" + std::to_string(static_cast<int>(kind)) + "\r\n0\r\n0\r\n-1\r\n");
     OpenForm();
     ShowForm();
     ASSERT_EQ(block_.MessageCount, 3);
@@ -96,9 +95,54 @@ class FormRun : public TFormFixture {
     return logs;
   }
 
+  // The frame lines an slcan adapter received.
+  size_t SlcanFrames() const {
+    const std::vector<TRecordedFrame> frames = emulator_->Frames();
+    return static_cast<size_t>(std::count_if(frames.begin(), frames.end(), [](const TRecordedFrame& f) {
+      return !f.Bytes.empty() && (f.Bytes[0] == 't' || f.Bytes[0] == 'T');
+    }));
+  }
+
   std::unique_ptr<TAdapterEmulator> emulator_;
   std::vector<QString> seen_;
 };
+
+struct SlcanCase {
+  const char* Name;
+  TSlcanStyle Replies;
+  int BelEveryNth;
+  const char* Errors;  // after the run
+};
+
+class FormSlcanRun : public FormRun, public ::testing::WithParamInterface<SlcanCase> {};
+
+// Whatever the firmware's way of answering, the window's counts are the
+// frames the adapter took: a frame it refused is counted nowhere.
+TEST_P(FormSlcanRun, RunsAndCountsWhatTheAdapterTook) {
+  const SlcanCase& c = GetParam();
+  StartEmulator(TAdapterKind::Slcan, {.Replies = c.Replies, .BelEveryNth = c.BelEveryNth});
+  TForm1& f = Form();
+  ASSERT_EQ(f.ComboBox2->currentText(), "slcan");
+  QTest::mouseClick(f.Button1, Qt::LeftButton);
+  ASSERT_TRUE(WatchStatus([&] { return f.Label1->text() == "Exchange" && Sent(0) >= 5 && Sent(2) >= 2; }))
+      << "status " << f.Label1->text().toStdString() << ", errors " << f.Label2->text().toStdString();
+  ExpectInRunOrder("slcan initialization");
+  QTest::mouseClick(f.Button2, Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return f.Label1->text() == "Idle" && f.Button1->isEnabled(); }));
+  const size_t counted = static_cast<size_t>(Sent(0)) + Sent(1) + Sent(2);
+  const auto refused = [&](size_t onLine) { return c.BelEveryNth == 0 ? 0 : onLine / static_cast<size_t>(c.BelEveryNth); };
+  EXPECT_TRUE(WaitUntil([&] { return SlcanFrames() - refused(SlcanFrames()) == counted; }))
+      << SlcanFrames() << " frames on the line, " << counted << " counted";
+  EXPECT_EQ(f.Label2->text(), c.Errors);
+  EXPECT_TRUE(emulator_->SequenceProblems().empty()) << ::testing::PrintToString(emulator_->SequenceProblems());
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, FormSlcanRun,
+                         ::testing::Values(SlcanCase{"z", TSlcanStyle::Queued, 0, "-/-"},
+                                           SlcanCase{"CR", TSlcanStyle::Done, 0, "-/-"},
+                                           SlcanCase{"none", TSlcanStyle::None, 0, "-/-"},
+                                           SlcanCase{"BelEvery3", TSlcanStyle::Queued, 3, "adapter refused a frame/-"}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(FormRun, OperatorRunsSwitchesAFrameOffFlushesTheLogAndStops) {
   StartEmulator(TAdapterKind::Ostrik);

@@ -72,7 +72,7 @@ TEST_F(Form, StartsWithTheDesignControls) {
   EXPECT_TRUE(f.ComboBox1->isEditable());
   EXPECT_EQ(f.ComboBox1->currentText(), "COM1");
   EXPECT_EQ(f.ComboBox1->count(), 0);
-  EXPECT_EQ(Items(f.ComboBox2), QStringList({"Ostrik", "Varnel"}));
+  EXPECT_EQ(Items(f.ComboBox2), QStringList({"Ostrik", "Varnel", "slcan"}));
   EXPECT_EQ(f.ComboBox2->currentIndex(), 0);
   EXPECT_EQ(Items(f.ComboBox3), QStringList({"60", "65", "70", "75", "80", "85"}));
   EXPECT_EQ(f.ComboBox3->currentIndex(), 4);
@@ -129,6 +129,7 @@ TEST_F(Form, AppliesTheSettingsFileAsFarAsItConverts) {
       {"COM3\r\nx\r\n1\r\n-1\r\n-1\r\n", "COM3", 0, -1, false, false, 0, "'x' is not a valid integer value."},
       {"COM4\r\n5\r\n0\r\nyes\r\n", "COM4", -1, 0, false, false, 1, "'yes' is not a valid boolean value."},
       {"COM5\r\n0\r\n9\r\n0\r\n1\r\n", "COM5", 0, -1, false, true, 0, ""},
+      {"COM6\r\n2\r\n0\r\n0\r\n0\r\n", "COM6", 2, 0, false, false, 1, ""},
       {"", "", 0, -1, false, false, 0, "'' is not a valid integer value."},
   };
   WriteTwoTemplates();
@@ -215,6 +216,7 @@ TEST_F(Form, StartConvertsFirstThenPublishesAndRequestsTheRun) {
       {QString::fromStdString(missingPort), "300000", -1, missingPort, 300000, 0},
       {QString::fromStdString(missingPort), "1000000", 0, missingPort, 1000000, 0},
       {longPort, "15625", 0, std::string(255, 'p'), 15625, 0},
+      {QString::fromStdString(missingPort), "125000", 2, missingPort, 125000, akSlcan},
   };
   TForm1& f = OpenForm();
   ASSERT_TRUE(WorkerAlive());
@@ -250,6 +252,41 @@ TEST_F(Form, StartConvertsFirstThenPublishesAndRequestsTheRun) {
 // A rate the adapter cannot take would never reach it, and the run would
 // go on at whatever rate the adapter had: Start refuses it.  A rate it
 // rounds is told beside CAN BAUD, before and during the run.
+// An slcan adapter takes the rates of its S codes and no other; the
+// tooltip follows the kind as it changes.
+TEST_F(Form, AnSlcanRunTakesTheRatesOfTheSCodesOnly) {
+  const QString rates =
+      "10000, 20000, 50000, 100000, 125000, 250000, 500000, 800000 and 1000000 b/s (S0 to S8)";
+  TForm1& f = OpenForm();
+  ASSERT_TRUE(WorkerAlive());
+  QLineEdit* baudText = f.SpinEdit1->findChild<QLineEdit*>();
+  ASSERT_NE(baudText, nullptr);
+  baudText->setText("300000");
+  EXPECT_TRUE(f.SpinEdit1->toolTip().startsWith("The CAN bit rate 300000 b/s runs at 333333 b/s"));
+  f.ComboBox2->setCurrentIndex(2);
+  const QString refused = "The CAN bit rate 300000 b/s is none of those slcan adapters take, " + rates;
+  EXPECT_EQ(f.SpinEdit1->toolTip(), refused + ": Start refuses it.");
+  f.Button1->click();
+  EXPECT_EQ(boxes_.Texts(), std::vector<QString>{refused + "."});
+  EXPECT_EQ(block_.Command.load(), cmdAlive) << "no run";
+
+  boxes_.Clear();
+  baudText->setText("750000");
+  f.Button1->click();
+  ASSERT_EQ(boxes_.Texts().size(), 1u);
+  EXPECT_TRUE(boxes_.Texts()[0].contains("S7 is 800000 b/s")) << boxes_.Texts()[0].toStdString();
+  EXPECT_EQ(block_.Command.load(), cmdAlive) << "no run";
+
+  boxes_.Clear();
+  baudText->setText("800000");
+  EXPECT_EQ(f.SpinEdit1->toolTip(), "The CAN bit rate in bit/s: " + rates + ".");
+  f.Button1->click();
+  EXPECT_TRUE(boxes_.Texts().empty());
+  EXPECT_EQ(block_.Command.load(), cmdAlive | cmdRun);
+  EXPECT_EQ(block_.AdapterKind, akSlcan);
+  f.Button2Click();
+}
+
 TEST_F(Form, CanBaudTellsTheRateTheAdapterRunsAtAndStartRefusesOneItCannotTake) {
   const QString range = " is outside what the adapter takes, 15625 to 1000000 b/s.";
   const QString usual = "The CAN bit rate in bit/s: 1000000 divided by a whole number, 15625 to 1000000.";

@@ -6,8 +6,10 @@
 #include <QCheckBox>
 #include <QImage>
 #include <QTest>
+#include <QToolTip>
 
 #include "form_fixture.h"
+#include "grid_text.h"
 #include "string_grid.h"
 
 namespace {
@@ -50,6 +52,29 @@ TEST_F(GridRows, BoxesLieOverColumnZeroAndFeedTheSlots) {
   EXPECT_EQ(block_.Messages[2].Enabled.load(), 1);
   QTest::mouseClick(f.RowBoxes()[1], Qt::LeftButton);
   EXPECT_TRUE(WaitUntil([&] { return block_.Messages[1].Enabled.load() == 1; }));
+}
+
+// The count is what the adapter confirmed, which differs by kind: its
+// column says so.
+TEST_F(GridRows, TheCountColumnSaysWhatSentMeansForTheKind) {
+  TForm1& f = OpenWithFrames(1, 1);
+  auto hint = [&](int col) {
+    QWidget* view = f.StringGrid1->viewport();
+    const QPoint at = f.StringGrid1->CellRect(col, 0).center();
+    QHelpEvent event(QEvent::ToolTip, at, view->mapToGlobal(at));
+    QApplication::sendEvent(view, &event);
+    const QString text = QToolTip::text();
+    QToolTip::hideText();
+    return text;
+  };
+  EXPECT_EQ(hint(kCountColumn), "Period: 100 ms\nSent: frames the adapter echoed.");
+  EXPECT_EQ(hint(kFirstByteColumn), "Period: 100 ms");
+  f.ComboBox2->setCurrentIndex(2);
+  const QString slcan = hint(kCountColumn);
+  EXPECT_TRUE(slcan.startsWith("Period: 100 ms\nSent: frames the adapter accepted (it answered z or CR)"))
+      << slcan.toStdString();
+  EXPECT_TRUE(slcan.contains("written to it")) << slcan.toStdString();
+  EXPECT_TRUE(slcan.contains("(BEL) is not counted")) << slcan.toStdString();
 }
 
 TEST_F(GridRows, BoxesOfRowsOutOfViewAreHidden) {

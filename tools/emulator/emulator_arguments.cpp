@@ -1,22 +1,28 @@
 #include "emulator_arguments.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <functional>
 #include <map>
 
 const char* const kEmulatorUsage =
-    "usage: pellarin-emu [--kind ostrik|varnel] [--line-model] [--silent] [--never-echo 53,60]\n"
+    "usage: pellarin-emu [--kind ostrik|varnel|slcan] [--line-model] [--silent] [--never-echo 53,60]\n"
     "                    [--foreign N] [--zero-reply] [--echo-delay MS] [--babble]\n"
     "                    [--hang-up-after N] [--every-nth N] [--seed N] [--record FILE]\n"
-    "                    [--link PATH]\n"
+    "                    [--link PATH] [--replies z|cr|none] [--bel-to O,S,t] [--bel-every N]\n"
     "Prints the device to open on its first line, runs until SIGINT or SIGTERM, then writes\n"
     "the commands received to FILE (or standard output), one per line:\n"
     "  <nanos> <baud> <raw 0|1> <hex bytes>\n"
     "--link PATH keeps PATH as a symbolic link to the device for as long as it lasts, as\n"
     "udev's /dev/serial/by-id names are kept: type PATH into COM.  The link goes when the\n"
     "device vanishes (--hang-up-after, or the end), as an unplugged adapter's name goes;\n"
-    "another pellarin-emu with the same --link plugs the adapter back in.\n";
+    "another pellarin-emu with the same --link plugs the adapter back in.\n"
+    "slcan (--kind slcan): --replies is how frames are answered: z (z or Z, BEL when the queue\n"
+    "is full; the default), cr (a bare CR) or none (no answer; only V is answered).  --bel-to\n"
+    "refuses the commands of those letters with BEL, --bel-every N every Nth frame.  --silent\n"
+    "leaves even V unanswered; --babble sends a bus's frames at full load while the channel is\n"
+    "open.  Commands are recorded as their bytes, CR included.\n";
 
 namespace {
 
@@ -44,8 +50,29 @@ bool ParseCodes(const std::string& text, std::set<uint8_t>& codes) {
 bool ParseKind(const std::string& text, TAdapterKind& kind) {
   if (text == "ostrik") kind = TAdapterKind::Ostrik;
   else if (text == "varnel") kind = TAdapterKind::Varnel;
+  else if (text == "slcan") kind = TAdapterKind::Slcan;
   else return false;
   return true;
+}
+
+bool ParseReplies(const std::string& text, TSlcanStyle& replies) {
+  if (text == "z") replies = TSlcanStyle::Queued;
+  else if (text == "cr") replies = TSlcanStyle::Done;
+  else if (text == "none") replies = TSlcanStyle::None;
+  else return false;
+  return true;
+}
+
+// Command letters separated by commas: "O", "S,O", "t,T".
+bool ParseLetters(const std::string& text, std::set<char>& letters) {
+  for (size_t pos = 0; pos <= text.size(); pos += 2) {
+    const bool last = pos + 1 >= text.size();
+    if (pos >= text.size() || !std::isalpha(static_cast<unsigned char>(text[pos])) || (!last && text[pos + 1] != ','))
+      return false;
+    letters.insert(text[pos]);
+    if (last) return true;
+  }
+  return false;
 }
 
 using TValueParser = std::function<bool(const std::string&, TEmulatorCommandLine&)>;
@@ -76,6 +103,11 @@ const std::map<std::string, TValueParser>& ValueOptions() {
       {"--every-nth",
        [](const std::string& v, TEmulatorCommandLine& l) { return ParseNumber(v, l.Options.EchoEveryNth, 1); }},
       {"--seed", [](const std::string& v, TEmulatorCommandLine& l) { return ParseNumber(v, l.Options.Seed, 0u); }},
+      {"--replies",
+       [](const std::string& v, TEmulatorCommandLine& l) { return ParseReplies(v, l.Options.Replies); }},
+      {"--bel-to", [](const std::string& v, TEmulatorCommandLine& l) { return ParseLetters(v, l.Options.BelTo); }},
+      {"--bel-every",
+       [](const std::string& v, TEmulatorCommandLine& l) { return ParseNumber(v, l.Options.BelEveryNth, 1); }},
       {"--record",
        [](const std::string& v, TEmulatorCommandLine& l) {
          l.RecordPath = v;

@@ -1,10 +1,11 @@
 #pragma once
 // The command line of pellarin-emu:
-//   [--kind ostrik|varnel] [--line-model] [--silent] [--never-echo 53,60]
+//   [--kind ostrik|varnel|slcan] [--line-model] [--silent] [--never-echo 53,60]
 //   [--foreign N] [--zero-reply] [--echo-delay MS] [--babble]
 //   [--hang-up-after N] [--every-nth N] [--seed N] [--record FILE]
-//   [--link PATH]
-// Codes for --never-echo are hexadecimal, with or without a trailing h.
+//   [--link PATH] [--replies z|cr|none] [--bel-to O,S,t] [--bel-every N]
+// Codes for --never-echo are hexadecimal, with or without a trailing h;
+// letters for --bel-to are slcan command letters.
 
 #include <string>
 #include <vector>

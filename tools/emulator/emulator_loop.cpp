@@ -28,7 +28,11 @@ int64_t LineNanos(size_t bytes, uint32_t baud) {
 class TEmulatorLoop {
  public:
   explicit TEmulatorLoop(TEmulatorState& state)
-      : state_(state), options_(state.Options), check_(options_.Kind), planner_(options_) {}
+      : state_(state),
+        options_(state.Options),
+        assembler_(options_.Kind == TAdapterKind::Slcan),
+        check_(options_.Kind),
+        planner_(options_) {}
   void Run();
 
  private:
@@ -73,6 +77,9 @@ void TEmulatorLoop::Run() {
     const int64_t next = NextDeadline();
     if (next >= 0 && next - now <= kPreciseWindowNanos) {
       SleepUntilNanos(next);
+      // Deadlines that keep coming close (a bus's bursts) must not keep the
+      // line from being read.
+      Wait(0);
     } else {
       Wait(next < 0 ? -1 : next - now - kPreciseWindowNanos);
     }
@@ -155,9 +162,8 @@ void TEmulatorLoop::OnFrame(const TBytes& bytes, int64_t start, int64_t end) {
 
 void TEmulatorLoop::Schedule(const std::vector<TBytes>& pieces, const TBytes& command, int64_t start,
                              uint32_t baud) {
-  constexpr uint8_t kCanFrameCode = 0x60;
   const size_t commandSize = command.size();
-  const int setUp = command[0] == kCanFrameCode ? 0 : options_.SetUpDelayMs;
+  const int setUp = planner_.IsCanFrame(command) ? 0 : options_.SetUpDelayMs;
   const int64_t delay = int64_t{options_.EchoDelayMs + setUp} * 1'000'000;
   if (!options_.LineModel) {
     const int64_t at = MonotonicNanos() + delay;
@@ -183,12 +189,15 @@ void TEmulatorLoop::WriteDue(int64_t now) {
 }
 
 // Babble goes out only while nothing else is waiting, so that a program
-// that does not read cannot make the emulator hoard it.
+// that does not read cannot make the emulator hoard it; under the line
+// model, only while the line is free, and it takes the line for its time.
 void TEmulatorLoop::Babble(int64_t now) {
   nextBabble_ = now + planner_.BabbleGapNanos();
   const TBytes burst = planner_.BabbleBurst();
   const std::optional<TLineState> line = ReadLineState(state_.Master);
-  if (!out_.empty() || !line || line->Echoes) return;
+  if (burst.empty() || !out_.empty() || !line || line->Echoes) return;
+  if (options_.LineModel && lineFreeAt_ > now) return;
+  if (options_.LineModel) lineFreeAt_ = now + LineNanos(burst.size(), line->Baud);
   out_ = burst;
   Flush();
 }

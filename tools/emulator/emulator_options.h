@@ -4,7 +4,14 @@
 #include <cstdint>
 #include <set>
 
-enum class TAdapterKind { Ostrik, Varnel };
+enum class TAdapterKind { Ostrik, Varnel, Slcan };
+
+// How an slcan adapter answers a frame, as the firmwares in the field do.
+enum class TSlcanStyle {
+  Queued,  // z (Z for a 29-bit frame) once queued, BEL when it cannot queue
+  Done,    // a bare CR
+  None,    // nothing; only V (the version) is answered
+};
 
 struct TEmulatorOptions {
   TAdapterKind Kind = TAdapterKind::Ostrik;
@@ -29,4 +36,10 @@ struct TEmulatorOptions {
   int HangUpAfterFrames = -1;     // the device vanishes on this many commands, the last unanswered; -1: never
   int EchoEveryNth = 1;           // answer the 1st, (N+1)th, (2N+1)th... command only
   uint32_t Seed = 1;              // for everything random
+
+  // --- slcan.  Babble is then the traffic of a bus at full load, sent while
+  // the channel is open; Silent leaves even V unanswered, as a dead adapter.
+  TSlcanStyle Replies = TSlcanStyle::Queued;
+  std::set<char> BelTo{};  // commands refused with BEL, by their letter (O, S, t, T, ...)
+  int BelEveryNth = 0;     // every Nth frame refused with BEL, as a full queue; 0: none
 };

@@ -2,7 +2,19 @@
 
 TReplyPlanner::TReplyPlanner(const TEmulatorOptions& options) : options_(options), random_(options.Seed) {}
 
+namespace {
+
+// The frames of a bus at full load come in bursts of this interval.
+constexpr int64_t kBusBurstNanos = 1'000'000;
+
+}  // namespace
+
 std::vector<TBytes> TReplyPlanner::Answer(const TBytes& command) {
+  if (options_.Kind == TAdapterKind::Slcan) {
+    TBytes answer = slcan_.Answer(command);
+    if (answer.empty()) return {};
+    return {std::move(answer)};
+  }
   const uint8_t code = command.at(0);
   if (!Answers(code)) return {};
   std::vector<TBytes> pieces;
@@ -40,9 +52,21 @@ TBytes TReplyPlanner::Babbled(TBytes echo) {
   return echo;
 }
 
-TBytes TReplyPlanner::BabbleBurst() { return RandomBytes(1, 8); }
+TBytes TReplyPlanner::BabbleBurst() {
+  if (options_.Kind == TAdapterKind::Slcan) return slcan_.BusTraffic(kBusBurstNanos, random_);
+  return RandomBytes(1, 8);
+}
 
-int64_t TReplyPlanner::BabbleGapNanos() { return int64_t{Random(5, 100)} * 1'000'000; }
+int64_t TReplyPlanner::BabbleGapNanos() {
+  if (options_.Kind == TAdapterKind::Slcan) return kBusBurstNanos;
+  return int64_t{Random(5, 100)} * 1'000'000;
+}
+
+bool TReplyPlanner::IsCanFrame(const TBytes& command) const {
+  constexpr uint8_t kCanFrameCode = 0x60;
+  if (options_.Kind == TAdapterKind::Slcan) return IsSlcanFrameLine(command);
+  return !command.empty() && command[0] == kCanFrameCode;
+}
 
 TBytes TReplyPlanner::RandomBytes(int minCount, int maxCount) {
   TBytes bytes(static_cast<size_t>(Random(minCount, maxCount)));

@@ -8,8 +8,7 @@
 #include <vector>
 
 #include "emulator_options.h"
-
-using TBytes = std::vector<uint8_t>;
+#include "slcan_responder.h"
 
 class TReplyPlanner {
  public:
@@ -20,9 +19,13 @@ class TReplyPlanner {
   // reply, then the echo; babble may mangle the echo or replace it.
   std::vector<TBytes> Answer(const TBytes& command);
 
-  // A burst of random bytes on their own, and the wait before the next one.
+  // A burst of random bytes on their own, and the wait before the next one;
+  // for slcan, the bus's frames since the last burst.
   TBytes BabbleBurst();
   int64_t BabbleGapNanos();
+
+  // True when the command puts a CAN frame on the bus.
+  bool IsCanFrame(const TBytes& command) const;
 
  private:
   bool Answers(uint8_t code);
@@ -32,6 +35,7 @@ class TReplyPlanner {
   TBytes Babbled(TBytes echo);
 
   TEmulatorOptions options_;
+  TSlcanResponder slcan_{options_};
   std::mt19937 random_;
   uint64_t commands_ = 0;
 };

@@ -43,6 +43,7 @@ bool ClosesFilter(const TRecordedFrame& frame) {
 }  // namespace
 
 std::vector<std::string> TSequenceCheck::Next(const TRecordedFrame& frame) {
+  if (kind_ == TAdapterKind::Slcan) return slcan_.Next(frame);
   const size_t index = index_++;
   if (frame.Bytes.size() < 2) return {"frame " + std::to_string(index) + ": shorter than a frame header"};
   const uint8_t code = frame.Bytes[0];

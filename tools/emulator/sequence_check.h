@@ -5,13 +5,14 @@
 // CAN frame (60h) before a bring-up has ended.  A bring-up ends with the 52h
 // that follows its 53h (Ostrik) or its 93h (Varnel).  A 53h whose body is
 // all FF closes the filter: that is the shut-down, and after it CAN frames
-// wait for the next bring-up.
+// wait for the next bring-up.  An slcan adapter's lines go to TSlcanCheck.
 
 #include <string>
 #include <vector>
 
 #include "emulator_options.h"
 #include "frame_record.h"
+#include "slcan_check.h"
 
 class TSequenceCheck {
  public:
@@ -27,6 +28,7 @@ class TSequenceCheck {
   TAdapterKind kind_;
   TPhase phase_ = TPhase::Idle;
   size_t index_ = 0;
+  TSlcanCheck slcan_;
 };
 
 // Every problem of a whole recording, in order.

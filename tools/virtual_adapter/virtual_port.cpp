@@ -1,12 +1,23 @@
 #include "virtual_port.h"
 
 #include <cerrno>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "adapter_emulator.h"
+#include "emulator_arguments.h"
 #include "worker.h"
 
 namespace {
+
+TAdapterKind EmulatedKind(uint8_t kind) {
+  switch (kind) {
+    case akVarnel: return TAdapterKind::Varnel;
+    case akSlcan: return TAdapterKind::Slcan;
+    default: return TAdapterKind::Ostrik;
+  }
+}
 
 class TVirtualAwarePort : public ISerialPort {
  public:
@@ -14,9 +25,14 @@ class TVirtualAwarePort : public ISerialPort {
   ~TVirtualAwarePort() override { Close(); }
 
   bool Open(const std::string& portName) override {
-    if (portName != kVirtualPortName) return line_->Open(portName);
-    TEmulatorOptions options;
-    options.Kind = kind_ == 0 ? TAdapterKind::Ostrik : TAdapterKind::Varnel;
+    const std::optional<TVirtualAdapterAsk> asked = AskOfVirtualAdapter(portName);
+    if (!asked) return line_->Open(portName);
+    if (!asked->Error.empty()) {
+      startError_ = EINVAL;
+      return false;
+    }
+    TEmulatorOptions options = asked->Options;
+    options.Kind = EmulatedKind(kind_);
     // The line model paces the emulator as a real adapter on a real line,
     // and the set-up delay gives the bring-up the time an adapter takes,
     // so that an operator sees each step of a run in the window.
@@ -57,6 +73,22 @@ class TVirtualAwarePort : public ISerialPort {
 };
 
 }  // namespace
+
+std::optional<TVirtualAdapterAsk> AskOfVirtualAdapter(const std::string& portName) {
+  const std::string name = kVirtualPortName;
+  if (portName.compare(0, name.size(), name) != 0) return std::nullopt;
+  if (portName.size() > name.size() && portName[name.size()] != ' ') return std::nullopt;
+  std::istringstream words(portName.substr(name.size()));
+  std::vector<std::string> arguments;
+  for (std::string word; words >> word;) arguments.push_back(word);
+  TVirtualAdapterAsk ask;
+  TEmulatorCommandLine line;
+  if (!ParseEmulatorArguments(arguments, line, ask.Error)) return ask;
+  if (line.Help || !line.RecordPath.empty() || !line.LinkPath.empty())
+    ask.Error = "--help, --record and --link are for pellarin-emu on its own";
+  ask.Options = line.Options;
+  return ask;
+}
 
 std::unique_ptr<ISerialPort> MakeVirtualAwarePort(uint8_t adapterKind) {
   return std::make_unique<TVirtualAwarePort>(adapterKind);

@@ -5,10 +5,18 @@
 // opens that through the real serial layer, so the whole serial path runs
 // as with hardware; closing the port ends the emulator.  Every other name
 // goes to the system's serial port unchanged.
+//
+// After the name, the emulator's own options may follow, for rehearsing an
+// adapter's ways and faults from the window or the command line:
+// "Virtual adapter --replies none", "Virtual adapter --bel-to O".  The kind
+// is always the run's.
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 
+#include "emulator_options.h"
 #include "link_block.h"
 #include "serial_port.h"
 
@@ -18,8 +26,15 @@ inline constexpr const char* kVirtualPortName = "Virtual adapter";
 // inside the program's 100 ms wait for a reply.
 inline constexpr int kVirtualSetUpDelayMs = 60;
 
-// A port for one attempt of a run with the given adapter kind (0 Ostrik,
-// 1 Varnel).
+// What a port name asks of the virtual adapter; nullopt for a name that is
+// not the virtual adapter's.  Error says what of the options did not read.
+struct TVirtualAdapterAsk {
+  TEmulatorOptions Options;
+  std::string Error;
+};
+std::optional<TVirtualAdapterAsk> AskOfVirtualAdapter(const std::string& portName);
+
+// A port for one attempt of a run with the given adapter kind (ak...).
 std::unique_ptr<ISerialPort> MakeVirtualAwarePort(uint8_t adapterKind);
 
 // Starts the program's worker on the block, as the window and the command

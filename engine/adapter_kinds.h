@@ -1,0 +1,24 @@
+#pragma once
+// What sets the adapter kinds apart where the operator meets them: the
+// name, the CAN bit rates each takes, and what a frame's count means.
+
+#include <cstdint>
+#include <string>
+
+// "Ostrik", "Varnel", "slcan", as the Hardw list and the status show them;
+// "SocketCAN" for a CAN network interface.
+std::string KindName(uint8_t kind);
+
+// "" when the kind takes the CAN bit rate (a whole number as entered, of
+// either sign); else why not, as a clause: "the CAN bit rate ... b/s is ...".
+std::string KindBitRateRefusal(uint8_t kind, int64_t bitRate);
+
+// For a rate the kind takes: "" when the adapter runs at exactly that rate,
+// else the rate it runs at instead, as a clause.
+std::string KindBitRateNote(uint8_t kind, uint32_t bitRate);
+
+// The rates the kind takes, as a sentence for the bit rate's tooltip.
+std::string KindBitRateHint(uint8_t kind);
+
+// What the count of a frame means with this kind, as a sentence.
+std::string KindSentMeaning(uint8_t kind);
