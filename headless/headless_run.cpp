@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "adapter_kinds.h"
+#include "bit_timing.h"
 #include "bus_load_text.h"
 #include "can_interface.h"
 #include "files_folder.h"
