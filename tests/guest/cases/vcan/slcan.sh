@@ -21,11 +21,7 @@ has_read() { [ "$(awk '$1 == "rchar:" { print $2 }' "/proc/$1/io")" -ge "$2" ]; 
 
 # --- 1. Through slcanpty.
 vcan_up vcan0
-socat PTY,link=/tmp/slcan-app,raw,echo=0 PTY,link=/tmp/slcan-dev,raw,echo=0 2>socat.err &
-wait_for_file /tmp/slcan-app && wait_for_file /tmp/slcan-dev ||
-  not_ok "socat's terminals" "$(one_line "$(cat socat.err)")"
-slcanpty /tmp/slcan-dev vcan0 >slcanpty.out 2>slcanpty.err &
-wait_listening $! || not_ok "slcanpty listens" "$(one_line "$(cat slcanpty.err)")"
+slcanpty_up vcan0 /tmp/slcan-app
 witness vcan0 seen
 
 printf 'Guest slcan\r\n500000\r\n4\r\n2\r\n238\r\n393\r\n100\r\n100\r\n%s\r\n%s\r\n%s\r\n' \
