@@ -110,6 +110,19 @@ can_up() {
   ip link set "$1" down && ip link set "$1" type can bitrate "$2" && ip link set "$1" up
 }
 
+# slcanpty_up IFACE LINK: can-utils' slcanpty over IFACE, on one of two
+# terminals that socat makes; LINK names the other, the adapter's port as an
+# application opens it.  Returns once slcanpty listens.
+slcanpty_up() {
+  socat PTY,link="$2",raw,echo=0 PTY,link="$2-dev",raw,echo=0 2>socat.err &
+  if ! { wait_for_file "$2" && wait_for_file "$2-dev"; }; then
+    not_ok "socat's terminals" "$(one_line "$(cat socat.err)")"
+    return 1
+  fi
+  slcanpty "$2-dev" "$1" >slcanpty.out 2>slcanpty.err &
+  wait_listening $! || { not_ok "slcanpty listens" "$(one_line "$(cat slcanpty.err)")"; return 1; }
+}
+
 # witness IFACE FILE [CANDUMP OPTIONS...]: candump -L on IFACE into FILE, in
 # the background; returns once it listens, so no frame sent after it is
 # missed.  stop_witnesses ends them all once they have caught up (every

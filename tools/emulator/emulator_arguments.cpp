@@ -47,20 +47,25 @@ bool ParseCodes(const std::string& text, std::set<uint8_t>& codes) {
   return true;
 }
 
-bool ParseKind(const std::string& text, TAdapterKind& kind) {
-  if (text == "ostrik") kind = TAdapterKind::Ostrik;
-  else if (text == "varnel") kind = TAdapterKind::Varnel;
-  else if (text == "slcan") kind = TAdapterKind::Slcan;
-  else return false;
+// One of a few names.
+template <typename T>
+bool ParseName(const std::string& text, const std::map<std::string, T>& names, T& value) {
+  const auto found = names.find(text);
+  if (found == names.end()) return false;
+  value = found->second;
   return true;
 }
 
+bool ParseKind(const std::string& text, TAdapterKind& kind) {
+  static const std::map<std::string, TAdapterKind> kinds = {
+      {"ostrik", TAdapterKind::Ostrik}, {"varnel", TAdapterKind::Varnel}, {"slcan", TAdapterKind::Slcan}};
+  return ParseName(text, kinds, kind);
+}
+
 bool ParseReplies(const std::string& text, TSlcanStyle& replies) {
-  if (text == "z") replies = TSlcanStyle::Queued;
-  else if (text == "cr") replies = TSlcanStyle::Done;
-  else if (text == "none") replies = TSlcanStyle::None;
-  else return false;
-  return true;
+  static const std::map<std::string, TSlcanStyle> styles = {
+      {"z", TSlcanStyle::Queued}, {"cr", TSlcanStyle::Done}, {"none", TSlcanStyle::None}};
+  return ParseName(text, styles, replies);
 }
 
 // Command letters separated by commas: "O", "S,O", "t,T".

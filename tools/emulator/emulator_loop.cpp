@@ -139,7 +139,7 @@ void TEmulatorLoop::ReadCommands() {
 }
 
 void TEmulatorLoop::OnFrame(const TBytes& bytes, int64_t start, int64_t end) {
-  const std::optional<TLineState> line = ReadLineState(state_.Master);
+  const std::optional<TLineState> line = ReadLineState(state_.Master, state_.Slave);
   const TRecordedFrame frame{end, line ? line->Baud : 0, line && line->Raw, bytes};
   const std::vector<std::string> problems = check_.Next(frame);
   {
@@ -194,7 +194,7 @@ void TEmulatorLoop::WriteDue(int64_t now) {
 void TEmulatorLoop::Babble(int64_t now) {
   nextBabble_ = now + planner_.BabbleGapNanos();
   const TBytes burst = planner_.BabbleBurst();
-  const std::optional<TLineState> line = ReadLineState(state_.Master);
+  const std::optional<TLineState> line = ReadLineState(state_.Master, state_.Slave);
   if (burst.empty() || !out_.empty() || !line || line->Echoes) return;
   if (options_.LineModel && lineFreeAt_ > now) return;
   if (options_.LineModel) lineFreeAt_ = now + LineNanos(burst.size(), line->Baud);

@@ -2,11 +2,7 @@
 # frames on vcan0 into slcan lines.  socat makes the two terminals: one for
 # slcanpty, one for the application's side.
 vcan_up vcan0
-socat PTY,link=/tmp/slcan-app,raw,echo=0 PTY,link=/tmp/slcan-dev,raw,echo=0 2>socat.err &
-wait_for_file /tmp/slcan-app && wait_for_file /tmp/slcan-dev ||
-  not_ok "socat's terminals" "$(one_line "$(cat socat.err)")"
-slcanpty /tmp/slcan-dev vcan0 >slcanpty.out 2>slcanpty.err &
-wait_listening $! || not_ok "slcanpty listens" "$(one_line "$(cat slcanpty.err)")"
+slcanpty_up vcan0 /tmp/slcan-app
 witness vcan0 seen
 
 # The application's side stays open throughout: socat ends when it closes.
