@@ -135,6 +135,9 @@ TEST_F(FormFromRecording, WhatCannotBeMadeGetsItsErrorBoxAndChangesNothing) {
     EXPECT_FALSE(fs::exists(TemplatePath(c.loaded ? 1 : 0)));
     EXPECT_EQ(f.ComboBox5->count(), c.loaded ? 1 : 0);
     EXPECT_EQ(block_.MessageCount, frames);
+    // Taken away again, so that the close has no frames of no template to
+    // ask about.
+    if (!c.loaded) f.DeleteFrame1->trigger();
   }
 }
 
