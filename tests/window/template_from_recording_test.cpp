@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QPushButton>
 
 #include "drop_down_combo_box.h"
@@ -135,9 +136,9 @@ TEST_F(FormFromRecording, WhatCannotBeMadeGetsItsErrorBoxAndChangesNothing) {
     EXPECT_FALSE(fs::exists(TemplatePath(c.loaded ? 1 : 0)));
     EXPECT_EQ(f.ComboBox5->count(), c.loaded ? 1 : 0);
     EXPECT_EQ(block_.MessageCount, frames);
-    // Taken away again, so that the close has no frames of no template to
-    // ask about.
-    if (!c.loaded) f.DeleteFrame1->trigger();
+    // The close asks what becomes of the frame of no template: nothing.
+    if (!c.loaded)
+      WhenModal<QMessageBox>(&f, [](QMessageBox& box) { box.button(QMessageBox::Discard)->click(); });
   }
 }
 
