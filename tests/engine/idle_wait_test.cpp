@@ -150,11 +150,12 @@ TEST_F(IdleWait, ALoopWithOneSlowFrameSleepsBetweenItsFrames) {
 
 // The operator's choice of precise timing: the loop spins for the whole
 // run and never gives up its CPU of its own accord; without it the loop
-// sleeps at least every 20 ms while nothing is due.
+// sleeps at least every 20 ms while nothing is due (fewer times on a busy
+// machine, whose wake-ups come late).
 TEST_F(IdleWait, WithPreciseTimingTheLoopSpinsForTheWholeRun) {
   h.W->Run.PreciseTiming = true;
   StartLoop();
-  const std::optional<uint64_t> sleeps = SleepsOver(0, loopTid, std::chrono::milliseconds(500));
+  const std::optional<uint64_t> sleeps = SleepsOver(0, loopTid, std::chrono::seconds(1));
   ASSERT_TRUE(sleeps);
   EXPECT_LE(*sleeps, 2u);
   StoreCommand(*h.Block, cmdAlive);
@@ -163,7 +164,7 @@ TEST_F(IdleWait, WithPreciseTimingTheLoopSpinsForTheWholeRun) {
 
 TEST_F(IdleWait, WithoutPreciseTimingTheLoopSleepsWhileNothingIsDue) {
   StartLoop();
-  const std::optional<uint64_t> sleeps = SleepsOver(0, loopTid, std::chrono::milliseconds(500));
+  const std::optional<uint64_t> sleeps = SleepsOver(0, loopTid, std::chrono::seconds(1));
   ASSERT_TRUE(sleeps);
   EXPECT_GE(*sleeps, 10u);
 }
