@@ -12,6 +12,7 @@
 
 #include "file_test_helpers.h"
 #include "frame_content.h"
+#include "sent_bytes.h"
 #include "frame_makers.h"
 #include "link_block.h"
 #include "run_control.h"
@@ -115,12 +116,12 @@ TEST_F(RunControl, AnEditReachesTheFramesAWorkerSends) {
   PublishRunParams(*block, {.PortName = kVirtualPortName, .CanBaud = 500000, .SamplePoint = 80, .SjwPercent = 15});
   StoreCommand(*block, cmdAlive | cmdRun);
   const uint8_t before[8] = {0xAA, 0xBB}, after[8] = {0x01, 0x02, 0x03};
-  ASSERT_TRUE(WaitUntil([&] { return block->Messages[0].SentData.load() == PackData(before); }));
+  ASSERT_TRUE(WaitUntil([&] { return SentBytes(block->Messages[0]) == std::vector<uint8_t>(before, before + 8); }));
 
   TRunControl control = ControlOf("data 0 01 02 03\n");
   EXPECT_FALSE(control.Poll());
   const uint32_t sentBefore = block->Messages[0].SentCount.load();
-  EXPECT_TRUE(WaitUntil([&] { return block->Messages[0].SentData.load() == PackData(after); }));
+  EXPECT_TRUE(WaitUntil([&] { return SentBytes(block->Messages[0]) == std::vector<uint8_t>(after, after + 8); }));
   EXPECT_GT(block->Messages[0].SentCount.load(), sentBefore);
   EXPECT_TRUE(told.empty());
 
