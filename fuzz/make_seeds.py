@@ -56,6 +56,18 @@ def template_seeds():
     rows = [frame(k % 2, "0010", f"{k:08X}", "") + "0" for k in range(256)]
     write(t, "256-frames", template(HEAD + rows, last=False))
     write(t, "255-frames", template(HEAD + rows[:255], last=False))
+    # CAN FD lines: every kind, lengths CAN FD has and one it has not, rules
+    # over 64 bytes, the tail after two blanks and behind "--".
+    twelve = " ".join(f"{i:02X}" for i in range(12))
+    sixty_four = " ".join(f"{i:02X}" for i in range(64))
+    write(t, "fd-frames", template(HEAD + [
+        "1 0064 FD 000001A0 " + twelve,
+        "1 000A FD+BRS 80012345 " + sixty_four + "  counter=63.0/8 checksum=0:crc32p4 # brake",
+        "0 0014 fd+brs 00000123 --  # none",
+        "1 0014 FD 00000124 " + twelve + " --  11 spare checksum=10:crc16ccitt@1234",
+        "1 0064 00000100 11 22 33",
+    ]))
+    write(t, "fd-bad-length", template(HEAD + ["1 0064 FD 000001A0 00 01 02 03 04 05 06 07 08"]))
     write(t, "rules", template(HEAD + [
         frame(1, "000A", "00000100", "00 00 11 22 33 44 55 66") + "  counter=1.0/4:0-14 checksum=0:crc8h2f@1234",
         "",

@@ -88,6 +88,8 @@ TChecksumAlg AlgNamed(const std::string& name) {
   if (name == "xor") return TChecksumAlg::Xor;
   if (name == "sum") return TChecksumAlg::Sum;
   if (name == "crc8") return TChecksumAlg::Crc8;
+  if (name == "crc16ccitt") return TChecksumAlg::Crc16Ccitt;
+  if (name == "crc32p4") return TChecksumAlg::Crc32P4;
   return name == "crc8h2f" ? TChecksumAlg::Crc8H2F : TChecksumAlg::None;
 }
 
@@ -105,6 +107,7 @@ bool SameRules(const TFrameRules& r, const model::Rules& m) {
 
 bool SameFrame(const TTemplateFrame& a, const TTemplateFrame& b) {
   return a.Enabled == b.Enabled && a.Period == b.Period && a.CanId == b.CanId && a.Length == b.Length &&
+         a.Fd == b.Fd && a.Brs == b.Brs &&
          std::equal(a.Data, a.Data + a.Length, b.Data) && a.Rules == b.Rules;
 }
 
@@ -114,8 +117,9 @@ void CheckFrame(const TTemplateFrame& frame, const model::Frame& expected, std::
   FUZZ_CHECK(frame.Period == model::Hex8(expected.Period));
   FUZZ_CHECK(frame.Period <= 0xFFFF);
   FUZZ_CHECK(frame.CanId == model::Hex8(expected.Id));
-  const std::vector<uint8_t> data = model::HexBytes(expected.Data);
-  FUZZ_CHECK(frame.Length <= 8);
+  const std::vector<uint8_t> data = expected.Fd ? expected.FdData : model::HexBytes(expected.Data);
+  FUZZ_CHECK(frame.Fd == expected.Fd && frame.Brs == expected.Brs);
+  FUZZ_CHECK(frame.Length <= (frame.Fd ? 64 : 8));
   FUZZ_CHECK(frame.Length == data.size());
   FUZZ_CHECK(std::equal(data.begin(), data.end(), frame.Data));
   FUZZ_CHECK(frame.Tail == expected.Tail);
@@ -166,7 +170,9 @@ std::unique_ptr<TLinkBlock> CheckTable(const std::vector<TTemplateFrame>& frames
     const TMessageSlot& slot = block->Messages[k];
     FUZZ_CHECK(slot.Enabled == (frames[k].Enabled ? 1 : 0));
     FUZZ_CHECK(slot.CanId == frames[k].CanId && slot.Period == frames[k].Period);
-    FUZZ_CHECK(slot.Length == frames[k].Length && slot.Dlc == frames[k].Length && slot.Length <= 8);
+    FUZZ_CHECK(slot.Length == frames[k].Length && slot.Dlc == frames[k].Length &&
+               slot.Length <= (frames[k].Fd ? 64 : 8));
+    FUZZ_CHECK(FrameOf(slot).Fd == frames[k].Fd && FrameOf(slot).Brs == frames[k].Brs);
     FUZZ_CHECK(std::equal(slot.Data, slot.Data + slot.Length, frames[k].Data));
     FUZZ_CHECK(FrameOf(slot).Rules == frames[k].Rules);
   }

@@ -4,6 +4,7 @@
 // readers against them.
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdint>
 #include <optional>
@@ -134,7 +135,8 @@ inline std::optional<unsigned> Small(const std::string& digits) {
 // of its form, each kind at most once; other words are comments.
 inline std::optional<Rules> RulesOf(std::string_view tail) {
   static const std::regex counter("counter=([0-9]+)\\.([0-9]+)/([0-9]+)(?::([0-9]+)-([0-9]+))?(?:\\+([0-9]+))?");
-  static const std::regex checksum("checksum=([0-9]+):(xor|sum|crc8|crc8h2f)(?:@([0-9A-Fa-f]{4}))?");
+  static const std::regex checksum(
+      "checksum=([0-9]+):(xor|sum|crc8|crc8h2f|crc16ccitt|crc32p4)(?:@([0-9A-Fa-f]{4}))?");
   Rules rules;
   for (const auto& [at, w] : Words(tail)) {
     const std::string word(w);
@@ -173,7 +175,12 @@ inline bool Fit(const Rules& r, std::size_t length) {
     if (!field || r.Min > r.Max || r.Max > top || r.Max == r.Min || r.Step < 1 || r.Step > r.Max - r.Min)
       return false;
   }
-  if (r.Checksum && (r.ChecksumByte >= length || (r.Counter && r.CounterByte == r.ChecksumByte))) return false;
+  // crc16ccitt fills two bytes, crc32p4 four, and takes no data identifier.
+  const unsigned width = r.Alg == "crc16ccitt" ? 2 : r.Alg == "crc32p4" ? 4 : 1;
+  if (r.Checksum && (r.ChecksumByte + width > length ||
+                     (r.Counter && r.CounterByte >= r.ChecksumByte && r.CounterByte < r.ChecksumByte + width) ||
+                     (r.Alg == "crc32p4" && r.HasId)))
+    return false;
   return true;
 }
 
@@ -183,12 +190,70 @@ struct Frame {
   bool Enabled = false;
   std::string_view Period, Id, Data, Tail;
   bool RuleInHead = false;  // a rule word starts among the first 39 characters
+  // A CAN FD line: "FD" or "FD+BRS" (either case) from character 8 to a
+  // blank, then the identifier word and the data as words of two digits.
+  bool Fd = false, Brs = false;
+  bool FdSound = false;  // identifier and data words as the format wants them
+  std::vector<uint8_t> FdData;
 };
+
+inline bool IsBlankChar(char c) { return c == ' ' || c == '\t'; }
+
+inline std::string Upper(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return upper;
+}
+
+inline bool IsFdLength(std::size_t n) {
+  return n <= 8 || n == 12 || n == 16 || n == 20 || n == 24 || n == 32 || n == 48 || n == 64;
+}
+
+// The words after an FD line's kind word: the identifier, the data words,
+// then "--" or two blanks (or a tab, or a rule word) before the tail.
+inline void ReadFdWords(std::string_view rest, Frame& frame) {
+  const auto words = Words(rest);
+  if (words.empty() || words[0].second.size() != 8 || !AllHex(words[0].second)) return;
+  frame.Id = words[0].second;
+  const std::string_view after = rest.substr(words[0].first + 8);
+  const auto data = Words(after);
+  std::size_t i = 0, tailAt = 0;
+  for (; i < data.size() && data[i].second.size() == 2 && AllHex(data[i].second); ++i) {
+    frame.FdData.push_back(static_cast<uint8_t>(HexValue(data[i].second[0]) * 16 + HexValue(data[i].second[1])));
+    tailAt = data[i].first + 2;
+  }
+  if (i < data.size()) {
+    const std::size_t at = data[i].first;
+    const bool gap = (at >= 1 && after[at - 1] == '\t') || (at >= 2 && IsBlankChar(after[at - 1]) && IsBlankChar(after[at - 2]));
+    if (data[i].second == "--") tailAt = at + 2;
+    else if (!IsRuleWord(data[i].second) && !gap) return;
+  }
+  if (!IsFdLength(frame.FdData.size())) return;
+  frame.Tail = after.substr(tailAt);
+  frame.FdSound = true;
+}
 
 inline std::optional<Frame> FrameOf(std::string_view line) {
   const std::string_view head = line.substr(0, std::min<std::size_t>(line.size(), 39));
   if (head.size() <= 17) return std::nullopt;
-  Frame frame{head[0] == '1', head.substr(2, 4), head.substr(7, 8), head.substr(16), line.substr(head.size())};
+  std::size_t kindEnd = 7;
+  while (kindEnd < line.size() && !IsBlankChar(line[kindEnd])) ++kindEnd;
+  const std::string kind = Upper(line.substr(7, kindEnd - 7));
+  if (kindEnd < line.size() && (kind == "FD" || kind == "FD+BRS")) {
+    Frame frame;
+    frame.Enabled = line[0] == '1';
+    frame.Period = line.substr(2, 4);
+    frame.Fd = true;
+    frame.Brs = kind == "FD+BRS";
+    ReadFdWords(line.substr(kindEnd), frame);
+    return frame;
+  }
+  Frame frame;
+  frame.Enabled = head[0] == '1';
+  frame.Period = head.substr(2, 4);
+  frame.Id = head.substr(7, 8);
+  frame.Data = head.substr(16);
+  frame.Tail = line.substr(head.size());
   for (const auto& [at, word] : Words(line.substr(16)))
     if (16 + at < 39 && IsRuleWord(word)) frame.RuleInHead = true;
   return frame;
@@ -198,6 +263,7 @@ inline std::optional<Frame> FrameOf(std::string_view line) {
 // among the data, rules that read and fit.
 inline bool Sound(const Frame& frame) {
   const std::optional<Rules> rules = RulesOf(frame.Tail);
+  if (frame.Fd) return AllHex(frame.Period) && frame.FdSound && rules && Fit(*rules, frame.FdData.size());
   return AllHex(frame.Period) && AllHex(frame.Id) && !frame.RuleInHead && rules &&
          Fit(*rules, HexBytes(frame.Data).size());
 }

@@ -61,6 +61,31 @@ std::string Format(const std::string& value, THeadlessOptions& o) {
   return o.LogFormat ? "" : "the format is pellarin, candump or asc";
 }
 
+// A whole number of decimal digits from low to high.
+std::optional<uint32_t> WholeIn(const std::string& value, uint32_t low, uint32_t high) {
+  if (value.empty() || value.size() > 9 || value.find_first_not_of("0123456789") != std::string::npos)
+    return std::nullopt;
+  const auto number = static_cast<uint32_t>(std::strtoul(value.c_str(), nullptr, 10));
+  if (number < low || number > high) return std::nullopt;
+  return number;
+}
+
+// CAN FD controllers run their data phase at up to a few Mbit/s; 16 is
+// more than any of them takes.
+constexpr uint32_t kMaxDataBitRate = 16000000;
+
+std::string DataBitRate(const std::string& value, THeadlessOptions& o) {
+  o.DataBitRate = WholeIn(value, 1, kMaxDataBitRate);
+  return o.DataBitRate ? "" : "the data bit rate is a whole number of bit/s from 1 to 16000000";
+}
+
+std::string DataSamplePoint(const std::string& value, THeadlessOptions& o) {
+  const std::optional<uint32_t> percent = WholeIn(value, 50, 95);
+  if (!percent) return "the data sample point is a whole number of percent from 50 to 95";
+  o.DataSamplePoint = *percent;
+  return "";
+}
+
 const std::map<std::string, TValue>& Values() {
   static const std::map<std::string, TValue> values = {
       {"--port", Port},
@@ -70,6 +95,8 @@ const std::map<std::string, TValue>& Values() {
       {"--log-dir", [](const std::string& v, THeadlessOptions& o) { return Path(v, o.LogDir.emplace()); }},
       {"--control", [](const std::string& v, THeadlessOptions& o) { return Path(v, o.ControlPath.emplace()); }},
       {"--log-format", Format},
+      {"--data-bit-rate", DataBitRate},
+      {"--data-sample-point", DataSamplePoint},
   };
   return values;
 }

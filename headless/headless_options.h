@@ -3,7 +3,7 @@
 //   pellarin --headless --port PORT --template FILE [--kind ostrik|varnel|slcan]
 //            [--seconds S] [--adapter-log] [--can-log] [--log-dir DIR]
 //            [--control FILE] [--log-format pellarin|candump|asc]
-//            [--precise-timing]
+//            [--precise-timing] [--data-bit-rate N] [--data-sample-point P]
 //   pellarin --template-from RECORDING [--bit-rate N]   (template_from_command.h)
 //   pellarin --help | --version
 // pellarin-cli takes the same, --headless or not (command_line_program.h).
@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "log_format.h"
+
+// The data phase's sample point when none is given, in percent.
+inline constexpr uint32_t kDefaultDataSamplePoint = 75;
 
 struct THeadlessOptions {
   bool Help = false;
@@ -28,6 +31,11 @@ struct THeadlessOptions {
   std::optional<std::string> ControlPath;  // "-": standard input
   std::optional<TLogFormat> LogFormat;     // of the CAN log; pellarin when not given
   bool PreciseTiming = false;
+  // The data phase of CAN FD frames with bit-rate switching: its bit rate
+  // in bit/s (none given: the data phase is counted at the nominal rate)
+  // and its sample point in percent.
+  std::optional<uint32_t> DataBitRate;
+  uint32_t DataSamplePoint = kDefaultDataSamplePoint;
 };
 
 // True when the arguments ask the window's program for the command line

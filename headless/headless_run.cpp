@@ -95,14 +95,16 @@ void StartRun(TLinkBlock& block, const THeadlessOptions& options, const TTemplat
                            .CanLog = options.CanLog,
                            .AdapterKind = options.AdapterKind,
                            .LogFormat = options.LogFormat.value_or(TLogFormat::Pellarin),
-                           .PreciseTiming = options.PreciseTiming});
+                           .PreciseTiming = options.PreciseTiming,
+                           .DataBaud = options.DataBitRate.value_or(0),
+                           .DataSamplePoint = options.DataSamplePoint});
   block.Command.store(cmdAlive | cmdRun, std::memory_order_release);
 }
 
 // The load the enabled frames plan, before anything goes out; a warning
 // when they need more than the bus carries, and the run goes ahead.
-TPlannedLoad TellBusLoad(const TLinkBlock& block, uint32_t canBaud) {
-  const TPlannedLoad load = PlannedLoadOf(block, AdapterBitRate(canBaud).value_or(canBaud));
+TPlannedLoad TellBusLoad(const TLinkBlock& block, uint32_t canBaud, uint32_t dataBitRate) {
+  const TPlannedLoad load = PlannedLoadOf(block, AdapterBitRate(canBaud).value_or(canBaud), dataBitRate);
   std::fprintf(stderr, "%s\n", BusLoadLine(load).c_str());
   if (const std::string warning = BusLoadWarning(load); !warning.empty())
     Say("warning: " + warning);
@@ -220,7 +222,7 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
   block.Command.store(stWorkerDone, std::memory_order_release);
   block.ExeDir = logFolder;
   FillMessageTable(block, run->Frames);
-  const TPlannedLoad load = TellBusLoad(block, run->CanBaud);
+  const TPlannedLoad load = TellBusLoad(block, run->CanBaud, options.DataBitRate.value_or(0));
   StartProgramWorker(block);
   StartRun(block, options, *run);
 

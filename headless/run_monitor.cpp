@@ -16,7 +16,7 @@ TRunMonitor::TRunMonitor(const TLinkBlock& block, std::FILE* out, bool progress,
       progress_(progress),
       failedBefore_(block.FailedAttempts.load(std::memory_order_relaxed)),
       planned_(planned) {
-  meter_.Sample(block_, planned_.BitRate, 0.0);
+  meter_.Sample(block_, planned_.BitRate, 0.0, planned_.DataBitRate);
 }
 
 void TRunMonitor::Poll() {
@@ -84,7 +84,7 @@ void TRunMonitor::ShowProgress(double seconds) {
   sentAtLastProgress_ = sent;
   lastProgress_ = seconds;
   std::string line = ProgressText(sent, perSecond);
-  const std::optional<double> load = meter_.Sample(block_, planned_.BitRate, seconds);
+  const std::optional<double> load = meter_.Sample(block_, planned_.BitRate, seconds, planned_.DataBitRate);
   if (load && planned_.BitRate != 0) line += LoadProgressText(*load, planned_);
   std::fputs((kClearLine + line).c_str(), out_);
   std::fflush(out_);

@@ -15,7 +15,7 @@ std::string Synopsis(const TCommandLineProgram& program) {
   return head + program.RunWords + "--port PORT --template FILE [--kind ostrik|varnel|slcan]\n" +
          more + "[--seconds S] [--adapter-log] [--can-log] [--log-dir DIR]\n" +
          more + "[--control FILE] [--log-format pellarin|candump|asc]\n" +
-         more + "[--precise-timing]\n" +
+         more + "[--precise-timing] [--data-bit-rate N] [--data-sample-point P]\n" +
          other + name + " --template-from RECORDING [--bit-rate N]\n" +
          other + name + " --help | --version\n";
 }
@@ -75,6 +75,12 @@ constexpr const char* kBody =
     "  --precise-timing the worker spins between frames for the whole run instead\n"
     "                   of sleeping until the next is due: the tightest periods,\n"
     "                   for a core's worth of CPU\n"
+    "  --data-bit-rate N  the bit rate in bit/s of the data phase of CAN FD frames\n"
+    "                   with bit-rate switching (FD+BRS); without it their data\n"
+    "                   phase is counted in the bus load at the CAN bit rate\n"
+    "  --data-sample-point P\n"
+    "                   the data phase's sample point in percent, 50 to 95\n"
+    "                   (default 75)\n"
     "\n"
     "Standard error: at the start the bus load the enabled frames plan (over 100 %\n"
     "a warning); each change of the status and of the error text, after the\n"

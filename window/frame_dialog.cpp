@@ -30,7 +30,13 @@ TFrameDialog::TFrameDialog(const TFrameContent& frame, bool enabled, QWidget* pa
   PeriodEdit->setSuffix(QStringLiteral(" ms"));
   PeriodEdit->setValue(static_cast<int>(fields.Period));
   DataEdit = new QLineEdit(Text(fields.Data), this);
-  DataEdit->setPlaceholderText(QStringLiteral("11 22 33 (up to 8 bytes)"));
+  DataEdit->setPlaceholderText(QStringLiteral("11 22 33 (up to 8 bytes; CAN FD up to 64)"));
+  FdBox = new QCheckBox(QStringLiteral("CAN FD"), this);
+  FdBox->setChecked(fields.Fd);
+  BrsBox = new QCheckBox(QStringLiteral("BRS (data phase at the data bit rate)"), this);
+  BrsBox->setChecked(fields.Brs);
+  BrsBox->setEnabled(fields.Fd);
+  connect(FdBox, &QCheckBox::toggled, BrsBox, &QCheckBox::setEnabled);
   EnabledBox = new QCheckBox(QStringLiteral("Send this frame"), this);
   EnabledBox->setChecked(enabled);
   RulesEdit = new QLineEdit(Text(fields.Rules), this);
@@ -49,6 +55,10 @@ TFrameDialog::TFrameDialog(const TFrameContent& frame, bool enabled, QWidget* pa
   form->addRow(QStringLiteral("Identifier (hex):"), id);
   form->addRow(QStringLiteral("Period:"), PeriodEdit);
   form->addRow(QStringLiteral("Data bytes (hex):"), DataEdit);
+  auto* kind = new QHBoxLayout;
+  kind->addWidget(FdBox);
+  kind->addWidget(BrsBox);
+  form->addRow(QStringLiteral("Kind:"), kind);
   form->addRow(QStringLiteral("Rules:"), RulesEdit);
   form->addRow(QString(), EnabledBox);
   auto* layout = new QVBoxLayout(this);
@@ -65,6 +75,8 @@ TFrameFields TFrameDialog::Fields() const {
   fields.Period = PeriodEdit->value();
   fields.Data = Bytes(DataEdit->text());
   fields.Rules = Bytes(RulesEdit->text());
+  fields.Fd = FdBox->isChecked();
+  fields.Brs = fields.Fd && BrsBox->isChecked();
   return fields;
 }
 

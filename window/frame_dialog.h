@@ -22,6 +22,8 @@ class TFrameDialog : public QDialog {
   QSpinBox* PeriodEdit;    // milliseconds
   QLineEdit* DataEdit;
   QCheckBox* EnabledBox;
+  QCheckBox* FdBox;   // a CAN FD frame
+  QCheckBox* BrsBox;  // FD only: bit-rate switching
   QLineEdit* RulesEdit;
   QLabel* MessageLabel;  // why OK was refused; empty otherwise
   QDialogButtonBox* Buttons;

@@ -1,5 +1,6 @@
 #include "frame_fields.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 #include <vector>
@@ -48,9 +49,14 @@ std::string ReadData(const std::string& text, TFrameContent& frame) {
       return "The data bytes \"" + text + "\" are not pairs of hexadecimal digits such as 11 22 33.";
     digits += word;
   }
-  if (digits.size() > 16)
-    return "\"" + text + "\" is " + std::to_string(digits.size() / 2) + " data bytes; a frame holds at most 8.";
-  frame.Length = ParseHexBytes(digits, frame.Data);
+  const std::size_t count = digits.size() / 2;
+  if (!frame.Fd && count > kMaxClassicLength)
+    return "\"" + text + "\" is " + std::to_string(count) +
+           " data bytes; a classic frame holds at most 8 (a CAN FD frame up to 64).";
+  if (frame.Fd && !IsFdLength(static_cast<unsigned>(count)))
+    return "\"" + text + "\" is " + std::to_string(count) +
+           " data bytes, no length a CAN FD frame can have (0 to 8, 12, 16, 20, 24, 32, 48 or 64).";
+  frame.Length = ParseHexBytes(digits, frame.Data, kMaxFdLength);
   return "";
 }
 
@@ -72,14 +78,19 @@ TFrameFields FieldsOf(const TFrameContent& frame) {
   fields.Extended = (frame.CanId & kExtendedBit) != 0;
   fields.Id = Hex(frame.CanId & ~kExtendedBit, fields.Extended ? 8 : 3);
   fields.Period = frame.Period;
-  for (uint8_t i = 0; i < frame.Length && i < 8; ++i) fields.Data += (i ? " " : "") + Hex(frame.Data[i], 2);
+  const uint8_t length = std::min(frame.Length, frame.Fd ? kMaxFdLength : kMaxClassicLength);
+  for (uint8_t i = 0; i < length; ++i) fields.Data += (i ? " " : "") + Hex(frame.Data[i], 2);
   fields.Rules = RuleWords(frame.Rules);
+  fields.Fd = frame.Fd;
+  fields.Brs = frame.Fd && frame.Brs;
   return fields;
 }
 
 TFrameFromFields FrameFromFields(const TFrameFields& fields) {
   TFrameFromFields result;
   TFrameContent& frame = result.Frame;
+  frame.Fd = fields.Fd;
+  frame.Brs = fields.Fd && fields.Brs;
   uint32_t id = 0;
   result.Error = ReadId(fields.Id, fields.Extended, id);
   if (result.Error.empty() && (fields.Period < 0 || fields.Period > kMaxPeriod))
@@ -97,11 +108,17 @@ TFrameContent WithDataByte(TFrameContent frame, int index, uint8_t value) {
   for (int i = frame.Length; i < index; ++i) frame.Data[i] = 0;
   frame.Data[index] = value;
   if (index >= frame.Length) frame.Length = static_cast<uint8_t>(index + 1);
+  if (frame.Fd) frame.Length = FdLengthAtLeast(frame.Length);
   return frame;
 }
 
 TFrameContent WithoutLastByte(TFrameContent frame) {
-  if (frame.Length > 0) frame.Data[--frame.Length] = 0;
+  if (frame.Length == 0) return frame;
+  uint8_t shorter = static_cast<uint8_t>(frame.Length - 1);
+  if (frame.Fd)
+    while (!IsFdLength(shorter)) --shorter;
+  std::fill(frame.Data + shorter, frame.Data + frame.Length, 0);
+  frame.Length = shorter;
   return frame;
 }
 

@@ -15,6 +15,8 @@ struct TFrameFields {
   int64_t Period = 0;      // milliseconds
   std::string Data;        // hexadecimal pairs, "11 22 33"; "" or "--" for none
   std::string Rules;       // rule words, "counter=1.0/4:0-14 checksum=0:crc8h2f@1234"
+  bool Fd = false;         // a CAN FD frame: up to 64 bytes in its lengths
+  bool Brs = false;        // FD only: bit-rate switching
 };
 
 // The fields that show a frame.
@@ -30,10 +32,12 @@ struct TFrameFromFields {
 TFrameFromFields FrameFromFields(const TFrameFields& fields);
 
 // The frame with data byte `index` (0 to 7) set to value; a byte beyond
-// the length extends the frame to it, the bytes between becoming 00.
+// the length extends the frame to it, the bytes between becoming 00 (an FD
+// frame to the next length CAN FD has).
 TFrameContent WithDataByte(TFrameContent frame, int index, uint8_t value);
 
-// The frame without its last data byte (an empty frame stays empty).
+// The frame without its last data byte (an empty frame stays empty); an
+// FD frame above 8 bytes goes to the next shorter length CAN FD has.
 TFrameContent WithoutLastByte(TFrameContent frame);
 
 // "Period: 100 ms", and the rule words on a second line when there are any.

@@ -32,7 +32,14 @@ uint8_t ShownByte(const TMessageSlot& slot, int index) {
 std::string GridCellText(const TMessageSlot& slot, int col, bool tableEmpty) {
   if (col <= 0 || col >= kGridColumns) return {};
   if (tableEmpty) return "-";
-  if (col == 1) return (slot.CanId & kExtendedBit) ? "29" : "11";
+  if (col == 1) {
+    // An FD frame says so beside its identifier's width; its first eight
+    // bytes show in the byte columns, all of them in the frame dialog.
+    const std::string width = (slot.CanId & kExtendedBit) ? "29" : "11";
+    const uint8_t kind = slot.Kind.load(std::memory_order_relaxed);
+    if ((kind & kSlotFd) == 0) return width;
+    return width + ((kind & kSlotBrs) != 0 ? " FD+BRS" : " FD");
+  }
   if (col == 2) return Hex(slot.CanId & ~kExtendedBit, 8);
   if (IsByteColumn(col)) {
     const int index = col - kFirstByteColumn;

@@ -42,6 +42,8 @@ class TStuffedBits {
   }
   // The frame's bits on the bus, stuff bits and the unstuffed tail included.
   uint32_t Total() const { return bits_ + stuffed_ + kUnstuffedTail; }
+  // The bits put in so far, stuff bits included.
+  uint32_t Sent() const { return bits_ + stuffed_; }
 
  private:
   void Stuff(bool bit) {
@@ -84,6 +86,46 @@ TStuffedBits Head(uint32_t canId, uint8_t length) {
   return bits;
 }
 
+// CAN FD: start of frame to the BRS bit, at the nominal rate in any
+// case; `nominal` gets those bits and the stuff bits among them.  Then
+// ESI and the DLC: the data phase, when the frame switches.
+TStuffedBits FdHead(uint32_t canId, uint8_t length, bool brs, uint32_t& nominal) {
+  TStuffedBits bits;
+  bits.Bit(false);  // SOF
+  if (IsExtendedId(canId)) {
+    const uint32_t id = canId & 0x1FFFFFFFu;
+    bits.Put(id >> 18, 11);
+    bits.Put(0b11, 2);  // SRR, IDE
+    bits.Put(id & 0x3FFFFu, 18);
+    bits.Bit(false);    // RRS
+  } else {
+    bits.Put(canId & 0x7FFu, 11);
+    bits.Put(0, 2);     // RRS, IDE
+  }
+  bits.Put(0b10, 2);    // FDF, res
+  // A stuff bit that the BRS bit calls for goes after it, in the data phase.
+  nominal = bits.Sent() + 1;
+  bits.Bit(brs);
+  bits.Bit(false);      // ESI: error active
+  bits.Put(DlcOfLength(length), 4);
+  return bits;
+}
+
+// The CRC field of an FD frame: the stuff count (three bits and parity),
+// the CRC of 17 bits (up to 16 data bytes) or 21, and the fixed stuff bits,
+// one before the stuff count and one after every four bits after it.
+uint32_t FdCrcFieldBits(uint8_t length) {
+  const uint32_t crc = length <= 16 ? 17 : 21;
+  const uint32_t field = 4 + crc;
+  return field + (field + 3) / 4;
+}
+
+TFdFrameBits FdBits(const TStuffedBits& bits, uint32_t nominal, uint8_t length, bool brs) {
+  const uint32_t total = bits.Sent() + FdCrcFieldBits(length) + kUnstuffedTail;
+  if (!brs) return {total, 0};
+  return {nominal + kUnstuffedTail, total - nominal - kUnstuffedTail};
+}
+
 double Percent(double bitsPerSecond, uint32_t bitRate) { return bitRate == 0 ? 0 : bitsPerSecond * 100.0 / bitRate; }
 
 }  // namespace
@@ -101,9 +143,43 @@ uint32_t WorstCaseFrameBits(uint32_t canId, uint8_t length) {
   return bits.Total();
 }
 
-TPlannedLoad PlannedLoad(const std::vector<TFrameContent>& enabled, uint32_t bitRate) {
+TFdFrameBits FdFrameBits(uint32_t canId, const uint8_t* data, uint8_t length, bool brs) {
+  uint32_t nominal = 0;
+  TStuffedBits bits = FdHead(canId, length, brs, nominal);
+  for (uint8_t i = 0; i < length; ++i) bits.Put(data[i], 8);
+  return FdBits(bits, nominal, length, brs);
+}
+
+TFdFrameBits WorstCaseFdFrameBits(uint32_t canId, uint8_t length, bool brs) {
+  uint32_t nominal = 0;
+  TStuffedBits bits = FdHead(canId, length, brs, nominal);
+  bits.PutWorst(8u * length);
+  return FdBits(bits, nominal, length, brs);
+}
+
+double BitsAtNominalRate(const TFdFrameBits& bits, uint32_t bitRate, uint32_t dataBitRate) {
+  if (bits.Data == 0 || dataBitRate == 0 || bitRate == 0) return bits.Nominal + bits.Data;
+  return bits.Nominal + static_cast<double>(bits.Data) * bitRate / dataBitRate;
+}
+
+namespace {
+
+double ExactBits(const TFrameContent& frame, const uint8_t* data, uint32_t bitRate, uint32_t dataBitRate) {
+  if (!frame.Fd) return ExactFrameBits(frame.CanId, data, frame.Length);
+  return BitsAtNominalRate(FdFrameBits(frame.CanId, data, frame.Length, frame.Brs), bitRate, dataBitRate);
+}
+
+double WorstBits(const TFrameContent& frame, uint32_t bitRate, uint32_t dataBitRate) {
+  if (!frame.Fd) return WorstCaseFrameBits(frame.CanId, frame.Length);
+  return BitsAtNominalRate(WorstCaseFdFrameBits(frame.CanId, frame.Length, frame.Brs), bitRate, dataBitRate);
+}
+
+}  // namespace
+
+TPlannedLoad PlannedLoad(const std::vector<TFrameContent>& enabled, uint32_t bitRate, uint32_t dataBitRate) {
   TPlannedLoad load;
   load.BitRate = bitRate;
+  load.DataBitRate = dataBitRate;
   double exact = 0, worst = 0;  // bit/s
   for (const TFrameContent& frame : enabled) {
     if (frame.Period == 0) {
@@ -114,22 +190,23 @@ TPlannedLoad PlannedLoad(const std::vector<TFrameContent>& enabled, uint32_t bit
     std::copy(std::begin(frame.Data), std::end(frame.Data), data);
     if (frame.Rules.Any()) ApplyRules(frame.Rules, frame.Rules.Counter.Min, data, frame.Length);
     const double perSecond = 1000.0 / (static_cast<double>(frame.Period) + 1.0);
-    exact += perSecond * ExactFrameBits(frame.CanId, data, frame.Length);
-    worst += perSecond * WorstCaseFrameBits(frame.CanId, frame.Length);
+    exact += perSecond * ExactBits(frame, data, bitRate, dataBitRate);
+    worst += perSecond * WorstBits(frame, bitRate, dataBitRate);
   }
   load.ExactPercent = Percent(exact, bitRate);
   load.WorstCasePercent = Percent(worst, bitRate);
   return load;
 }
 
-TPlannedLoad PlannedLoadOf(const TLinkBlock& block, uint32_t bitRate) {
+TPlannedLoad PlannedLoadOf(const TLinkBlock& block, uint32_t bitRate, uint32_t dataBitRate) {
   std::vector<TFrameContent> enabled;
   for (int k = 0; k < block.MessageCount; ++k)
     if (block.Messages[k].Enabled.load(std::memory_order_relaxed) != 0) enabled.push_back(FrameOf(block.Messages[k]));
-  return PlannedLoad(enabled, bitRate);
+  return PlannedLoad(enabled, bitRate, dataBitRate);
 }
 
-std::optional<double> TBusLoadMeter::Sample(const TLinkBlock& block, uint32_t bitRate, double seconds) {
+std::optional<double> TBusLoadMeter::Sample(const TLinkBlock& block, uint32_t bitRate, double seconds,
+                                            uint32_t dataBitRate) {
   const std::size_t count = block.MessageCount;
   counts_.resize(count, 0);
   double bits = 0;
@@ -142,8 +219,13 @@ std::optional<double> TBusLoadMeter::Sample(const TLinkBlock& block, uint32_t bi
     if (since == 0) continue;
     uint8_t data[kMaxFdLength];
     if (!LoadSentData(slot, data)) continue;
-    const uint8_t length = std::min<uint8_t>(slot.Length.load(std::memory_order_relaxed), 8);
-    bits += static_cast<double>(since) * ExactFrameBits(slot.CanId.load(std::memory_order_relaxed), data, length);
+    TFrameContent frame;
+    frame.CanId = slot.CanId.load(std::memory_order_relaxed);
+    const uint8_t kind = slot.Kind.load(std::memory_order_relaxed);
+    frame.Fd = (kind & kSlotFd) != 0;
+    frame.Brs = frame.Fd && (kind & kSlotBrs) != 0;
+    frame.Length = std::min<uint8_t>(slot.Length.load(std::memory_order_relaxed), frame.Fd ? kMaxFdLength : 8);
+    bits += static_cast<double>(since) * ExactBits(frame, data, bitRate, dataBitRate);
   }
   const double elapsed = seconds - at_;
   const bool first = !started_;

@@ -201,4 +201,104 @@ TEST(BusLoad, TheMeterCountsTheFramesTheWorkerCounted) {
   EXPECT_DOUBLE_EQ(*fresh.Sample(*block, 125000, 3.0), 100.0 * ExactFrameBits(0x000, data, 8) * 100.0 / 125000);
 }
 
+// CAN FD frames worked out by hand from the frame layout of ISO
+// 11898-1:2015: SOF, identifier, RRS, IDE, FDF, res, BRS, ESI, DLC (22 bits
+// with an 11-bit identifier; a 29-bit one adds SRR, IDE and 18 bits, 41),
+// data, dynamic stuff bits up to the end of the data, then the CRC field
+// (stuff count 4, CRC 17 up to 16 bytes or 21 above, fixed stuff bits 6 or
+// 7: 27 or 32) and the 13 unstuffed bits.  With BRS: SOF to BRS and the 13
+// at the nominal rate, ESI to the end of the CRC field at the data rate.
+TFrameContent FdFrame(uint32_t canId, uint32_t period, std::vector<uint8_t> data, bool brs) {
+  TFrameContent f = Frame(canId, period, std::move(data));
+  f.Fd = true;
+  f.Brs = brs;
+  return f;
+}
+
+TEST(BusLoad, TheBitsOfFdFramesAsWorkedOutByHand) {
+  const struct {
+    const char* what;
+    uint32_t canId;
+    std::vector<uint8_t> data;
+    bool brs;
+    TFdFrameBits bits;
+  } cases[] = {
+      // 0 1010101010 1, RRS 0, IDE 0, FDF 1, res 0, BRS 0, ESI 0, DLC 0000:
+      // res to the second DLC bit are five 0s, one stuff bit.  22 + 1 + 27 + 13.
+      {"555h, no data, no BRS", 0x555, {}, false, {63, 0}},
+      // BRS 1 breaks that run, but ESI and the DLC are five 0s: a stuff bit
+      // after the DLC, in the data phase.  SOF to BRS 17 bits + 13; ESI,
+      // DLC, the stuff bit and the CRC field 1 + 4 + 1 + 27.
+      {"555h, no data, BRS", 0x555, {}, true, {30, 33}},
+      // SOF and 13 more 0s (identifier, RRS, IDE): stuff bits after the
+      // 5th and 10th, both before BRS.  DLC 1111, then 512 0s: a stuff bit
+      // after every five, 102.  Nominal 17 + 2 + 13; data 1 + 4 + 512 + 102
+      // + 32 (CRC-21).
+      {"000h, 64 bytes of 00h, BRS", 0x000, std::vector<uint8_t>(64, 0x00), true, {32, 651}},
+      // SOF 0, then 31 1s (base identifier, SRR, IDE, extension): 6 stuff
+      // bits; RRS 0, FDF 1, res 0, BRS 0, ESI 0, DLC 1001 (12 bytes), whose
+      // last 1 and the 96 1s of data are a run of 97: 19 stuff bits.
+      // 41 + 96 + 25 + 27 + 13.
+      {"1FFFFFFFh (29-bit), 12 bytes of FFh, no BRS", k29 | 0x1FFFFFFF, std::vector<uint8_t>(12, 0xFF), false,
+       {202, 0}},
+      // 16 bytes still take CRC-17; 20 take CRC-21.  0 1010101010 1 0 0 1 0
+      // 1(BRS) 0(ESI) then DLC 1010 (16) or 1011 (20), and AAh bytes
+      // (10101010): no run reaches five.  Nominal 17 + 13.
+      {"555h, 16 bytes of AAh, BRS", 0x555, std::vector<uint8_t>(16, 0xAA), true, {30, 1 + 4 + 128 + 27}},
+      {"555h, 20 bytes of AAh, BRS", 0x555, std::vector<uint8_t>(20, 0xAA), true, {30, 1 + 4 + 160 + 32}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TFdFrameBits bits =
+        FdFrameBits(c.canId, c.data.data(), static_cast<uint8_t>(c.data.size()), c.brs);
+    EXPECT_EQ(bits.Nominal, c.bits.Nominal);
+    EXPECT_EQ(bits.Data, c.bits.Data);
+  }
+  // The worst case of 64 bytes after 000h with BRS: the DLC ends a run of
+  // four 1s, so a stuff bit after the first data bit and then after every
+  // four: 1 + 127 = 128 instead of 102.
+  EXPECT_EQ(WorstCaseFdFrameBits(0x000, 64, true), (TFdFrameBits{32, 677}));
+  EXPECT_EQ(WorstCaseFdFrameBits(0x555, 0, false), (TFdFrameBits{63, 0}));
+}
+
+TEST(BusLoad, NoFdDataTakesMoreThanTheWorstCase) {
+  for (const bool brs : {false, true})
+    for (const uint32_t canId : {0x000u, 0x555u, 0x7FFu, k29 | 0x1FFFFFFFu, k29 | 0x0AAAAAAAu})
+      for (const uint8_t length : {0, 1, 8, 12, 16, 20, 48, 64})
+        for (const uint8_t byte : {0x00, 0xFF, 0x0F, 0xF0, 0xAA, 0x83, 0x3C}) {
+          std::vector<uint8_t> data(length, byte);
+          const TFdFrameBits exact = FdFrameBits(canId, data.data(), length, brs);
+          const TFdFrameBits worst = WorstCaseFdFrameBits(canId, length, brs);
+          if (brs) {
+            EXPECT_EQ(exact.Nominal, worst.Nominal) << "the data phase holds every data bit";
+          }
+          EXPECT_LE(exact.Nominal + exact.Data, worst.Nominal + worst.Data) << canId << " " << int{length};
+        }
+}
+
+// 000h with 64 bytes of 00h and BRS every 10 ms: 100 x (32 + 651 / 4) =
+// 19475 bit/s of nominal time at 500000 bit/s with 2000000 in the data
+// phase, 3.895 %; without a data rate the data phase counts at 500000:
+// 100 x 683 = 68300, 13.66 %.  Without BRS the data rate changes nothing.
+TEST(BusLoad, AnFdFrameCountsItsDataPhaseAtTheDataRate) {
+  const TFrameContent brs = FdFrame(0x000, 9, std::vector<uint8_t>(64, 0x00), true);
+  EXPECT_DOUBLE_EQ(PlannedLoad({brs}, 500000, 2000000).ExactPercent, 3.895);
+  EXPECT_DOUBLE_EQ(PlannedLoad({brs}, 500000, 2000000).WorstCasePercent, 100.0 * (32 + 677 / 4.0) * 100 / 500000);
+  EXPECT_DOUBLE_EQ(PlannedLoad({brs}, 500000).ExactPercent, 13.66);
+  TFrameContent plain = brs;
+  plain.Brs = false;
+  EXPECT_DOUBLE_EQ(PlannedLoad({plain}, 500000, 2000000).ExactPercent, 13.66);
+
+  // The meter counts an FD slot's 64 bytes as they went out.
+  auto block = std::make_unique<TLinkBlock>();
+  block->MessageCount = 1;
+  StoreFrame(*block, 0, brs);
+  const uint8_t zeros[64] = {};
+  StoreSentData(block->Messages[0], zeros, 64);
+  TBusLoadMeter meter;
+  meter.Sample(*block, 500000, 0.0, 2000000);
+  block->Messages[0].SentCount.store(100);
+  EXPECT_DOUBLE_EQ(*meter.Sample(*block, 500000, 1.0, 2000000), 3.895);
+}
+
 }  // namespace

@@ -63,6 +63,30 @@ TEST(HeadlessOptions, TheCanLogsFormatAndPreciseTiming) {
   EXPECT_EQ(OptionWithoutHeadless({"--log-format=asc"}), "--log-format");
 }
 
+// The data phase of FD frames with BRS: its rate, none unless given, and
+// its sample point, 75 % unless given.
+TEST(HeadlessOptions, TheDataBitRateAndSamplePoint) {
+  const struct {
+    TArgs args;
+    std::optional<uint32_t> rate;
+    uint32_t samplePoint;
+  } cases[] = {
+      {With({}), std::nullopt, 75},
+      {With({"--data-bit-rate", "2000000"}), 2000000, 75},
+      {With({"--data-bit-rate=5000000", "--data-sample-point=80"}), 5000000, 80},
+      {With({"--data-sample-point", "50"}), std::nullopt, 50},
+      {With({"--data-bit-rate", "16000000", "--data-sample-point", "95"}), 16000000, 95},
+  };
+  for (const auto& c : cases) {
+    THeadlessOptions o;
+    std::string error;
+    ASSERT_TRUE(ParseHeadlessOptions(c.args, o, error)) << error;
+    EXPECT_EQ(o.DataBitRate, c.rate);
+    EXPECT_EQ(o.DataSamplePoint, c.samplePoint);
+  }
+  EXPECT_EQ(OptionWithoutHeadless({"--data-bit-rate", "2000000"}), "--data-bit-rate");
+}
+
 TEST(HeadlessOptions, EachKindHasItsName) {
   const std::pair<const char*, uint8_t> kinds[] = {{"ostrik", akOstrik}, {"varnel", akVarnel}, {"slcan", akSlcan}};
   for (const auto& [name, kind] : kinds) {
@@ -115,6 +139,16 @@ TEST(HeadlessOptions, RefusesWhatDoesNotMakeARun) {
        "'vector' is not a valid value for --log-format: the format is pellarin, candump or asc"},
       {With({"--log-format", "candump"}), "--log-format is the form of the CAN log: add --can-log"},
       {With({"--precise-timing=1"}), "unknown option '--precise-timing=1'"},
+      {With({"--data-bit-rate", "2M"}),
+       "'2M' is not a valid value for --data-bit-rate: the data bit rate is a whole number of bit/s from 1 to 16000000"},
+      {With({"--data-bit-rate", "0"}),
+       "'0' is not a valid value for --data-bit-rate: the data bit rate is a whole number of bit/s from 1 to 16000000"},
+      {With({"--data-bit-rate", "16000001"}), "'16000001' is not a valid value for --data-bit-rate: the data bit rate "
+                                              "is a whole number of bit/s from 1 to 16000000"},
+      {With({"--data-sample-point", "49"}), "'49' is not a valid value for --data-sample-point: the data sample point "
+                                            "is a whole number of percent from 50 to 95"},
+      {With({"--data-sample-point", "80.5"}), "'80.5' is not a valid value for --data-sample-point: the data sample "
+                                              "point is a whole number of percent from 50 to 95"},
   };
   for (const auto& c : cases) {
     THeadlessOptions o;

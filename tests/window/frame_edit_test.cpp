@@ -228,7 +228,7 @@ TEST_F(FrameEdit, TheDialogRefusesWithItsMessageAndStaysOpen) {
   const TCase cases[] = {
       {"800", false, "11", "", "An 11-bit identifier goes up to 7FF; 800 needs the 29-bit box."},
       {"XYZ", true, "11", "", "The identifier \"XYZ\" is not a hexadecimal number of up to 8 digits."},
-      {"100", false, "11 22 33 44 55 66 77 88 99", "", "\"11 22 33 44 55 66 77 88 99\" is 9 data bytes; a frame holds at most 8."},
+      {"100", false, "11 22 33 44 55 66 77 88 99", "", "\"11 22 33 44 55 66 77 88 99\" is 9 data bytes; a classic frame holds at most 8 (a CAN FD frame up to 64)."},
       {"100", false, "11", "counter=1.0/4", "Rules: the counter's byte 1 lies beyond the frame's 1 data byte."},
       {"100", false, "11 22", "checksum=1:crc9", "Rules: the rule \"checksum=1:crc9\": the algorithm \"crc9\" is not one of xor, sum, crc8, crc8h2f, crc16ccitt, crc32p4."},
   };

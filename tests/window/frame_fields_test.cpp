@@ -74,7 +74,7 @@ TEST(FrameFields, RefusesWithAMessage) {
       {{"100", false, 1, "1 22", ""}, "The data bytes \"1 22\" are not pairs of hexadecimal digits such as 11 22 33."},
       {{"100", false, 1, "11,22", ""}, "The data bytes \"11,22\" are not pairs of hexadecimal digits such as 11 22 33."},
       {{"100", false, 1, "-- 11", ""}, "The data bytes \"-- 11\" are not pairs of hexadecimal digits such as 11 22 33."},
-      {{"100", false, 1, "11 22 33 44 55 66 77 88 99", ""}, "\"11 22 33 44 55 66 77 88 99\" is 9 data bytes; a frame holds at most 8."},
+      {{"100", false, 1, "11 22 33 44 55 66 77 88 99", ""}, "\"11 22 33 44 55 66 77 88 99\" is 9 data bytes; a classic frame holds at most 8 (a CAN FD frame up to 64)."},
       {{"100", false, 1, "11", "count=1.0/4"},
        "Rules: \"count=1.0/4\" is not a rule such as counter=1.0/4:0-14 or checksum=0:crc8h2f@1234."},
       {{"100", false, 1, "11 22", "checksum=1:md5"}, "Rules: the rule \"checksum=1:md5\": the algorithm \"md5\" is not one of xor, sum, crc8, crc8h2f, crc16ccitt, crc32p4."},
@@ -98,6 +98,52 @@ TEST(FrameFields, AByteBeyondTheLengthExtendsTheFrameAndDeleteShortensIt) {
   // Bytes once shortened away come back as 00, not as they were.
   EXPECT_EQ(WithDataByte(WithoutLastByte(frame), 2, 0xAB), Frame(0x100, 10, {0x11, 0, 0xAB}));
   EXPECT_EQ(WithoutLastByte(Frame(0x100, 10, {})), Frame(0x100, 10, {}));
+}
+
+TFrameContent FdFrame(uint32_t id, uint8_t length, bool brs, TFrameRules rules = {}) {
+  TFrameContent frame = Frame(id, 10, {}, rules);
+  for (uint8_t i = 0; i < length; ++i) frame.Data[i] = i;
+  frame.Length = length;
+  frame.Fd = true;
+  frame.Brs = brs;
+  return frame;
+}
+
+// An FD frame shows all its bytes and its flags, and comes back whole: an
+// edit never cuts it to 8 bytes or makes it classic.
+TEST(FrameFields, AnFdFrameKeepsItsKindAndAllItsBytes) {
+  const TFrameContent frames[] = {
+      FdFrame(0x1A0, 12, true),
+      FdFrame(0x80012345, 64, false, {Counter(63, 0, 8, 0, 255), Checksum(TChecksumAlg::Crc32P4, 0)}),
+      FdFrame(0x100, 0, true),
+  };
+  for (const TFrameContent& frame : frames) {
+    const TFrameFields fields = FieldsOf(frame);
+    EXPECT_TRUE(fields.Fd);
+    EXPECT_EQ(fields.Brs, frame.Brs);
+    const TFrameFromFields read = FrameFromFields(fields);
+    EXPECT_EQ(read.Error, "") << fields.Id;
+    EXPECT_EQ(read.Frame, frame) << fields.Id;
+  }
+  EXPECT_EQ(FieldsOf(frames[0]).Data, "00 01 02 03 04 05 06 07 08 09 0A 0B");
+
+  const std::pair<TFrameFields, std::string> refused[] = {
+      {{"100", false, 10, "00 01 02 03 04 05 06 07 08", "", true, false},
+       "\"00 01 02 03 04 05 06 07 08\" is 9 data bytes, no length a CAN FD frame can have (0 to 8, 12, 16, 20, 24, "
+       "32, 48 or 64)."},
+      {{"100", false, 10, "00 01 02 03 04 05 06 07 08 09 0A 0B", "", false, false},
+       "\"00 01 02 03 04 05 06 07 08 09 0A 0B\" is 12 data bytes; a classic frame holds at most 8 (a CAN FD frame up "
+       "to 64)."},
+  };
+  for (const auto& [fields, error] : refused) EXPECT_EQ(FrameFromFields(fields).Error, error);
+
+  // A byte typed beyond the length extends an FD frame to the next length
+  // CAN FD has; Delete goes back to the one below.
+  const TFrameContent eight = FdFrame(0x100, 8, true);
+  EXPECT_EQ(WithDataByte(FdFrame(0x100, 7, true), 7, 0x07), eight);
+  EXPECT_EQ(WithoutLastByte(FdFrame(0x100, 12, true)), eight);
+  EXPECT_EQ(WithoutLastByte(FdFrame(0x100, 64, false)).Length, 48);
+  EXPECT_EQ(WithoutLastByte(FdFrame(0x100, 64, false)).Data[48], 0) << "the bytes cut off are 00";
 }
 
 TEST(FrameFields, TheHintShowsThePeriodAndTheRules) {

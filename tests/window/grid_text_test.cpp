@@ -65,6 +65,23 @@ TEST(Grid, CellTextsOfASlot) {
   }
 }
 
+// An FD frame: its kind beside the identifier's width, its first eight
+// bytes, and its whole length.
+TEST(Grid, AnFdFrameShowsItsKindItsFirstBytesAndItsLength) {
+  for (const uint8_t kind : {kSlotFd, static_cast<uint8_t>(kSlotFd | kSlotBrs)}) {
+    TMessageSlot slot{};
+    slot.CanId = 0x1A0;
+    for (int i = 0; i < 12; ++i) slot.Data[i] = static_cast<uint8_t>(0xA0 + i);
+    slot.Dlc = 12;
+    slot.Length = 12;
+    slot.Kind = kind;
+    const std::array<const char*, 12> columns = {(kind & kSlotBrs) != 0 ? "11 FD+BRS" : "11 FD",
+                                                 "000001A0", "A0", "A1", "A2", "A3", "A4", "A5", "A6", "A7", "12", "0"};
+    for (int col = 1; col < kGridColumns; ++col)
+      EXPECT_EQ(GridCellText(slot, col, false), columns[static_cast<std::size_t>(col - 1)]) << "column " << col;
+  }
+}
+
 // A counter's and a checksum's byte show what last went out (the worker
 // computes them per frame); before the first frame, and every other byte,
 // show the frame as it is held.
