@@ -72,7 +72,7 @@ TEST(ControlLine, ReadsEveryForm) {
 }
 
 TEST(ControlLine, RefusesWhatDoesNotReadAndSaysWhy) {
-  const std::string commands = " is not a command: the commands are data, id, period, enable and stop";
+  const std::string commands = " is not a command: the commands are data, id, period, enable, signal and stop";
   const struct {
     std::string line;
     std::string error;
