@@ -133,4 +133,31 @@ TEST_F(DatabaseRun, SignalLinesChangeTheWireBytesFromTheNextTransmissionAsCanmat
   EXPECT_TRUE(Contains(said, "canmatrix reads Gear = 3 (D)")) << said;
 }
 
+TEST_F(DatabaseRun, ATemplateWhoseDatabaseIsGoneRunsAsBytesAndSaysSo) {
+  MakeTemplate();
+  fs::remove(Database());
+  StartEmulator();
+  int pipeFds[2];
+  ASSERT_EQ(::pipe2(pipeFds, O_CLOEXEC), 0);
+  TChildOptions options =
+      Options(RunCommand({"--port", Port(), "--template", MadeTemplate().string(), "--log-dir", Logs().string(),
+                          "--control", "-"}));
+  options.StdinFd = pipeFds[0];
+  TChild child(options);
+  ::close(pipeFds[0]);
+  ASSERT_TRUE(WaitForWire(0, 0x300, [](const TWire& w) { return !w.empty(); }));
+  EXPECT_EQ(WireOf(emulator->Frames(), 0x300).front().Data, (TBytes{0x00, 0x00, 0x0C}));
+  const std::string lines = "signal 4 Brightness 42.5\nstop\n";
+  ASSERT_EQ(::write(pipeFds[1], lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+  ::close(pipeFds[1]);
+  ASSERT_EQ(child.Wait(kEnd), 0) << child.Stderr();
+  EXPECT_TRUE(Contains(child.Stderr(), kName + ": note: The database ../dbc/powertrain.dbc cannot be read: "))
+      << child.Stderr();
+  EXPECT_TRUE(Contains(child.Stderr(), "; frames 0 to 5 load as bytes, without signals.\n")) << child.Stderr();
+  EXPECT_TRUE(Contains(child.Stderr(), kName + ": control line 1: frame 4: the database ../dbc/powertrain.dbc "
+                                               "cannot be read: "))
+      << child.Stderr();
+  for (const TWireFrame& f : WireOf(emulator->Frames(), 0x300)) EXPECT_EQ(f.Data, (TBytes{0x00, 0x00, 0x0C}));
+}
+
 }  // namespace
