@@ -4,7 +4,7 @@
 # window, no tests (neither Qt nor GoogleTest is needed for arm64):
 #   cmake -S . -B build-arm64 -G Ninja --toolchain cmake/aarch64-linux-gnu.cmake \
 #         -DPELLARIN_WINDOW=OFF -DPELLARIN_TESTS=OFF
-#   cmake --build build-arm64 --target package    # pellarin-cli_<version>_arm64.deb
+#   cmake --build build-arm64 --target package    # pellarin-cli_<version>-<revision>_arm64.deb
 # The programs run on this machine under qemu-user: qemu-aarch64 PROGRAM.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)

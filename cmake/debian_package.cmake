@@ -1,11 +1,11 @@
 # The Debian packages, built by `cmake --build <dir> --target package` from
 # the same install() rules as an install into an operator's own prefix, one
 # package per install component:
-#   <dir>/pellarin-cli_<version>_<architecture>.deb   (component cli)
+#   <dir>/pellarin-cli_<version>-<revision>_<architecture>.deb   (component cli)
 #     the command line pellarin-cli, the adapter emulator pellarin-emu, the
 #     program folder with the demonstration templates and the first
 #     settings file, the README; no Qt, no X: what a bench computer needs
-#   <dir>/pellarin_<version>_<architecture>.deb       (component window)
+#   <dir>/pellarin_<version>-<revision>_<architecture>.deb       (component window)
 #     the window's program, its desktop entry and icon; depends on
 #     pellarin-cli of the same version, whose program folder it shares
 # A build without the window (PELLARIN_WINDOW=OFF, the arm64 cross build)
@@ -14,6 +14,11 @@
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME pellarin)
 set(CPACK_PACKAGE_VERSION ${PELLARIN_VERSION})
+# The packages' own revision: 2 since pellarin-cli took over the emulator
+# and the program folder from the one package of revision 1, which its
+# Breaks and Replaces below name, so that an upgrade moves those files
+# over rather than stopping at a file that two packages claim.
+set(CPACK_DEBIAN_PACKAGE_RELEASE 2)
 set(CPACK_PACKAGE_VENDOR "Pellarin")
 set(CPACK_PACKAGE_CONTACT "Pellarin maintainers <maintainers@users.noreply.c-seed-cd013a5a.example>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
@@ -31,6 +36,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
 
 set(CPACK_DEBIAN_CLI_PACKAGE_NAME pellarin-cli)
+set(CPACK_DEBIAN_CLI_PACKAGE_BREAKS "pellarin (<< ${PELLARIN_VERSION}-2)")
+set(CPACK_DEBIAN_CLI_PACKAGE_REPLACES "pellarin (<< ${PELLARIN_VERSION}-2)")
 set(CPACK_COMPONENT_CLI_DESCRIPTION "Sends periodic CAN frames from the command line, without a window
 Pellarin puts the frames of a template on a CAN bus, each at its own
 period, through a serial CAN adapter (kinds Ostrik and Varnel), a

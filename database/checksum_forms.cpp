@@ -7,8 +7,8 @@ namespace {
 // Most specific first: a text naming two of them gets the earlier.
 constexpr TChecksumForm kForms[] = {
     {"crc8h2f", TChecksumAlg::Crc8H2F, 1, ""},
-    {"crc32p4", TChecksumAlg::None, 4, "a 4-byte CRC-32P4 (E2E profile 4), which no checksum rule computes yet"},
-    {"crc16", TChecksumAlg::None, 2, "a 2-byte CRC-16/CCITT-FALSE (E2E profile 5), which no checksum rule computes yet"},
+    {"crc32p4", TChecksumAlg::Crc32P4, 4, ""},
+    {"crc16ccitt", TChecksumAlg::Crc16Ccitt, 2, ""},
     {"e2e-p01", TChecksumAlg::None, 1,
      "E2E profile 1, whose CRC-8 starts from 00h and takes the data ID in one of four modes: no checksum rule "
      "computes it"},

@@ -1,11 +1,9 @@
 #pragma once
 // The checksum algorithms a database can name, and the frame rule each
 // becomes.  This table is the one place that knows them: an algorithm
-// that a rule cannot compute yet (the 2-byte CRC-16/CCITT-FALSE and the
-// 4-byte CRC-32P4 of AUTOSAR E2E profiles 5 and 4) is listed with Alg
-// None and its width, so that a database naming it gets a note rather
-// than a wrong rule, and giving it a rule is a matter of filling in Alg
-// here once the rules hold it.
+// that no rule computes (E2E profiles 1 and 2) is listed with Alg None
+// and its width, so that a database naming it gets a note rather than a
+// wrong rule.
 //
 // Names are compared in capitals with '-', '_', '/' and blanks left out:
 // "CRC-8/SAE-J1850", "crc8_sae_j1850" and "CRC8SAEJ1850" are one name.

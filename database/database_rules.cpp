@@ -104,8 +104,10 @@ std::string CounterText(const TCounterRule& c) {
 }
 
 std::string ChecksumText(const TChecksumRule& s, std::string_view form) {
-  return "a " + std::string(form) + " checksum in byte " + std::to_string(s.Byte) +
-         (s.HasDataId ? " over the data ID " + Hex4(s.DataId) : "");
+  const unsigned width = ChecksumWidth(s.Alg);
+  const std::string where = width > 1 ? "bytes " + std::to_string(s.Byte) + " to " + std::to_string(s.Byte + width - 1)
+                                      : "byte " + std::to_string(s.Byte);
+  return "a " + std::string(form) + " checksum in " + where + (s.HasDataId ? " over the data ID " + Hex4(s.DataId) : "");
 }
 
 // Why a signal cannot be a rule's whole field at all, or "".
@@ -124,6 +126,13 @@ std::string ChecksumRuleOf(const TDbcSignal& s, const TChecksumForm& form, TChec
     return "it has " + std::to_string(s.Length) + " bits, and a " + std::string(form.Name) + " checksum fills " +
            std::to_string(form.Bytes * 8) + " bits";
   if (s.Start % 8 != (s.Motorola ? 7u : 0u)) return "it does not fill one whole byte";
+  // The two E2E CRCs go out in their profiles' byte order, whatever the
+  // database says: a signal of the other order would read them swapped.
+  const bool bigEndian = form.Alg == TChecksumAlg::Crc32P4;
+  if (form.Bytes > 1 && s.Motorola != bigEndian)
+    return std::string("its byte order is ") + (s.Motorola ? "big-endian (Motorola)" : "little-endian (Intel)") +
+           ", and a " + std::string(form.Name) + " checksum goes out " +
+           (bigEndian ? "big-endian, as E2E profile 4 writes it" : "little-endian, as E2E profile 5 writes it");
   rule.Alg = form.Alg;
   rule.Byte = static_cast<uint8_t>(s.Start / 8);
   return "";
@@ -237,7 +246,8 @@ TDatabaseRules RulesOf(const TDbcDatabase& db, const TDbcMessage& m) {
       out.Notes.push_back(looks + ", left to you: " + why);
       continue;
     }
-    if (dataId) {
+    // Profile 4 carries its data ID among the data bytes, not in the CRC's start.
+    if (dataId && rule.Alg != TChecksumAlg::Crc32P4) {
       const double id = dataId->Value->IsText ? -1 : dataId->Value->Number;
       if (!(id >= 0 && id <= 0xFFFF && id == std::floor(id))) {
         out.Notes.push_back(looks + ", left to you: the attribute " + dataId->Name + " \"" + Shown(dataId->Text) +

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "frame_rule_words.h"
 #include "hex_parse.h"
@@ -10,11 +11,28 @@
 namespace {
 
 constexpr std::size_t kFrameLineMin = 18;
-constexpr std::size_t kDataField = 16;  // where the data bytes start
+constexpr std::size_t kDataField = 16;  // where a classic line's data bytes start
+constexpr std::size_t kKindField = 7;   // where an FD line's kind word starts
+constexpr std::string_view kNoData = "--";
+
+std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 std::string NotHexText(std::string_view what, std::string_view field) {
-  return "the " + std::string(what) + " \"" + std::string(field) + "\" is not a hexadecimal number";
+  return "the " + std::string(what) + " " + Quoted(field) + " is not a hexadecimal number";
 }
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+bool IsBlankLine(std::string_view line) { return std::all_of(line.begin(), line.end(), IsBlank); }
+
+bool IsHexPair(std::string_view word) { return word.size() == 2 && IsHexDigits(word); }
+
+uint8_t HexPair(std::string_view word) {
+  return static_cast<uint8_t>(HexDigitValue(word[0]) << 4 | HexDigitValue(word[1]));
+}
+
+// --- Classic lines: by character position, as readers of the format
+// without FD read them.
 
 // A rule word that starts among the first 39 characters: readers of the
 // format take its letters a to f for data digits.
@@ -26,19 +44,157 @@ std::string RuleInHead(std::string_view line) {
   return "";
 }
 
-std::string Head(const TTemplateFrame& frame) {
+std::string ReadClassicLine(std::string_view line, TTemplateFrame& frame) {
+  const std::string_view head = line.substr(0, kFrameLineHead);
+  const std::string_view id = head.substr(kKindField, 8);
+  if (!IsHexDigits(id)) return NotHexText("identifier", id);
+  if (std::string error = RuleInHead(line); !error.empty()) return error;
+  const std::string_view tail = line.substr(head.size());
+  TFrameRules rules;
+  if (std::string error = ReadRuleWords(tail, rules); !error.empty()) return error;
+  uint8_t data[kMaxClassicLength] = {};
+  const uint8_t length = ParseHexBytes(head.substr(kDataField), data);
+  if (std::string error = ValidateRules(rules, length); !error.empty()) return error;
+  frame.CanId = ParseHex8(id);
+  std::fill(std::begin(frame.Data), std::end(frame.Data), 0);
+  std::copy(std::begin(data), std::end(data), frame.Data);
+  frame.Length = length;
+  frame.Rules = rules;
+  frame.Tail = std::string(tail);
+  frame.Fd = frame.Brs = false;
+  return "";
+}
+
+std::string ClassicHead(const TTemplateFrame& frame) {
   char text[kFrameLineHead + 1];
   int n = std::snprintf(text, sizeof text, "%c %04X %08X", frame.Enabled ? '1' : '0',
                         static_cast<unsigned>(std::min<uint32_t>(frame.Period, 0xFFFF)),
                         static_cast<unsigned>(frame.CanId));
-  const uint8_t length = std::min<uint8_t>(frame.Length, 8);
+  const uint8_t length = std::min(frame.Length, kMaxClassicLength);
   for (uint8_t i = 0; i < length; ++i)
     n += std::snprintf(text + n, sizeof text - static_cast<std::size_t>(n), " %02X", frame.Data[i]);
   return std::string(text, static_cast<std::size_t>(n)) + (length == 0 ? " --" : "");
 }
 
-bool IsBlankLine(std::string_view line) {
-  return std::all_of(line.begin(), line.end(), [](char c) { return c == ' ' || c == '\t'; });
+// --- FD lines: by words, the kind word where a classic line has its
+// identifier, so that readers without FD refuse the line.
+
+struct TKind {
+  bool Brs = false;
+  std::size_t End = 0;  // where the kind word ends
+};
+
+std::string Upper(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return upper;
+}
+
+// "FD" or "FD+BRS" (either case) at character 8, followed by a blank.
+std::optional<TKind> KindWord(std::string_view line) {
+  std::size_t end = kKindField;
+  while (end < line.size() && !IsBlank(line[end])) ++end;
+  if (end == line.size()) return std::nullopt;
+  const std::string word = Upper(line.substr(kKindField, end - kKindField));
+  if (word == "FD") return TKind{false, end};
+  if (word == "FD+BRS") return TKind{true, end};
+  return std::nullopt;
+}
+
+// "the nearest are 8 and 12", "the nearest is 64".
+std::string NearestFdLengths(unsigned count) {
+  uint8_t below = 0;
+  for (unsigned n = 0; n <= kMaxFdLength; ++n)
+    if (IsFdLength(n) && n < count) below = static_cast<uint8_t>(n);
+  if (count > kMaxFdLength) return "the nearest is 64";
+  return "the nearest are " + std::to_string(below) + " and " + std::to_string(FdLengthAtLeast(count));
+}
+
+std::string FdLengthError(unsigned count) {
+  if (count > kMaxFdLength)
+    return "the FD frame has " + std::to_string(count) + " data bytes, more than the 64 a CAN FD frame holds";
+  return "the FD frame's " + std::to_string(count) + " data bytes are no length a CAN FD frame can have (0 to 8, 12, "
+         "16, 20, 24, 32, 48 or 64); " + NearestFdLengths(count);
+}
+
+// Two blanks (or a tab) part the data from the tail, so that a mistyped
+// byte is refused rather than taken for a comment.
+bool GapBefore(std::string_view text, std::size_t at) {
+  if (at >= 1 && text[at - 1] == '\t') return true;
+  return at >= 2 && IsBlank(text[at - 1]) && IsBlank(text[at - 2]);
+}
+
+// The data words after the identifier; where the tail begins in rest.
+std::string ReadFdData(std::string_view rest, TTemplateFrame& frame, std::size_t& tailAt) {
+  const std::vector<TTailWord> words = TailWords(rest);
+  unsigned count = 0;
+  std::size_t i = 0;
+  for (; i < words.size() && IsHexPair(words[i].Text); ++i, ++count)
+    if (count < kMaxFdLength) frame.Data[count] = HexPair(words[i].Text);
+  tailAt = i == 0 ? 0 : words[i - 1].At + 2;
+  if (i < words.size()) {
+    const TTailWord& word = words[i];
+    if (word.Text == kNoData) {
+      tailAt = word.At + kNoData.size();
+    } else if (!IsRuleWord(word.Text) && !GapBefore(rest, word.At)) {
+      return "the data byte " + Quoted(word.Text) +
+             " is not two hexadecimal digits (a comment goes after two blanks, or after --)";
+    }
+  }
+  if (!IsFdLength(count)) return FdLengthError(count);
+  frame.Length = static_cast<uint8_t>(count);
+  return "";
+}
+
+std::string ReadFdLine(std::string_view line, const TKind& kind, TTemplateFrame& frame) {
+  std::size_t at = kind.End;
+  while (at < line.size() && IsBlank(line[at])) ++at;
+  std::size_t idEnd = at;
+  while (idEnd < line.size() && !IsBlank(line[idEnd])) ++idEnd;
+  const std::string_view id = line.substr(at, idEnd - at);
+  if (id.size() != 8 || !IsHexDigits(id)) return "the identifier " + Quoted(id) + " is not 8 hexadecimal digits";
+  TTemplateFrame read;
+  std::size_t tailAt = 0;
+  const std::string_view rest = line.substr(idEnd);
+  if (std::string error = ReadFdData(rest, read, tailAt); !error.empty()) return error;
+  const std::string_view tail = rest.substr(tailAt);
+  TFrameRules rules;
+  if (std::string error = ReadRuleWords(tail, rules); !error.empty()) return error;
+  if (std::string error = ValidateRules(rules, read.Length); !error.empty()) return error;
+  frame.CanId = ParseHex8(id);
+  std::copy(std::begin(read.Data), std::end(read.Data), frame.Data);
+  frame.Length = read.Length;
+  frame.Rules = rules;
+  frame.Tail = std::string(tail);
+  frame.Fd = true;
+  frame.Brs = kind.Brs;
+  return "";
+}
+
+std::string FdHead(const TTemplateFrame& frame) {
+  char text[40];
+  std::string head(text, static_cast<std::size_t>(std::snprintf(
+                             text, sizeof text, "%c %04X %s %08X", frame.Enabled ? '1' : '0',
+                             static_cast<unsigned>(std::min<uint32_t>(frame.Period, 0xFFFF)),
+                             frame.Brs ? "FD+BRS" : "FD", static_cast<unsigned>(frame.CanId))));
+  const uint8_t length = std::min(frame.Length, kMaxFdLength);
+  for (uint8_t i = 0; i < length; ++i) {
+    std::snprintf(text, sizeof text, " %02X", frame.Data[i]);
+    head += text;
+  }
+  return length == 0 ? head + " --" : head;
+}
+
+// The tail after two blanks; behind "--" where its first word would read
+// as one more data byte.
+std::string FdLineText(const TTemplateFrame& frame, const std::string& tail) {
+  std::string line = FdHead(frame);
+  const std::vector<TTailWord> words = TailWords(tail);
+  if (words.empty()) return line + tail;
+  if (frame.Length > 0 && IsHexPair(words[0].Text)) line += " --";
+  if (GapBefore(tail, words[0].At)) return line + tail;
+  return line + "  " + tail.substr(words[0].At);
 }
 
 }  // namespace
@@ -50,6 +206,8 @@ TFrameContent ContentOf(const TTemplateFrame& frame) {
   std::copy(std::begin(frame.Data), std::end(frame.Data), content.Data);
   content.Length = frame.Length;
   content.Rules = frame.Rules;
+  content.Fd = frame.Fd;
+  content.Brs = frame.Fd && frame.Brs;
   return content;
 }
 
@@ -61,6 +219,8 @@ TTemplateFrame FrameWith(const TFrameContent& content, bool enabled, std::string
   std::copy(std::begin(content.Data), std::end(content.Data), frame.Data);
   frame.Length = content.Length;
   frame.Rules = content.Rules;
+  frame.Fd = content.Fd;
+  frame.Brs = content.Fd && content.Brs;
   frame.Tail = std::move(tail);
   return frame;
 }
@@ -70,31 +230,29 @@ bool IsFrameLine(std::string_view line) { return line.size() >= kFrameLineMin; }
 std::string ReadFrameLine(std::string_view line, TTemplateFrame& frame) {
   if (!IsFrameLine(line))
     return "\"" + std::string(line) + "\" is not a frame line such as 1 0064 00000100 11 22 33";
-  const std::string_view head = line.substr(0, kFrameLineHead);
-  const std::string_view period = head.substr(2, 4);
-  const std::string_view id = head.substr(7, 8);
+  const std::string_view period = line.substr(2, 4);
   if (!IsHexDigits(period)) return NotHexText("period", period);
-  if (!IsHexDigits(id)) return NotHexText("identifier", id);
-  if (std::string error = RuleInHead(line); !error.empty()) return error;
-  const std::string_view tail = line.substr(head.size());
-  TFrameRules rules;
-  if (std::string error = ReadRuleWords(tail, rules); !error.empty()) return error;
-  uint8_t data[8] = {};
-  const uint8_t length = ParseHexBytes(head.substr(kDataField), data);
-  if (std::string error = ValidateRules(rules, length); !error.empty()) return error;
-  frame.Enabled = head[0] == '1';
-  frame.Period = ParseHex8(period);
-  frame.CanId = ParseHex8(id);
-  std::copy(std::begin(data), std::end(data), frame.Data);
-  frame.Length = length;
-  frame.Rules = rules;
-  frame.Tail = std::string(tail);
+  const std::optional<TKind> kind = KindWord(line);
+  TTemplateFrame read;
+  if (std::string error = kind ? ReadFdLine(line, *kind, read) : ReadClassicLine(line, read); !error.empty())
+    return error;
+  read.Enabled = line[0] == '1';
+  read.Period = ParseHex8(period);
+  read.Line = frame.Line;
+  frame = std::move(read);
   return "";
 }
 
+std::string FrameLineTail(std::string_view line) {
+  TTemplateFrame frame;
+  if (ReadFrameLine(line, frame).empty()) return frame.Tail;
+  return line.size() > kFrameLineHead ? std::string(line.substr(kFrameLineHead)) : "";
+}
+
 std::string FrameLineText(const TTemplateFrame& frame) {
-  std::string line = Head(frame);
   const std::string tail = RewriteRuleWords(frame.Tail, frame.Rules);
+  if (frame.Fd) return FdLineText(frame, tail);
+  std::string line = ClassicHead(frame);
   if (tail.empty()) return line;
   line.resize(kFrameLineHead, ' ');
   return line + tail;

@@ -17,7 +17,7 @@ struct TAlgName {
 };
 constexpr TAlgName kAlgNames[] = {
     {"xor", TChecksumAlg::Xor}, {"sum", TChecksumAlg::Sum}, {"crc8", TChecksumAlg::Crc8},
-    {"crc8h2f", TChecksumAlg::Crc8H2F}};
+    {"crc8h2f", TChecksumAlg::Crc8H2F}, {"crc16ccitt", TChecksumAlg::Crc16Ccitt}, {"crc32p4", TChecksumAlg::Crc32P4}};
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -107,7 +107,7 @@ std::string ReadChecksum(std::string_view word, TChecksumRule& rule) {
     return r.Error();
   }
   if (!AlgOf(name, rule.Alg))
-    return "the rule " + Quoted(word) + ": the algorithm " + Quoted(name) + " is not one of xor, sum, crc8, crc8h2f";
+    return "the rule " + Quoted(word) + ": the algorithm " + Quoted(name) + " is not one of xor, sum, crc8, crc8h2f, crc16ccitt, crc32p4";
   if (!r.Sees('@')) return "";
   r.Char('@');
   const std::string_view id = r.Rest();

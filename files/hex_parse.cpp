@@ -20,7 +20,7 @@ uint32_t ParseHex8(std::string_view text) {
   return value;
 }
 
-uint8_t ParseHexBytes(std::string_view text, uint8_t data[8]) {
+uint8_t ParseHexBytes(std::string_view text, uint8_t* data, uint8_t most) {
   uint8_t count = 0;
   int high = -1;
   for (char c : text) {
@@ -32,7 +32,7 @@ uint8_t ParseHexBytes(std::string_view text, uint8_t data[8]) {
     }
     data[count++] = static_cast<uint8_t>(high << 4 | digit);
     high = -1;
-    if (count == 8) break;
+    if (count == most) break;
   }
   return count;
 }

@@ -19,7 +19,7 @@ uint32_t ParseHex8(std::string_view text);
 
 // Bytes from the stream of hex digits in text: every other character is
 // dropped, digits pair up in order (first digit high), a single digit left
-// at the end is dropped, pairs after the eighth are dropped.  Stores the
-// bytes from data[0] on and returns their count (0 to 8); data beyond the
-// count is left as it was.
-uint8_t ParseHexBytes(std::string_view text, uint8_t data[8]);
+// at the end is dropped, pairs after the most-th (eight unless told) are
+// dropped.  Stores the bytes from data[0] on and returns their count (0 to
+// most); data beyond the count is left as it was.
+uint8_t ParseHexBytes(std::string_view text, uint8_t* data, uint8_t most = 8);

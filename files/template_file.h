@@ -61,7 +61,7 @@ inline constexpr int kAddedRow = -1;
 struct TTemplateRow {
   int Line = kAddedRow;  // the file line the frame stands on; kAddedRow: added since the last load or save
   bool Edited = false;   // the frame was changed since: its whole line is written anew
-  std::string Tail;      // the text after the 39th character of its line, verbatim
+  std::string Tail;      // the tail of its line, verbatim (after the 39th character, or an FD frame's data)
 };
 
 struct TLoadedTemplate {

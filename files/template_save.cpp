@@ -50,8 +50,6 @@ TPlacement Place(const std::vector<std::string>& lines, const TLoadedTemplate& l
   return p;
 }
 
-std::string TailOf(const std::string& line) { return line.size() > kFrameLineHead ? line.substr(kFrameLineHead) : ""; }
-
 std::string OneLine(std::string_view title) {
   std::string line(title);
   for (char& c : line)
@@ -64,7 +62,7 @@ std::string OneLine(std::string_view title) {
 TLoadedTemplate SavedTemplate(int number, const std::vector<std::string>& lines, const std::vector<int>& rowLines) {
   TLoadedTemplate saved;
   saved.Number = number;
-  for (int line : rowLines) saved.Rows.push_back({line, false, TailOf(lines[static_cast<std::size_t>(line)])});
+  for (int line : rowLines) saved.Rows.push_back({line, false, FrameLineTail(lines[static_cast<std::size_t>(line)])});
   return saved;
 }
 

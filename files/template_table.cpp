@@ -1,6 +1,7 @@
 #include "template_table.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 
 namespace {
@@ -10,7 +11,7 @@ struct TSlotCopy {
   TFrameContent Frame;
   uint8_t Enabled = 0;
   uint32_t SentCount = 0;
-  uint64_t SentData = 0;
+  std::array<uint8_t, kMaxFdLength> SentData{};
   uint32_t LastSent = 0;
 };
 
@@ -18,9 +19,10 @@ std::vector<TSlotCopy> CopySlots(const TLinkBlock& block) {
   std::vector<TSlotCopy> slots;
   for (int k = 0; k < block.MessageCount; ++k) {
     const TMessageSlot& slot = block.Messages[k];
-    slots.push_back({FrameOf(slot), slot.Enabled.load(std::memory_order_relaxed),
-                     slot.SentCount.load(std::memory_order_relaxed), slot.SentData.load(std::memory_order_relaxed),
-                     slot.LastSent});
+    TSlotCopy copy{FrameOf(slot), slot.Enabled.load(std::memory_order_relaxed),
+                   slot.SentCount.load(std::memory_order_relaxed), {}, slot.LastSent};
+    LoadSentData(slot, copy.SentData.data());  // no run is active: nobody stores meanwhile
+    slots.push_back(copy);
   }
   return slots;
 }
@@ -31,7 +33,7 @@ void PutSlots(TLinkBlock& block, const std::vector<TSlotCopy>& slots) {
     StoreFrame(block, static_cast<int>(k), slots[k].Frame);
     slot.Enabled.store(slots[k].Enabled, std::memory_order_relaxed);
     slot.SentCount.store(slots[k].SentCount, std::memory_order_relaxed);
-    slot.SentData.store(slots[k].SentData, std::memory_order_relaxed);
+    StoreSentData(slot, slots[k].SentData.data(), kMaxFdLength);
     slot.LastSent = slots[k].LastSent;
   }
   block.MessageCount = static_cast<uint8_t>(slots.size());

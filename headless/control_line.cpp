@@ -18,10 +18,11 @@ struct TVerbForm {
 };
 
 constexpr TVerbForm kVerbs[] = {
-    {"data", TControlVerb::Data, "a frame number and 0 to 8 data bytes", "data N HH HH ..."},
+    {"data", TControlVerb::Data, "a frame number and 0 to 64 data bytes", "data N HH HH ..."},
     {"id", TControlVerb::Id, "a frame number and an identifier", "id N IIIIIIII"},
     {"period", TControlVerb::Period, "a frame number and a period", "period N MS"},
     {"enable", TControlVerb::Enable, "a frame number and 1 or 0", "enable N 1|0"},
+    {"kind", TControlVerb::Kind, "a frame number and classic, fd or fd+brs", "kind N classic|fd|fd+brs"},
     {"stop", TControlVerb::Stop, "", "stop"},
 };
 
@@ -44,7 +45,8 @@ std::optional<uint32_t> Decimal(std::string_view text, uint32_t top) {
 }
 
 std::string ReadData(const std::vector<TTailWord>& args, TControlCommand& command) {
-  if (args.size() > 8) return "a frame has at most 8 data bytes, not " + std::to_string(args.size());
+  if (args.size() > kMaxFdLength)
+    return "a frame has at most 64 data bytes (a CAN FD frame), not " + std::to_string(args.size());
   for (const TTailWord& arg : args) {
     if (arg.Text.size() != 2 || !IsHexDigits(arg.Text))
       return "the data byte " + Quoted(arg.Text) + " is not two hexadecimal digits";
@@ -66,6 +68,12 @@ std::string ReadValue(TControlVerb verb, std::string_view arg, TControlCommand& 
         return "";
       }
       return "the period " + Quoted(arg) + " is not a number of milliseconds from 0 to 65535";
+    case TControlVerb::Kind:
+      if (arg == "classic") command.Value = 0;
+      else if (arg == "fd") command.Value = kSlotFd;
+      else if (arg == "fd+brs") command.Value = kSlotFd | kSlotBrs;
+      else return "kind takes classic, fd or fd+brs, not " + Quoted(arg);
+      return "";
     default:
       if (arg != "1" && arg != "0") return "enable takes 1 or 0, not " + Quoted(arg);
       command.Value = arg == "1" ? 1 : 0;
@@ -113,7 +121,7 @@ std::string ReadControlLine(std::string_view line, TControlCommand& command) {
   const auto verb = std::find_if(std::begin(kVerbs), std::end(kVerbs),
                                  [&](const TVerbForm& v) { return v.Name == words[0].Text; });
   std::string error = verb == std::end(kVerbs)
-                          ? Quoted(words[0].Text) + " is not a command: the commands are data, id, period, enable, signal and stop"
+                          ? Quoted(words[0].Text) + " is not a command: the commands are data, id, period, enable, kind, signal and stop"
                           : ReadCommand(*verb, words, command);
   if (!error.empty()) command = TControlCommand{};
   return error;
@@ -128,8 +136,18 @@ std::string EditedFrame(const TControlCommand& command, TFrameContent& frame) {
       break;
     case TControlVerb::Id: edited.CanId = command.Value; break;
     case TControlVerb::Period: edited.Period = command.Value; break;
+    case TControlVerb::Kind:
+      edited.Fd = (command.Value & kSlotFd) != 0;
+      edited.Brs = (command.Value & kSlotBrs) != 0;
+      break;
     default: return "";
   }
+  if (!edited.Fd && edited.Length > kMaxClassicLength)
+    return "a classic frame has at most 8 data bytes, not " + std::to_string(edited.Length) +
+           (command.Verb == TControlVerb::Data ? " (kind N fd makes it a CAN FD frame)" : "");
+  if (edited.Fd && !IsFdLength(edited.Length))
+    return std::to_string(edited.Length) +
+           " data bytes are no length a CAN FD frame can have (0 to 8, 12, 16, 20, 24, 32, 48 or 64)";
   if (std::string error = ValidateRules(edited.Rules, edited.Length); !error.empty()) return error;
   frame = edited;
   return "";

@@ -1,7 +1,11 @@
 #pragma once
 // The lines that steer a run without a window (--control), one command a
 // line:
-//   data N HH HH ...    frame N's data bytes (0 to 8 hexadecimal pairs)
+//   data N HH HH ...    frame N's data bytes (0 to 8 hexadecimal pairs; up
+//                       to 64 in an FD frame's lengths)
+//   kind N classic|fd|fd+brs
+//                       frame N a classic frame, a CAN FD frame, or one with
+//                       bit-rate switching
 //   id N IIIIIIII       frame N's identifier, as in a template (bit 31: 29-bit)
 //   period N MS         frame N's period in decimal milliseconds, 0 to 65535
 //   enable N 1|0        frame N on or off
@@ -16,20 +20,22 @@
 
 #include "frame_content.h"
 
-enum class TControlVerb { None, Data, Id, Period, Enable, Stop };
+enum class TControlVerb { None, Data, Id, Period, Enable, Stop, Kind };
 
 struct TControlCommand {
   TControlVerb Verb = TControlVerb::None;  // None: a blank line or a comment
   int Frame = 0;
-  uint8_t Data[8] = {};  // data
-  uint8_t Length = 0;    // data
-  uint32_t Value = 0;    // id: the identifier; period: milliseconds; enable: 1 or 0
+  uint8_t Data[kMaxFdLength] = {};  // data
+  uint8_t Length = 0;               // data
+  // id: the identifier; period: milliseconds; enable: 1 or 0; kind: 0
+  // classic, kSlotFd, or kSlotFd | kSlotBrs
+  uint32_t Value = 0;
   bool operator==(const TControlCommand&) const = default;
 };
 
 // Longer lines are refused whole: no command is that long, and a cut line
 // could read as a different command.
-inline constexpr std::size_t kMaxControlLine = 200;
+inline constexpr std::size_t kMaxControlLine = 256;
 
 // The largest frame number: a table holds at most 255 frames.
 inline constexpr int kMaxControlFrame = 254;
@@ -42,7 +48,8 @@ std::string NoSuchFrameText(int frame, int count);
 // "control line N: " in a message.
 std::string ReadControlLine(std::string_view line, TControlCommand& command);
 
-// The frame as a data, id or period command leaves it (other commands
-// leave it as it is).  Returns "" or, with frame untouched, what is wrong:
-// data that the frame's counter or checksum no longer fits.
+// The frame as a data, id, period or kind command leaves it (other
+// commands leave it as it is).  Returns "" or, with frame untouched, what
+// is wrong: data that the frame's counter or checksum no longer fits, more
+// than 8 bytes for a classic frame, a length CAN FD has not for an FD one.
 std::string EditedFrame(const TControlCommand& command, TFrameContent& frame);

@@ -1,16 +1,30 @@
 #include "run_control.h"
 
+#include "adapter_kinds.h"
 #include "frame_content.h"
 
 std::string ApplyControlCommand(TLinkBlock& block, const TControlCommand& command) {
   if (command.Verb == TControlVerb::None || command.Verb == TControlVerb::Stop) return "";
   if (command.Frame >= block.MessageCount) return NoSuchFrameText(command.Frame, block.MessageCount);
+  TMessageSlot& slot = block.Messages[command.Frame];
+  TFrameContent frame = FrameOf(slot);
+  // The run's port may carry no FD: an FD frame that would go out is
+  // refused as Start refuses it, never sent cut to 8 bytes.
+  const bool enabled = command.Verb == TControlVerb::Enable ? command.Value != 0
+                                                             : slot.Enabled.load(std::memory_order_relaxed) != 0;
   if (command.Verb == TControlVerb::Enable) {
-    SetSlotEnabled(block, command.Frame, command.Value != 0);
+    if (enabled && frame.Fd)
+      if (std::string refusal = KindFdRefusal(block.AdapterKind, "frame " + std::to_string(command.Frame));
+          !refusal.empty())
+        return refusal;
+    SetSlotEnabled(block, command.Frame, enabled);
     return "";
   }
-  TFrameContent frame = FrameOf(block.Messages[command.Frame]);
   if (std::string error = EditedFrame(command, frame); !error.empty()) return error;
+  if (enabled && frame.Fd)
+    if (std::string refusal = KindFdRefusal(block.AdapterKind, "frame " + std::to_string(command.Frame));
+        !refusal.empty())
+      return refusal;
   StoreFrame(block, command.Frame, frame);
   return "";
 }

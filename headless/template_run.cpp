@@ -70,6 +70,15 @@ std::optional<TTemplateRun> ReadTemplateRun(const std::string& path, std::string
   run.CanBaud = static_cast<uint32_t>(*content.CanBaud);
   run.SamplePoint = *samplePoint;
   run.SjwPercent = *sjw;
+  // An FD frame is never sent cut to 8 bytes: a port without FD refuses it
+  // here, before the adapter is touched.
+  for (const TTemplateFrame& frame : content.Frames) {
+    if (!frame.Enabled || !frame.Fd) continue;
+    const std::string refusal = KindFdRefusal(adapterKind, "the frame with " + FrameIdText(frame.CanId));
+    if (refusal.empty()) break;
+    error = TemplateLabel(path) + ", line " + std::to_string(frame.Line) + ": " + refusal + ".";
+    return std::nullopt;
+  }
   run.Frames = content.Frames;
   return run;
 }

@@ -78,6 +78,17 @@ void TForm1::Button1Click() {
   // on at whatever rate it had.
   if (const std::string refusal = KindBitRateRefusal(kind, baud); !refusal.empty())
     throw std::runtime_error(Sentence(refusal).toStdString());
+  // An FD frame is never sent cut to 8 bytes: a port without FD is refused
+  // before the run starts, naming the first enabled FD frame.
+  for (int k = 0; k < block_.MessageCount; ++k) {
+    const TMessageSlot& slot = block_.Messages[k];
+    if (slot.Enabled.load(std::memory_order_relaxed) == 0 || (slot.Kind.load(std::memory_order_relaxed) & kSlotFd) == 0)
+      continue;
+    const std::string frame = "the frame in row " + std::to_string(k + 1) + ", " +
+                              FrameIdText(slot.CanId.load(std::memory_order_relaxed)) + ",";
+    if (const std::string refusal = KindFdRefusal(kind, frame); !refusal.empty())
+      throw std::runtime_error(Sentence(refusal).toStdString());
+  }
   TRunParams params;
   params.PortName = ComboBox1->currentText().toLocal8Bit().toStdString();
   params.CanBaud = static_cast<uint32_t>(baud);

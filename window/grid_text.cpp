@@ -19,13 +19,11 @@ constexpr uint32_t kExtendedBit = 0x80000000u;
 // frame holds it.
 uint8_t ShownByte(const TMessageSlot& slot, int index) {
   const TFrameRules rules = UnpackRules(slot.Rules.load(std::memory_order_relaxed));
+  const TChecksumRule& sum = rules.Checksum;
   const bool computed = (rules.Counter.On && rules.Counter.Byte == index) ||
-                        (rules.Checksum.Alg != TChecksumAlg::None && rules.Checksum.Byte == index);
-  if (computed && slot.SentCount.load(std::memory_order_relaxed) != 0) {
-    uint8_t sent[8];
-    UnpackData(slot.SentData.load(std::memory_order_relaxed), sent);
-    return sent[index];
-  }
+                        (index >= sum.Byte && index < sum.Byte + ChecksumWidth(sum.Alg));
+  uint8_t sent[kMaxFdLength];
+  if (computed && slot.SentCount.load(std::memory_order_relaxed) != 0 && LoadSentData(slot, sent)) return sent[index];
   return slot.Data[index].load(std::memory_order_relaxed);
 }
 

@@ -110,7 +110,7 @@ TPlannedLoad PlannedLoad(const std::vector<TFrameContent>& enabled, uint32_t bit
       ++load.PeriodZeroFrames;
       continue;
     }
-    uint8_t data[8];
+    uint8_t data[kMaxFdLength];
     std::copy(std::begin(frame.Data), std::end(frame.Data), data);
     if (frame.Rules.Any()) ApplyRules(frame.Rules, frame.Rules.Counter.Min, data, frame.Length);
     const double perSecond = 1000.0 / (static_cast<double>(frame.Period) + 1.0);
@@ -140,8 +140,8 @@ std::optional<double> TBusLoadMeter::Sample(const TLinkBlock& block, uint32_t bi
     const uint32_t since = sent >= counts_[k] ? sent - counts_[k] : sent;
     counts_[k] = sent;
     if (since == 0) continue;
-    uint8_t data[8];
-    UnpackData(slot.SentData.load(std::memory_order_relaxed), data);
+    uint8_t data[kMaxFdLength];
+    if (!LoadSentData(slot, data)) continue;
     const uint8_t length = std::min<uint8_t>(slot.Length.load(std::memory_order_relaxed), 8);
     bits += static_cast<double>(since) * ExactFrameBits(slot.CanId.load(std::memory_order_relaxed), data, length);
   }

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "can_frame.h"
 #include "log_format.h"
 #include "run_params.h"
 #include "short_string.h"
@@ -49,24 +50,32 @@ inline constexpr uint32_t leCanErrorFrame = 46;    // an error frame (its proble
 inline constexpr uint32_t leCanQueueFull = 47;     // no room in the transmit queue in time
 inline constexpr uint32_t leCanNotConfirmed = 48;  // a frame written but not confirmed in time
 
+// The FD flags of a slot's frame (TMessageSlot::Kind): a CAN FD frame, and
+// one whose data phase goes at the data bit rate (bit-rate switching).
+inline constexpr uint8_t kSlotFd = 0x01;
+inline constexpr uint8_t kSlotBrs = 0x02;
+
 struct TMessageSlot {
   std::atomic<uint8_t> Enabled;    // window writes (grid, loader), worker reads every pass
-  // The frame itself: identifier, period, data, lengths and rules may be
-  // edited by the window while the worker sends, so they are atomics under
-  // Version (see frame_content.h) and the worker never sends a frame that
-  // is half old and half new.
+  // The frame itself: identifier, period, data, lengths, rules and FD flags
+  // may be edited by the window while the worker sends, so they are
+  // atomics under Version (see frame_content.h) and the worker never sends
+  // a frame that is half old and half new.
   std::atomic<uint32_t> CanId;     // bit 31 marks a 29-bit identifier
   std::atomic<uint32_t> SentCount; // worker writes, grid reads
   uint32_t LastSent;               // worker only
   std::atomic<uint32_t> Period;    // milliseconds
-  std::atomic<uint8_t> Data[8];
+  std::atomic<uint8_t> Data[kMaxFdLength];  // up to 8 bytes in a classic frame, 64 in an FD frame
   std::atomic<uint8_t> Dlc;     // bytes shown
   std::atomic<uint8_t> Length;  // bytes sent
   std::atomic<uint64_t> Rules;  // counter and checksum, PackRules
   std::atomic<uint32_t> Version;  // odd while the window rewrites the frame
-  // The data bytes of the last frame the adapter echoed, counter and
-  // checksum included, byte 0 lowest: worker writes, grid reads.
-  std::atomic<uint64_t> SentData;
+  // The data bytes of the last frame the adapter confirmed, counter and
+  // checksum included, eight to a word, byte 0 lowest: the worker writes
+  // them under SentVersion, the grid reads them (frame_content.h).
+  std::atomic<uint64_t> SentData[kMaxFdLength / 8];
+  std::atomic<uint8_t> Kind;          // kSlotFd, kSlotBrs; under Version
+  std::atomic<uint32_t> SentVersion;  // odd while the worker writes SentData
 };
 
 struct TLinkBlock {

@@ -1,5 +1,7 @@
 #include "adapter_kinds.h"
 
+#include <cstdio>
+
 #include "bit_timing.h"
 #include "link_block.h"
 #include "slcan_protocol.h"
@@ -73,4 +75,20 @@ std::string KindSentMeaning(uint8_t kind) {
     return "Sent: frames the kernel confirmed as gone out on the interface (after the bus acknowledged them, "
            "for a controller that reports it).";
   return "Sent: frames the adapter echoed.";
+}
+
+bool KindCarriesFd(uint8_t kind) { return kind == akSocketCan; }
+
+std::string KindFdRefusal(uint8_t kind, const std::string& frame) {
+  if (KindCarriesFd(kind)) return "";
+  return frame + " is a CAN FD frame, which " + (kind == akVarnel ? "a " : "an ") + KindName(kind) +
+         " adapter cannot carry: FD frames go out only through a SocketCAN interface with CAN FD on (such as can0); "
+         "choose one as the port, or untick the frame";
+}
+
+std::string FrameIdText(uint32_t canId) {
+  constexpr uint32_t kExtended = 0x80000000u;
+  char text[16];
+  std::snprintf(text, sizeof text, "%X", static_cast<unsigned>(canId & ~kExtended));
+  return "identifier " + std::string(text) + "h" + ((canId & kExtended) != 0 ? " (29-bit)" : "");
 }

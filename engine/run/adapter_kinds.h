@@ -22,3 +22,16 @@ std::string KindBitRateHint(uint8_t kind);
 
 // What the count of a frame means with this kind, as a sentence.
 std::string KindSentMeaning(uint8_t kind);
+
+// Whether the kind carries CAN FD frames: only a SocketCAN interface does;
+// the serial kinds' protocols have no FD frame at all.
+bool KindCarriesFd(uint8_t kind);
+
+// For a kind without FD: why an enabled FD frame (named by `frame`, such as
+// "the frame in row 3, identifier 1A0h") cannot go, as a clause naming the
+// ports that can carry it; "" for a kind that carries FD.  An FD frame is
+// never sent cut to 8 bytes, so a run with one is refused at Start.
+std::string KindFdRefusal(uint8_t kind, const std::string& frame);
+
+// "identifier 1A0h", "identifier 12345678h (29-bit)".
+std::string FrameIdText(uint32_t canId);

@@ -31,14 +31,9 @@ void TC1::RefreshSlot(const TMessageSlot& slot, TSlotWork& work) {
 
 bool TC1::SendSlot(TMessageSlot& slot, TSlotWork& work) {
   const TFrameContent& frame = work.Frame;
-  const uint8_t length = frame.Length;
   const uint8_t counter = CounterToSend(frame.Rules.Counter, work.Counter);
-  TCanFrame wire;
-  wire.CanId = frame.CanId;
-  wire.Length = length;
-  uint8_t* data = wire.Data;
-  std::copy(std::begin(frame.Data), std::end(frame.Data), data);
-  if (frame.Rules.Any()) ApplyRules(frame.Rules, counter, data, length);
+  TCanFrame wire = WireFrameOf(frame);
+  if (frame.Rules.Any()) ApplyRules(frame.Rules, counter, wire.Data, wire.Length);
   if (!Adapter().SendFrame(wire)) {
     // Not confirmed: the next frame carries the same counter value, so the bus
     // never sees one skipped.
@@ -47,7 +42,7 @@ bool TC1::SendSlot(TMessageSlot& slot, TSlotWork& work) {
   }
   work.Counter = frame.Rules.Counter.On ? NextCounterValue(frame.Rules.Counter, counter) : counter;
   slot.SentCount.store(slot.SentCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-  slot.SentData.store(PackData(data), std::memory_order_relaxed);
+  StoreSentData(slot, wire.Data, wire.Length);
   if (Run.CanLog) LogCanFrame(wire);
   return true;
 }

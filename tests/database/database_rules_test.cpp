@@ -51,13 +51,13 @@ TEST(DatabaseRules, AlgorithmsByNameAndInComments) {
     const char* form;  // "" for none
   } cases[] = {
       {"CRC8H2F", false, "crc8h2f"},   {"crc-8h2f", false, "crc8h2f"}, {"CRC-8/SAE-J1850", false, "crc8"},
-      {"xor", false, "xor"},           {"PROFILE_05", false, "crc16"},  {"P04", false, "crc32p4"},
+      {"xor", false, "xor"},           {"PROFILE_05", false, "crc16ccitt"},  {"P04", false, "crc32p4"},
       {"E2E_P01", false, "e2e-p01"},   {"P2", false, "e2e-p02"},        {"md5", false, ""},
       {"CRC8 SAE J1850 over bytes 0 to 6", true, "crc8"},
       {"CRC-8, polynomial 0x2F (AUTOSAR)", true, "crc8h2f"},
       {"Checksum: XOR of bytes 0 to 4", true, "xor"},
       {"Checksum = sum of bytes 0 to 7, modulo 256", true, "sum"},
-      {"CRC-16/CCITT-FALSE, E2E profile 5", true, "crc16"},
+      {"CRC-16/CCITT-FALSE, E2E profile 5", true, "crc16ccitt"},
       {"Checksum of the message", true, ""},
       {"Prüfsumme", true, ""},
   };
@@ -67,7 +67,10 @@ TEST(DatabaseRules, AlgorithmsByNameAndInComments) {
   }
   EXPECT_EQ(ChecksumFormNamed("CRC8")->Alg, TChecksumAlg::Crc8);
   EXPECT_EQ(ChecksumFormNamed("P05")->Bytes, 2);
-  EXPECT_EQ(ChecksumFormNamed("P05")->Alg, TChecksumAlg::None);
+  EXPECT_EQ(ChecksumFormNamed("P05")->Alg, TChecksumAlg::Crc16Ccitt);
+  EXPECT_EQ(ChecksumFormNamed("P04")->Bytes, 4);
+  EXPECT_EQ(ChecksumFormNamed("P04")->Alg, TChecksumAlg::Crc32P4);
+  EXPECT_EQ(ChecksumFormNamed("P01")->Alg, TChecksumAlg::None);
 }
 
 TEST(DatabaseRules, TheRulesOfEachMessageAndWhy) {
@@ -83,10 +86,11 @@ TEST(DatabaseRules, TheRulesOfEachMessageAndWhy) {
        {"a counter in byte 1, bits 0 to 3, counting 0 to 14: signal CommandCounter, the attribute E2ECounterSignal names it",
         "a crc8h2f checksum in byte 0 over the data ID 1234h: signal CommandCrc, the attribute E2ECrcSignal names it; "
         "the algorithm from the attribute E2EProfile \"CRC8H2F\", the data ID from the attribute E2EDataId"}},
-      {&e2e, "WheelTorque", {Counter(2, 0, 4, 0, 15), {}},
+      {&e2e, "WheelTorque", {Counter(2, 0, 4, 0, 15), Checksum(TChecksumAlg::Crc16Ccitt, 0, 0x0123)},
        {"a counter in byte 2, bits 0 to 3, counting 0 to 15: signal TorqueCtr, the attribute E2ECounterSignal names it",
-        "signal TorqueCrc is a checksum (the attribute E2ECrcSignal names it), left to you: a 2-byte "
-        "CRC-16/CCITT-FALSE (E2E profile 5), which no checksum rule computes yet"}},
+        "a crc16ccitt checksum in bytes 0 to 1 over the data ID 0123h: signal TorqueCrc, the attribute E2ECrcSignal "
+        "names it; the algorithm from the attribute E2EProfile \"PROFILE_05\", the data ID from the attribute "
+        "E2EDataId"}},
       {&e2e, "ParkBrake", {Counter(1, 0, 4, 0, 14), {}},
        {"a counter in byte 1, bits 0 to 3, counting 0 to 14: signal ParkCtr, the attribute E2ECounterSignal names it",
         "signal ParkCrc is a checksum (the attribute E2ECrcSignal names it), left to you: E2E profile 1, whose CRC-8 "
@@ -161,6 +165,40 @@ TEST(DatabaseRules, ACounterInTheChecksumsByteLeavesTheChecksumToTheOperator) {
   const TDatabaseRules rules = RulesOf(db, MessageNamed(db, "M"));
   EXPECT_EQ(rules.Rules, (TFrameRules{Counter(0, 0, 4, 0, 15), {}}));
   EXPECT_EQ(rules.Notes.back(), "the checksum is left to you after all: the counter lies in the checksum's byte 0");
+}
+
+// The E2E CRCs go out in their profiles' byte order: a signal of the other
+// order is left to the operator; profile 4's data ID is a matter of the
+// data bytes, not of the rule.
+TEST(DatabaseRules, TheE2eCrcsByTheirProfilesByteOrder) {
+  const struct {
+    const char* signal;
+    const char* profile;
+    TChecksumRule rule;  // Alg None: left to the operator
+    const char* note;
+  } cases[] = {
+      {"0|16@1+", "P05", Checksum(TChecksumAlg::Crc16Ccitt, 0, 0x0042), ""},
+      {"7|16@0+", "P05", {},
+       "its byte order is big-endian (Motorola), and a crc16ccitt checksum goes out little-endian, as E2E profile 5 "
+       "writes it"},
+      {"71|32@0+", "P04", Checksum(TChecksumAlg::Crc32P4, 8), ""},
+      {"64|32@1+", "P04", {},
+       "its byte order is little-endian (Intel), and a crc32p4 checksum goes out big-endian, as E2E profile 4 writes "
+       "it"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.signal);
+    const TDbcDatabase db = ReadText(std::string("BO_ 1 M: 16 A\n SG_ M_CRC : ") + c.signal +
+                                     " (1,0) [0|0] \"\" B\nBA_DEF_ BO_ \"E2EProfile\" STRING;\n"
+                                     "BA_DEF_ BO_ \"E2EDataId\" INT 0 65535;\nBA_ \"E2EProfile\" BO_ 1 \"" +
+                                     c.profile + "\";\nBA_ \"E2EDataId\" BO_ 1 66;\n");
+    const TDatabaseRules rules = RulesOf(db, MessageNamed(db, "M"));
+    EXPECT_EQ(rules.Rules.Checksum, c.rule);
+    if (c.note[0] != '\0') {
+      ASSERT_FALSE(rules.Notes.empty());
+      EXPECT_NE(rules.Notes.back().find(c.note), std::string::npos) << rules.Notes.back();
+    }
+  }
 }
 
 TEST(DatabaseRules, AnAttributeNamingASignalThatIsNotThere) {

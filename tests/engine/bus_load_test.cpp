@@ -197,7 +197,7 @@ TEST(BusLoad, TheMeterCountsTheFramesTheWorkerCounted) {
   uint8_t data[8] = {0, 0, 0, 0, 0, 0, 0, 0};
   TFrameContent eight = Frame(0x000, 9, {0, 0, 0, 0, 0, 0, 0, 0});
   StoreFrame(*block, 0, eight);
-  block->Messages[0].SentData.store(PackData(data));
+  StoreSentData(block->Messages[0], data, 8);
   EXPECT_DOUBLE_EQ(*fresh.Sample(*block, 125000, 3.0), 100.0 * ExactFrameBits(0x000, data, 8) * 100.0 / 125000);
 }
 

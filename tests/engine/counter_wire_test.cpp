@@ -9,6 +9,7 @@
 #include "adapter_emulator.h"
 #include "command_exchange.h"
 #include "frame_content.h"
+#include "sent_bytes.h"
 #include "worker_fixture.h"
 
 // Found by argument-dependent lookup, hence outside the unnamed namespace.
@@ -170,9 +171,7 @@ TEST_P(CounterWire, EachSlotsCounterStepsOncePerFrameAndEveryChecksumMatches) {
   // The grid shows the bytes of the last frame the adapter echoed.
   const std::vector<TWireFrame>& first = byId.at(Key(slots[0].CanId));
   if (block->Messages[0].SentCount.load() == first.size()) {
-    uint8_t last[8];
-    UnpackData(block->Messages[0].SentData.load(), last);
-    EXPECT_EQ(std::vector<uint8_t>(last, last + 8), first.back().Data);
+    EXPECT_EQ(SentBytes(block->Messages[0]), first.back().Data);
   }
 }
 

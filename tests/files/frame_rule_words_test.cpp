@@ -36,6 +36,9 @@ TEST(FrameRuleWords, EveryFormOfRuleIsRead) {
       {" checksum=0:crc8", {{}, Checksum(TChecksumAlg::Crc8, 0)}},
       {" checksum=7:crc8h2f@1234", {{}, Checksum(TChecksumAlg::Crc8H2F, 7, 0x1234)}},
       {" checksum=7:crc8@abCD", {{}, Checksum(TChecksumAlg::Crc8, 7, 0xABCD)}},
+      {" checksum=6:crc16ccitt@0102", {{}, Checksum(TChecksumAlg::Crc16Ccitt, 6, 0x0102)}},
+      {" checksum=0:crc16ccitt", {{}, Checksum(TChecksumAlg::Crc16Ccitt, 0)}},
+      {" checksum=4:crc32p4", {{}, Checksum(TChecksumAlg::Crc32P4, 4)}},
       {"  counter=1.0/4:0-14 checksum=0:crc8h2f@1234",
        {Counter(1, 0, 4, 0, 14), Checksum(TChecksumAlg::Crc8H2F, 0, 0x1234)}},
       {"\tchecksum=0:sum brake\tlight counter=3.2/3", {Counter(3, 2, 3, 0, 7), Checksum(TChecksumAlg::Sum, 0)}},
@@ -72,9 +75,12 @@ TEST(FrameRuleWords, EveryFaultOfARuleRefusesTheLine) {
       {kHead8 + " counter=8.0/4", "the counter's byte 8 lies beyond the frame's 8 data bytes"},
       // Words that do not read.
       {kHead8 + " checksum=0:crc16", "the rule \"checksum=0:crc16\": the algorithm \"crc16\" is not one of xor, "
-                                     "sum, crc8, crc8h2f"},
+                                     "sum, crc8, crc8h2f, crc16ccitt, crc32p4"},
       {kHead8 + " checksum=0:CRC8", "the rule \"checksum=0:CRC8\": the algorithm \"CRC8\" is not one of xor, sum, "
-                                    "crc8, crc8h2f"},
+                                    "crc8, crc8h2f, crc16ccitt, crc32p4"},
+      {kHead8 + " checksum=7:crc16ccitt", "the checksum's bytes 7 to 8 lie beyond the frame's 8 data bytes"},
+      {kHead8 + " checksum=0:crc32p4@1234",
+       "crc32p4 takes no data identifier: E2E profile 4 carries its data ID among the data bytes"},
       {kHead8 + " checksum=0:crc8@12G4", "the rule \"checksum=0:crc8@12G4\": the data identifier \"12G4\" is not 4 "
                                          "hexadecimal digits"},
       {kHead8 + " checksum=0:crc8@123", "the rule \"checksum=0:crc8@123\": the data identifier \"123\" is not 4 "
@@ -131,6 +137,8 @@ TEST(FrameRuleWords, EachRuleIsWrittenInItsShortestForm) {
       {{Counter(1, 0, 4, 0, 14), Checksum(TChecksumAlg::Crc8H2F, 0, 0x1234)},
        "counter=1.0/4:0-14 checksum=0:crc8h2f@1234"},
       {{{}, Checksum(TChecksumAlg::Sum, 7)}, "checksum=7:sum"},
+      {{{}, Checksum(TChecksumAlg::Crc16Ccitt, 62, 0xBEEF)}, "checksum=62:crc16ccitt@BEEF"},
+      {{Counter(63, 0, 8, 0, 255), Checksum(TChecksumAlg::Crc32P4, 0)}, "counter=63.0/8 checksum=0:crc32p4"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(RuleWords(c.rules), c.words);

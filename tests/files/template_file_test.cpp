@@ -161,7 +161,7 @@ TEST_F(TemplateFile, ARuleThatDoesNotReadOrFitRefusesTheWholeTable) {
       {head2 + " counter=2.0/4", "Template 5.ini, line 10: the counter's byte 2 lies beyond the frame's 2 data "
                                  "bytes; no frames were loaded."},
       {head2 + " note checksum=0:crc16", "Template 5.ini, line 10: the rule \"checksum=0:crc16\": the algorithm "
-                                         "\"crc16\" is not one of xor, sum, crc8, crc8h2f; no frames were loaded."},
+                                         "\"crc16\" is not one of xor, sum, crc8, crc8h2f, crc16ccitt, crc32p4; no frames were loaded."},
       {"1 000A 00000100 00 counter=0.0/4", "Template 5.ini, line 10: the rule \"counter=0.0/4\" begins before the "
                                            "40th character, where the data bytes are read; rules go after it; no "
                                            "frames were loaded."},
@@ -284,6 +284,53 @@ TEST_F(TemplateFile, ARoundTripPutsFlagsBackAndEndsEveryLineWithCrLf) {
   EXPECT_FALSE(again.Frames[0].Enabled);
   EXPECT_TRUE(again.Frames[1].Enabled);
   EXPECT_TRUE(again.Frames[2].Enabled);
+}
+
+// FD frames load with their kind and all their bytes, save with only their
+// flags changed, and a data length CAN FD has no room for is refused with
+// the file and line (never padded).
+TEST_F(TemplateFile, FdFramesLoadAndSaveWithTheirKindAndLengths) {
+  const std::string twelve = " 00 01 02 03 04 05 06 07 08 09 0A 0B";
+  WriteBytes(File(2), "FD bus\r\n500000\r\n4\r\n2\r\n219\r\n393\r\n100\r\n200\r\n"
+                      "1 0064 00000001 01\r\n"
+                      "1 000A FD+BRS 000001A0" + twelve + "  counter=11.0/4 # brake\r\n"
+                      "0 0014 fd 80012345 --\r\n");
+  const TTemplateContent c = LoadTemplateFile(dir.DirWithSlash(), 2);
+  ASSERT_EQ(c.Error, "");
+  ASSERT_EQ(c.Frames.size(), 3u);
+  EXPECT_FALSE(c.Frames[0].Fd);
+  EXPECT_TRUE(c.Frames[1].Fd && c.Frames[1].Brs);
+  EXPECT_EQ(c.Frames[1].Length, 12);
+  EXPECT_EQ(c.Frames[1].Rules.Counter, (Counter(11, 0, 4, 0, 15)));
+  EXPECT_TRUE(c.Frames[2].Fd && !c.Frames[2].Brs);
+  EXPECT_EQ(c.Frames[2].Length, 0);
+  FillMessageTable(*block, c.Frames);
+  EXPECT_EQ(block->Messages[1].Kind.load(), kSlotFd | kSlotBrs);
+  EXPECT_EQ(block->Messages[1].Length.load(), 12);
+  EXPECT_EQ(block->Messages[1].Data[11].load(), 0x0B);
+  TLoadedTemplate loaded = LoadedTemplateOf(2, c);
+  block->Messages[1].Enabled = 0;
+  block->Messages[2].Enabled = 1;
+  const TTemplateSettings values{500000, 4, 2, 219, 393, 100, 200};
+  ASSERT_EQ(SaveTemplateFile(dir.DirWithSlash(), loaded, values, *block), "");
+  EXPECT_EQ(ReadBytes(File(2)), "FD bus\r\n500000\r\n4\r\n2\r\n219\r\n393\r\n100\r\n200\r\n"
+                                "1 0064 00000001 01\r\n"
+                                "0 000A FD+BRS 000001A0" + twelve + "  counter=11.0/4 # brake\r\n"
+                                "1 0014 fd 80012345 --\r\n");
+
+  const std::pair<std::string, std::string> refused[] = {
+      {"1 0064 FD 000001A0 00 01 02 03 04 05 06 07 08 09",
+       "Template 3.ini, line 9: the FD frame's 10 data bytes are no length a CAN FD frame can have (0 to 8, 12, 16, "
+       "20, 24, 32, 48 or 64); the nearest are 8 and 12; no frames were loaded."},
+      {"1 0064 FD 000001A0 00 01 02 03 04 05 06 07  checksum=7:crc16ccitt",
+       "Template 3.ini, line 9: the checksum's bytes 7 to 8 lie beyond the frame's 8 data bytes; no frames were "
+       "loaded."},
+  };
+  for (const auto& [bad, error] : refused) {
+    const TTemplateContent r = ParseTemplateLines(WithFrames({"1 0064 00000001 01", bad}), "3.ini");
+    EXPECT_EQ(r.Error, error);
+    EXPECT_TRUE(r.Frames.empty());
+  }
 }
 
 TEST_F(TemplateFile, OnlyTheTemplateThatLoadedCleanlyIsWritten) {

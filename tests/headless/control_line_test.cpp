@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -25,6 +26,23 @@ TControlCommand DataCommand(int frame, std::vector<uint8_t> bytes) {
   std::copy(bytes.begin(), bytes.end(), c.Data);
   c.Length = static_cast<uint8_t>(bytes.size());
   return c;
+}
+
+// " 00 01 02 ..." for count bytes, and the bytes themselves.
+std::string Pairs(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    char pair[4];
+    std::snprintf(pair, sizeof pair, " %02X", i & 0xFF);
+    text += pair;
+  }
+  return text;
+}
+
+std::vector<uint8_t> Counting(int count) {
+  std::vector<uint8_t> bytes;
+  for (int i = 0; i < count; ++i) bytes.push_back(static_cast<uint8_t>(i));
+  return bytes;
 }
 
 std::string PrintCommand(const TControlCommand& c) {
@@ -61,6 +79,10 @@ TEST(ControlLine, ReadsEveryForm) {
       {"enable 5 0", Command(Enable, 5, 0)},
       {"stop", Command(Stop)},
       {"  stop \r", Command(Stop)},
+      {"kind 2 classic", Command(Kind, 2, 0)},
+      {"kind 2 fd", Command(Kind, 2, kSlotFd)},
+      {"kind 2 fd+brs", Command(Kind, 2, kSlotFd | kSlotBrs)},
+      {"data 254" + Pairs(64), DataCommand(254, Counting(64))},
       {"data 0 11" + std::string(kMaxControlLine - 9, ' ') + "\r", DataCommand(0, {0x11})},
   };
   for (const auto& c : cases) {
@@ -72,7 +94,7 @@ TEST(ControlLine, ReadsEveryForm) {
 }
 
 TEST(ControlLine, RefusesWhatDoesNotReadAndSaysWhy) {
-  const std::string commands = " is not a command: the commands are data, id, period, enable, signal and stop";
+  const std::string commands = " is not a command: the commands are data, id, period, enable, kind, signal and stop";
   const struct {
     std::string line;
     std::string error;
@@ -81,7 +103,7 @@ TEST(ControlLine, RefusesWhatDoesNotReadAndSaysWhy) {
       {"DATA 0 11", "\"DATA\"" + commands},
       {"0 data 11", "\"0\"" + commands},
       {std::string("da\0ta\033[2J 0", 11), "\"da?ta?[2J\"" + commands},
-      {"data", "data takes a frame number and 0 to 8 data bytes: data N HH HH ..."},
+      {"data", "data takes a frame number and 0 to 64 data bytes: data N HH HH ..."},
       {"data x 11", "the frame number \"x\" is not a number from 0 to 254"},
       {"data -1 11", "the frame number \"-1\" is not a number from 0 to 254"},
       {"data +1 11", "the frame number \"+1\" is not a number from 0 to 254"},
@@ -92,7 +114,10 @@ TEST(ControlLine, RefusesWhatDoesNotReadAndSaysWhy) {
       {"data 0 1G", "the data byte \"1G\" is not two hexadecimal digits"},
       {"data 0 11,22", "the data byte \"11,22\" is not two hexadecimal digits"},
       {"data 0 -- ", "the data byte \"--\" is not two hexadecimal digits"},
-      {"data 0 00 01 02 03 04 05 06 07 08", "a frame has at most 8 data bytes, not 9"},
+      {"data 0" + Pairs(65), "a frame has at most 64 data bytes (a CAN FD frame), not 65"},
+      {"kind 0", "kind takes a frame number and classic, fd or fd+brs: kind N classic|fd|fd+brs"},
+      {"kind 0 FD", "kind takes classic, fd or fd+brs, not \"FD\""},
+      {"kind 0 brs", "kind takes classic, fd or fd+brs, not \"brs\""},
       {"id 0", "id takes a frame number and an identifier: id N IIIIIIII"},
       {"id 0 1 2", "id takes a frame number and an identifier: id N IIIIIIII"},
       {"id 0 123456789", "the identifier \"123456789\" is not 1 to 8 hexadecimal digits"},
@@ -152,6 +177,11 @@ TEST(ControlLine, ACommandChangesOnlyItsPartOfTheFrameAndOnlyWhereTheRulesStillF
       {"period 0 500", "", [](TFrameContent& f) { f.Period = 500; }},
       {"enable 0 0", "", [](TFrameContent&) {}},
       {"stop", "", [](TFrameContent&) {}},
+      // Classic frames hold 8 bytes; FD frames the lengths of CAN FD.
+      {"data 0 00 01 02 03 04 05 06 07 08",
+       "a classic frame has at most 8 data bytes, not 9 (kind N fd makes it a CAN FD frame)", [](TFrameContent&) {}},
+      {"kind 0 fd+brs", "", [](TFrameContent& f) { f.Fd = f.Brs = true; }},
+      {"kind 0 fd", "", [](TFrameContent& f) { f.Fd = true; }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
@@ -163,6 +193,45 @@ TEST(ControlLine, ACommandChangesOnlyItsPartOfTheFrameAndOnlyWhereTheRulesStillF
     c.change(expected);
     EXPECT_TRUE(frame == expected);
   }
+}
+
+// An FD frame takes up to 64 bytes in the lengths of CAN FD, its rules at
+// any of them; made classic it must fit 8.
+TEST(ControlLine, AnFdFrameTakesTheLengthsOfCanFd) {
+  TFrameContent fd = RuledFrame();
+  fd.Fd = fd.Brs = true;
+  const struct {
+    std::string line;
+    std::string error;
+    uint8_t length;  // after, when taken
+    bool isFd;
+  } cases[] = {
+      {"data 0" + Pairs(64), "", 64, true},
+      {"data 0" + Pairs(12), "", 12, true},
+      {"data 0" + Pairs(8), "", 8, true},
+      {"data 0" + Pairs(9), "9 data bytes are no length a CAN FD frame can have (0 to 8, 12, 16, 20, 24, 32, 48 or 64)",
+       3, true},
+      {"kind 0 classic", "", 3, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    TControlCommand command;
+    ASSERT_EQ(ReadControlLine(c.line, command), "");
+    TFrameContent frame = fd;
+    EXPECT_EQ(EditedFrame(command, frame), c.error);
+    EXPECT_EQ(frame.Length, c.length);
+    EXPECT_EQ(frame.Fd, c.isFd);
+    if (c.length == 64) {
+      EXPECT_EQ(frame.Data[63], 63);
+    }
+  }
+  TFrameContent wide = fd;
+  TControlCommand command;
+  ASSERT_EQ(ReadControlLine("data 0" + Pairs(12), command), "");
+  ASSERT_EQ(EditedFrame(command, wide), "");
+  ASSERT_EQ(ReadControlLine("kind 0 classic", command), "");
+  EXPECT_EQ(EditedFrame(command, wide), "a classic frame has at most 8 data bytes, not 12");
+  EXPECT_TRUE(wide.Fd) << "untouched";
 }
 
 }  // namespace

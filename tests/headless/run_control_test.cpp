@@ -12,6 +12,7 @@
 
 #include "file_test_helpers.h"
 #include "frame_content.h"
+#include "sent_bytes.h"
 #include "frame_makers.h"
 #include "link_block.h"
 #include "run_control.h"
@@ -71,6 +72,47 @@ TEST_F(RunControl, AFrameThatDoesNotExistIsNamedWithTheTableItIsNotIn) {
   }
 }
 
+// On a port without FD an FD frame never goes out: a command that would
+// send one is refused as Start refuses it, and nothing changes; on
+// SocketCAN it is taken.
+TEST_F(RunControl, AnFdFrameThatWouldGoOutOnAPortWithoutFdIsRefused) {
+  const std::string refusal = " is a CAN FD frame, which an slcan adapter cannot carry";
+  const struct {
+    const char* line;
+    bool fdFirst;    // frame 0 FD before the line
+    bool enabled;    // frame 0 on before the line
+    uint8_t kind;
+    bool refused;
+  } cases[] = {
+      {"kind 0 fd", false, true, akSlcan, true},
+      {"kind 0 fd+brs", false, false, akSlcan, false},  // off: it goes nowhere
+      {"enable 0 1", true, false, akSlcan, true},
+      {"data 0 01 02", true, true, akSlcan, true},
+      {"kind 0 classic", true, true, akSlcan, false},
+      {"kind 0 fd", false, true, akSocketCan, false},
+      {"enable 0 1", true, false, akSocketCan, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    TTemplateFrame frame = TemplateFrame(c.enabled, 10, 0x100, {1, 2, 3});
+    frame.Fd = c.fdFirst;
+    Fill({frame});
+    block->AdapterKind = c.kind;
+    const TFrameContent before = FrameOf(block->Messages[0]);
+    TControlCommand command;
+    ASSERT_EQ(ReadControlLine(c.line, command), "");
+    const std::string error = ApplyControlCommand(*block, command);
+    if (c.refused) {
+      EXPECT_EQ(error, "frame 0" + refusal + ": FD frames go out only through a SocketCAN interface with CAN FD on "
+                                             "(such as can0); choose one as the port, or untick the frame");
+      EXPECT_TRUE(FrameOf(block->Messages[0]) == before);
+      EXPECT_EQ(block->Messages[0].Enabled.load(), c.enabled ? 1 : 0);
+    } else {
+      EXPECT_EQ(error, "");
+    }
+  }
+}
+
 TEST_F(RunControl, EachLineIsAppliedInOrderARefusedOneIsToldByItsNumberAndStopEndsTheReading) {
   Fill({TemplateFrame(true, 10, 0x100, {0xAA, 0xBB}), TemplateFrame(false, 20, 0x200, {0x01})});
   const uint32_t version = block->Messages[1].Version.load();
@@ -115,12 +157,12 @@ TEST_F(RunControl, AnEditReachesTheFramesAWorkerSends) {
   PublishRunParams(*block, {.PortName = kVirtualPortName, .CanBaud = 500000, .SamplePoint = 80, .SjwPercent = 15});
   StoreCommand(*block, cmdAlive | cmdRun);
   const uint8_t before[8] = {0xAA, 0xBB}, after[8] = {0x01, 0x02, 0x03};
-  ASSERT_TRUE(WaitUntil([&] { return block->Messages[0].SentData.load() == PackData(before); }));
+  ASSERT_TRUE(WaitUntil([&] { return SentBytes(block->Messages[0]) == std::vector<uint8_t>(before, before + 8); }));
 
   TRunControl control = ControlOf("data 0 01 02 03\n");
   EXPECT_FALSE(control.Poll());
   const uint32_t sentBefore = block->Messages[0].SentCount.load();
-  EXPECT_TRUE(WaitUntil([&] { return block->Messages[0].SentData.load() == PackData(after); }));
+  EXPECT_TRUE(WaitUntil([&] { return SentBytes(block->Messages[0]) == std::vector<uint8_t>(after, after + 8); }));
   EXPECT_GT(block->Messages[0].SentCount.load(), sentBefore);
   EXPECT_TRUE(told.empty());
 

@@ -3,6 +3,8 @@
 
 #include "signal_command.h"
 
+#include "control_line.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -50,7 +52,8 @@ TEST(SignalLine, RefusesWhatDoesNotReadAndSaysWhy) {
       {"signal 0 EngineSpeed    ", form},
       {"signal 255 S 1", "the frame number \"255\" is not a number from 0 to 254"},
       {"signal 0000 S 1", "the frame number \"0000\" is not a number from 0 to 254"},
-      {"signal 0 S " + std::string(200, '9'), "the line is longer than 200 characters"},
+      {"signal 0 S " + std::string(kMaxControlLine, '9'),
+       "the line is longer than " + std::to_string(kMaxControlLine) + " characters"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);

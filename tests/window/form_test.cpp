@@ -287,6 +287,37 @@ TEST_F(Form, AnSlcanRunTakesTheRatesOfTheSCodesOnly) {
   f.Button2Click();
 }
 
+// No serial kind carries CAN FD: Start refuses an enabled FD frame with a
+// box naming it, and starts no run; once it is off the run starts.
+TEST_F(Form, StartRefusesAnEnabledFdFrameOnEverySerialKind) {
+  WriteTemplate(0, TemplateText({"Title", "500000", "4", "2", "300", "500", "40", "30", "1 0064 000001A0 11 22 33",
+                                 "1 000A FD+BRS 00000123 00 01 02 03 04 05 06 07 08 09 0A 0B"}));
+  WriteSettings("COM1\r\n0\r\n0\r\n0\r\n0\r\n");
+  TForm1& f = OpenForm();
+  ShowForm();
+  ASSERT_TRUE(WorkerAlive());
+  ASSERT_EQ(block_.MessageCount, 2);
+  const char* kinds[] = {"an Ostrik", "a Varnel", "an slcan"};
+  for (int index = 0; index < 3; ++index) {
+    SCOPED_TRACE(index);
+    boxes_.Clear();
+    f.ComboBox2->setCurrentIndex(index);
+    f.Button1->click();
+    EXPECT_EQ(boxes_.Texts(), std::vector<QString>{"The frame in row 2, identifier 123h, is a CAN FD frame, which " +
+                                                   QString(kinds[index]) +
+                                                   " adapter cannot carry: FD frames go out only through a SocketCAN "
+                                                   "interface with CAN FD on (such as can0); choose one as the port, "
+                                                   "or untick the frame."});
+    EXPECT_EQ(block_.Command.load(), cmdAlive) << "no run";
+  }
+  boxes_.Clear();
+  block_.Messages[1].Enabled.store(0);  // as its box does
+  f.Button1->click();
+  EXPECT_TRUE(boxes_.Texts().empty());
+  EXPECT_EQ(block_.Command.load(), cmdAlive | cmdRun);
+  f.Button2Click();
+}
+
 TEST_F(Form, CanBaudTellsTheRateTheAdapterRunsAtAndStartRefusesOneItCannotTake) {
   const QString range = " is outside what the adapter takes, 15625 to 1000000 b/s.";
   const QString usual = "The CAN bit rate in bit/s: 1000000 divided by a whole number, 15625 to 1000000.";

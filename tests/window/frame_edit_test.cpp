@@ -230,7 +230,7 @@ TEST_F(FrameEdit, TheDialogRefusesWithItsMessageAndStaysOpen) {
       {"XYZ", true, "11", "", "The identifier \"XYZ\" is not a hexadecimal number of up to 8 digits."},
       {"100", false, "11 22 33 44 55 66 77 88 99", "", "\"11 22 33 44 55 66 77 88 99\" is 9 data bytes; a frame holds at most 8."},
       {"100", false, "11", "counter=1.0/4", "Rules: the counter's byte 1 lies beyond the frame's 1 data byte."},
-      {"100", false, "11 22", "checksum=1:crc9", "Rules: the rule \"checksum=1:crc9\": the algorithm \"crc9\" is not one of xor, sum, crc8, crc8h2f."},
+      {"100", false, "11 22", "checksum=1:crc9", "Rules: the rule \"checksum=1:crc9\": the algorithm \"crc9\" is not one of xor, sum, crc8, crc8h2f, crc16ccitt, crc32p4."},
   };
   TForm1& f = OpenWith(kThree);
   bool seen = false;

@@ -77,7 +77,7 @@ TEST(FrameFields, RefusesWithAMessage) {
       {{"100", false, 1, "11 22 33 44 55 66 77 88 99", ""}, "\"11 22 33 44 55 66 77 88 99\" is 9 data bytes; a frame holds at most 8."},
       {{"100", false, 1, "11", "count=1.0/4"},
        "Rules: \"count=1.0/4\" is not a rule such as counter=1.0/4:0-14 or checksum=0:crc8h2f@1234."},
-      {{"100", false, 1, "11 22", "checksum=1:md5"}, "Rules: the rule \"checksum=1:md5\": the algorithm \"md5\" is not one of xor, sum, crc8, crc8h2f."},
+      {{"100", false, 1, "11 22", "checksum=1:md5"}, "Rules: the rule \"checksum=1:md5\": the algorithm \"md5\" is not one of xor, sum, crc8, crc8h2f, crc16ccitt, crc32p4."},
       {{"100", false, 1, "11 22", "counter=2.0/4"}, "Rules: the counter's byte 2 lies beyond the frame's 2 data bytes."},
       {{"100", false, 1, "11 22", "counter=0.0/4 counter=1.0/4"}, "Rules: a second counter rule \"counter=1.0/4\": a frame has one at most."},
       {{"100", false, 1, "11 22", "counter=0.0/4 checksum=0:xor"}, "Rules: the counter lies in the checksum's byte 0."},

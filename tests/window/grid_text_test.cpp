@@ -78,7 +78,7 @@ TEST(Grid, CountedBytesShowTheLastFrameSent) {
   rules.Checksum = {.Alg = TChecksumAlg::Xor, .Byte = 3};
   slot.Rules = PackRules(rules);
   const uint8_t sent[8] = {0x10, 0x17, 0x12, 0xC5};
-  slot.SentData = PackData(sent);
+  StoreSentData(slot, sent, 8);
   auto bytes = [&] {
     std::vector<std::string> out;
     for (int col = 3; col < 7; ++col) out.push_back(GridCellText(slot, col, false));

@@ -75,13 +75,12 @@ constexpr TPayload22 kInitTail = Tail22(kInitPattern, 0x00, 0x00);
 constexpr TPayload32 kRestPattern = Filled(0xFF);
 constexpr TPayload22 kRestTail = Tail22(kRestPattern, 0x3F, 0x00);
 
-constexpr uint32_t kLineBaud = 833333;
 constexpr uint32_t kVarnelSetupBaud = 2000000;
 
 // 59h goes out at 2000000 baud and only for as long as its echo takes.
 constexpr TStep kBringUp[] = {
     Varnel(LineBaud(kVarnelSetupBaud)), Varnel(Send(0x59, kZeros)), Varnel(ClearError()),
-    Varnel(LineBaud(kLineBaud)),
+    Varnel(LineBaud(kCommandLineBaud)),
     Varnel(Send(0x5F)), ClearError(),
     Send(0x52), ClearError(),
     Varnel(Send(0x90)), ClearError(),

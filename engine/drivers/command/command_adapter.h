@@ -7,10 +7,8 @@
 #include <memory>
 
 #include "adapter_driver.h"
+#include "adapter_sequence.h"
 #include "driver_context.h"
 
 std::unique_ptr<TAdapterDriver> MakeCommandAdapter(const TDriverContext& context);
 
-// Their serial line: 833333 baud, DTR and RTS low until the bring-up
-// drives them.
-inline constexpr uint32_t kCommandLineBaud = 833333;
