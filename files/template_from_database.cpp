@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "bus_bit_rate.h"
+#include "can_frame.h"
 #include "database_binding.h"
 #include "dbc_reader.h"
 #include "dbc_text.h"
@@ -68,14 +69,20 @@ std::string Title(const std::string& path, const TDatabaseTemplateRequest& r, st
   return title;
 }
 
-// The frame of a rest-bus frame, bound to its message.
+// The frame of a rest-bus frame, bound to its message.  An FD message
+// whose length is none of CAN FD's is padded with zeros to the next one: a
+// template holds only what can be sent.
 TTemplateFrame FrameOf(const TRestBusFrame& f, const std::string& databaseWord) {
   TTemplateFrame frame;
   frame.Enabled = f.Enabled;
   frame.Period = f.Period;
   frame.CanId = f.CanId;
-  frame.Length = static_cast<uint8_t>(std::min<std::size_t>(f.Data.size(), sizeof frame.Data));
-  std::copy(f.Data.begin(), f.Data.begin() + frame.Length, frame.Data);
+  frame.Fd = f.Fd;
+  frame.Brs = f.Fd && f.Brs;
+  std::size_t length = std::min<std::size_t>(f.Data.size(), sizeof frame.Data);
+  std::copy(f.Data.begin(), f.Data.begin() + static_cast<std::ptrdiff_t>(length), frame.Data);
+  while (frame.Fd && !IsFdLength(static_cast<unsigned>(length)) && length < sizeof frame.Data) ++length;
+  frame.Length = static_cast<uint8_t>(length);
   frame.Rules = f.Rules;
   frame.Tail = " " + BindingWords({f.Name, databaseWord});
   return frame;
@@ -103,13 +110,12 @@ TDatabaseTemplate TemplateFromDatabase(const TDatabaseTemplateRequest& request) 
                                        ? PathFromTemplateFolder(*request.TemplateFolder, request.DatabasePath)
                                        : PathFromTemplateFolder("/", request.DatabasePath);
   std::vector<TTemplateFrame> frames;
-  std::vector<std::string> leftOut;
   for (const TRestBusFrame& f : bus.Frames) {
-    if (f.Fd || f.Data.size() > sizeof(TTemplateFrame::Data)) {
-      leftOut.push_back(FrameLabel(f));
-      continue;
-    }
     frames.push_back(FrameOf(f, databaseWord));
+    const TTemplateFrame& frame = frames.back();
+    if (frame.Fd && frame.Length != f.Data.size())
+      made.Notes.push_back(FrameLabel(f) + ": its " + std::to_string(f.Data.size()) + " bytes are no CAN FD length: " +
+                           std::to_string(frame.Length) + " sent, the rest zeros");
     for (const std::string& note : f.Notes) made.Notes.push_back(FrameLabel(f) + ": " + note);
   }
   made.Summary = CountText(frames.size(), "frame", "frames") + " from the " +
@@ -122,11 +128,6 @@ TDatabaseTemplate TemplateFromDatabase(const TDatabaseTemplateRequest& request) 
   for (const TDbcNote& note : db.Notes)
     made.Notes.push_back(FileName(request.DatabasePath) + " line " + std::to_string(note.Line) + ": " + note.Text);
   for (const std::string& note : bus.Notes) made.Notes.push_back(note);
-  if (!leftOut.empty()) {
-    std::string names;
-    for (const std::string& name : leftOut) names += (names.empty() ? "" : ", ") + name;
-    made.Notes.push_back("left out, as CAN FD frames that a template does not hold yet: " + names);
-  }
   std::vector<int> rowLines;
   made.Lines = NewTemplateLines(Title(request.DatabasePath, request, frames.size(), rate),
                                 NewTemplateSettings(rate.Rate, frames.size()), frames, rowLines);

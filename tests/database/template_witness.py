@@ -32,7 +32,19 @@ def template_frames(path):
         lines = f.read().decode("latin-1").splitlines()
     frames = []
     for line in lines[8:]:
-        head, tail = line[:39].split(), line[39:].split()
+        words = line.split()
+        if len(words) < 3:
+            continue
+        # A classic line holds its frame in 39 characters; an FD line, its
+        # kind (FD, FD+BRS) after the period, in words.
+        fd = words[2].startswith("FD")
+        data_words = words[4:] if fd else line[:39].split()[3:]
+        data = []
+        for w in data_words:
+            if len(w) != 2 or any(c not in "0123456789ABCDEFabcdef" for c in w):
+                break
+            data.append(int(w, 16))
+        tail = words[4 + len(data):] if fd else line[39:].split()
         words = dict(w.split("=", 1) for w in tail if "=" in w)
         if "message" not in words:
             continue
@@ -41,7 +53,7 @@ def template_frames(path):
             rule_bytes.add(int(words["counter"].split(".")[0]))
         if "checksum" in words:
             rule_bytes.add(int(words["checksum"].split(":")[0]))
-        frames.append((words["message"], bytes(int(b, 16) for b in head[3:]), rule_bytes))
+        frames.append((words["message"], bytes(data), rule_bytes))
     return frames
 
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "database_binding.h"
+#include "frame_signals.h"
 #include "file_test_helpers.h"
 #include "template_databases.h"
 #include "template_file.h"
@@ -98,6 +99,44 @@ TEST_F(DatabaseTemplate, ANodeTakesItsMessagesThoseOnEventSwitchedOff) {
   EXPECT_TRUE(HasNote(made, "DashEvent (301h): its cycle time is 0 ms (sent on event, GenMsgSendType IfActive): "
                             "switched off"));
   EXPECT_TRUE(HasNote(made, "--bit-rate asks; the database says 500000 b/s"));
+}
+
+TEST_F(DatabaseTemplate, FdMessagesBecomeFdFramesWithTheirBitRateSwitchAndSignals) {
+  const TDatabaseTemplate made = TemplateFromDatabase({kFixtures + "fd.dbc", std::nullopt, std::nullopt, std::nullopt});
+  ASSERT_EQ(made.Error, "");
+  const TTemplateContent content = ParseTemplateLines(made.Lines, "7.ini");
+  ASSERT_EQ(content.Error, "");
+  ASSERT_EQ(content.Frames.size(), 5u);
+  const struct {
+    uint32_t id;
+    bool fd, brs;
+    int length;
+  } expected[] = {{0x600, true, true, 64},
+                  {0x80000600, true, false, 64},
+                  {0x601, true, true, 12},
+                  {0x602, true, true, 16},
+                  {0x603, false, false, 8}};
+  for (std::size_t k = 0; k < content.Frames.size(); ++k) {
+    SCOPED_TRACE(k);
+    const TTemplateFrame& f = content.Frames[k];
+    EXPECT_EQ(f.CanId, expected[k].id);
+    EXPECT_EQ(f.Fd, expected[k].fd);
+    EXPECT_EQ(f.Brs, expected[k].brs);
+    EXPECT_EQ(f.Length, expected[k].length);
+  }
+  EXPECT_EQ(made.Lines[8].substr(0, 30), "1 0063 FD+BRS 00000600 74 0E 0");  // Cell00 3.7 V
+  EXPECT_EQ(content.Frames[0].Rules.Counter.Byte, 62);
+  // A signal in the last bytes of a 64-byte frame is set there.
+  TTemplateDatabases databases("/");
+  const TBoundMessage bound = databases.Find(content.Frames[0].Tail);
+  ASSERT_NE(bound.Message, nullptr) << bound.Problem;
+  TTemplateFrame frame = content.Frames[0];
+  const TSignalSetting set =
+      SetSignal(*bound.Message, static_cast<std::size_t>(SignalIndex(*bound.Message, "Cell29")), "4.1", frame.Data,
+                frame.Length, frame.Rules);
+  ASSERT_TRUE(set.Ok) << set.Error;
+  EXPECT_EQ(frame.Data[58], 0x04);  // 4100 = 1004h
+  EXPECT_EQ(frame.Data[59], 0x10);
 }
 
 TEST_F(DatabaseTemplate, WhatMakesNoTemplateIsSaid) {
