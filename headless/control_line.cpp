@@ -104,6 +104,14 @@ std::string ReadCommand(const TVerbForm& verb, const std::vector<TTailWord>& wor
 
 }  // namespace
 
+std::string NoSuchFrameText(int frame, int count) {
+  const std::string table = count == 0   ? "the template has no frames"
+                            : count == 1 ? "the template has 1 frame, 0"
+                                         : "the template has " + std::to_string(count) + " frames, 0 to " +
+                                               std::to_string(count - 1);
+  return "there is no frame " + std::to_string(frame) + ": " + table;
+}
+
 std::string ReadControlLine(std::string_view line, TControlCommand& command) {
   command = TControlCommand{};
   if (line.ends_with('\r')) line.remove_suffix(1);
@@ -113,7 +121,7 @@ std::string ReadControlLine(std::string_view line, TControlCommand& command) {
   const auto verb = std::find_if(std::begin(kVerbs), std::end(kVerbs),
                                  [&](const TVerbForm& v) { return v.Name == words[0].Text; });
   std::string error = verb == std::end(kVerbs)
-                          ? Quoted(words[0].Text) + " is not a command: the commands are data, id, period, enable, kind and stop"
+                          ? Quoted(words[0].Text) + " is not a command: the commands are data, id, period, enable, kind, signal and stop"
                           : ReadCommand(*verb, words, command);
   if (!error.empty()) command = TControlCommand{};
   return error;

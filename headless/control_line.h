@@ -40,6 +40,9 @@ inline constexpr std::size_t kMaxControlLine = 256;
 // The largest frame number: a table holds at most 255 frames.
 inline constexpr int kMaxControlFrame = 254;
 
+// "there is no frame 5: the template has 3 frames, 0 to 2".
+std::string NoSuchFrameText(int frame, int count);
+
 // Reads one line (without its line end; a CR at its end is dropped).
 // Returns "" with the command, or what is wrong as a phrase that follows
 // "control line N: " in a message.

@@ -26,6 +26,7 @@
 #include "run_outcome.h"
 #include "run_report.h"
 #include "status_text.h"
+#include "template_databases.h"
 #include "template_run.h"
 #include "template_table.h"
 #include "usage.h"
@@ -206,6 +207,9 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
   if (canInterface) options.AdapterKind = akSocketCan;
   const std::optional<TTemplateRun> run = ReadTemplateRun(options.TemplatePath, error, options.AdapterKind);
   if (!run) return Refused(error);
+  // Frames made from a database: what of their databases is gone or changed.
+  TTemplateDatabases databases(TemplateFolderOf(options.TemplatePath));
+  for (const std::string& note : BindingNotes(databases, run->Frames)) Say("note: " + note);
   if (const std::string note = KindBitRateNote(options.AdapterKind, run->CanBaud); !note.empty())
     Say("note: " + note + ".");
   const std::string logFolder = LogFolder(options, error);
@@ -232,6 +236,7 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
     control.emplace(block, std::move(controlInput), [&monitor](const std::string& message) {
       monitor.Print(Said(message));
     });
+  if (control) control->UseSignalFrames(SignalFramesOf(run->Frames, databases));
   ends.Control = control ? &*control : nullptr;
   TRunOutcome outcome;
   Watch(block, ends, monitor, outcome);

@@ -3,21 +3,9 @@
 #include "adapter_kinds.h"
 #include "frame_content.h"
 
-namespace {
-
-std::string NoSuchFrame(int frame, int count) {
-  const std::string table = count == 0   ? "the template has no frames"
-                            : count == 1 ? "the template has 1 frame, 0"
-                                         : "the template has " + std::to_string(count) + " frames, 0 to " +
-                                               std::to_string(count - 1);
-  return "there is no frame " + std::to_string(frame) + ": " + table;
-}
-
-}  // namespace
-
 std::string ApplyControlCommand(TLinkBlock& block, const TControlCommand& command) {
   if (command.Verb == TControlVerb::None || command.Verb == TControlVerb::Stop) return "";
-  if (command.Frame >= block.MessageCount) return NoSuchFrame(command.Frame, block.MessageCount);
+  if (command.Frame >= block.MessageCount) return NoSuchFrameText(command.Frame, block.MessageCount);
   TMessageSlot& slot = block.Messages[command.Frame];
   TFrameContent frame = FrameOf(slot);
   // The run's port may carry no FD: an FD frame that would go out is
@@ -56,8 +44,15 @@ bool TRunControl::Poll() {
 bool TRunControl::Apply(const std::string& line) {
   ++lineNumber_;
   TControlCommand command;
-  std::string error = ReadControlLine(line, command);
-  if (error.empty()) error = ApplyControlCommand(block_, command);
+  std::string error;
+  if (IsSignalLine(line)) {
+    TSignalCommand signal;
+    error = ReadSignalLine(line, signal);
+    if (error.empty()) error = ApplySignalCommand(block_, signals_, signal);
+  } else {
+    error = ReadControlLine(line, command);
+    if (error.empty()) error = ApplyControlCommand(block_, command);
+  }
   if (!error.empty()) tell_("control line " + std::to_string(lineNumber_) + ": " + error + "; nothing changed");
   return command.Verb == TControlVerb::Stop;
 }

@@ -13,6 +13,7 @@
 #include "control_input.h"
 #include "control_line.h"
 #include "link_block.h"
+#include "signal_command.h"
 
 // Applies one command to the block's table.  Returns "" or what is wrong
 // (no such frame, data that the frame's rules no longer fit), and then
@@ -26,6 +27,10 @@ class TRunControl {
   using TTell = std::function<void(const std::string&)>;
   TRunControl(TLinkBlock& block, std::unique_ptr<TControlInput> input, TTell tell);
 
+  // The frames that signal lines may set; without them every signal line
+  // is refused, as a frame bound to no message is.
+  void UseSignalFrames(TSignalFrames frames) { signals_ = std::move(frames); }
+
   // Reads and applies what has come in, in order, without waiting.  True
   // when a line said stop: the lines after it are left unapplied.
   bool Poll();
@@ -36,5 +41,6 @@ class TRunControl {
   TLinkBlock& block_;
   std::unique_ptr<TControlInput> input_;
   TTell tell_;
+  TSignalFrames signals_;
   int lineNumber_ = 0;
 };

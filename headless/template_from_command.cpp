@@ -1,14 +1,20 @@
 #include "template_from_command.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 
 #include "bit_timing.h"
 #include "command_line_program.h"
+#include "dbc_sniff.h"
 #include "headless_options.h"
 #include "number_text.h"
 #include "os_message.h"
 #include "run_outcome.h"
+#include "template_from_database.h"
 #include "template_from_recording.h"
 #include "text_lines.h"
 #include "usage.h"
@@ -17,6 +23,7 @@ namespace {
 
 constexpr const char* kTemplateFrom = "--template-from";
 constexpr const char* kBitRate = "--bit-rate";
+constexpr const char* kNode = "--node";
 
 std::string BitRate(const std::string& value, TTemplateFromOptions& o) {
   const std::optional<int32_t> rate = ParseWholeNumber(value);
@@ -42,7 +49,7 @@ bool TakeOption(const std::vector<std::string>& arguments, std::size_t& i, TTemp
   }
   const std::size_t equals = argument.find('=');
   const std::string name = argument.substr(0, equals);
-  if (name != kTemplateFrom && name != kBitRate) {
+  if (name != kTemplateFrom && name != kBitRate && name != kNode) {
     error = OptionWithoutHeadless({name}) ? "'" + name + "' is for runs, not for --template-from"
                                           : "unknown option '" + argument + "'";
     return false;
@@ -59,6 +66,8 @@ bool TakeOption(const std::vector<std::string>& arguments, std::size_t& i, TTemp
   std::string why;
   if (name == kBitRate)
     why = BitRate(value, options);
+  else if (name == kNode)
+    why = (options.Node = value)->empty() ? "a node's name is needed" : "";
   else if ((options.RecordingPath = value).empty())
     why = "a path is needed";
   if (!why.empty()) error = "'" + value + "' is not a valid value for " + name + ": " + why;
@@ -81,6 +90,41 @@ void Tell(const TRecordingTemplate& made) {
   if (!text.empty()) Say("note: left out: " + text);
 }
 
+// The folder of the file standard output was opened on, if it is a plain
+// file (> TEMPLATES/8.ini): the folder the template will lie in.
+std::optional<std::string> OutputFolder() {
+  struct stat info {};
+  if (fstat(STDOUT_FILENO, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  std::error_code failed;
+  const std::filesystem::path file = std::filesystem::read_symlink("/proc/self/fd/1", failed);
+  if (failed || !file.is_absolute() || !std::filesystem::exists(file, failed)) return std::nullopt;
+  return file.parent_path().string();
+}
+
+int WriteTemplate(const std::vector<std::string>& lines) {
+  const std::string text = JoinLines(lines);
+  errno = 0;
+  const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+  if (std::fflush(stdout) == 0 && written && !std::ferror(stdout)) return kExitDone;
+  const int failure = errno != 0 ? errno : EIO;
+  Say("the template could not be written to standard output: " + SystemMessage(static_cast<uint32_t>(failure)));
+  return 1;
+}
+
+int FromDatabase(const TTemplateFromOptions& options) {
+  const TDatabaseTemplate made = TemplateFromDatabase({.DatabasePath = options.RecordingPath,
+                                                       .Node = options.Node,
+                                                       .BitRate = options.BitRate,
+                                                       .TemplateFolder = OutputFolder()});
+  if (!made.Error.empty()) {
+    Say(made.Error);
+    return kExitUsage;
+  }
+  Say(made.Summary);
+  for (const std::string& note : made.Notes) Say("note: " + note);
+  return WriteTemplate(made.Lines);
+}
+
 }  // namespace
 
 bool WantsTemplateFrom(const std::vector<std::string>& arguments) {
@@ -93,7 +137,7 @@ bool ParseTemplateFromOptions(const std::vector<std::string>& arguments, TTempla
                               std::string& error) {
   for (std::size_t i = 0; i < arguments.size(); ++i)
     if (!TakeOption(arguments, i, options, error)) return false;
-  if (!options.Help && !options.Version && options.RecordingPath.empty()) error = "--template-from needs a recording";
+  if (!options.Help && !options.Version && options.RecordingPath.empty()) error = "--template-from needs a recording or a database";
   return error.empty();
 }
 
@@ -105,17 +149,16 @@ int RunTemplateFrom(const std::vector<std::string>& arguments) {
     return kExitUsage;
   }
   if (options.Help || options.Version) return PrintHelpOrVersion(options.Help);
+  if (IsDbcFile(options.RecordingPath)) return FromDatabase(options);
+  if (options.Node) {
+    PrintUsageError("'--node' is for a database (a .dbc file), and " + options.RecordingPath + " is a recording");
+    return kExitUsage;
+  }
   const TRecordingTemplate made = TemplateFromRecording(options.RecordingPath, options.BitRate);
   if (!made.Error.empty()) {
     Say(made.Error);
     return kExitUsage;
   }
   Tell(made);
-  const std::string text = JoinLines(made.Lines);
-  errno = 0;
-  const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
-  if (std::fflush(stdout) == 0 && written && !std::ferror(stdout)) return kExitDone;
-  const int failure = errno != 0 ? errno : EIO;
-  Say("the template could not be written to standard output: " + SystemMessage(static_cast<uint32_t>(failure)));
-  return 1;
+  return WriteTemplate(made.Lines);
 }

@@ -1,9 +1,12 @@
 #pragma once
-// The command line that makes a template from a recording of a bus:
+// The command line that makes a template from a recording of a bus or from
+// a CAN database:
 //   pellarin --template-from RECORDING [--bit-rate N] > TEMPLATES/7.ini
-// The template goes to standard output, a note on standard error says what
-// it holds and what of the recording was left out; a recording that cannot
-// be read writes nothing.
+//   pellarin --template-from DATABASE.dbc [--node NAME] [--bit-rate N] > TEMPLATES/8.ini
+// Which of the two the file is, its name or its first word tells
+// (dbc_sniff.h).  The template goes to standard output, notes on standard
+// error say what it holds, what was chosen and what was left out; a file
+// that cannot be read writes nothing.
 
 #include <cstdint>
 #include <optional>
@@ -13,8 +16,9 @@
 struct TTemplateFromOptions {
   bool Help = false;
   bool Version = false;
-  std::string RecordingPath;
+  std::string RecordingPath;  // the recording, or the database
   std::optional<uint32_t> BitRate;
+  std::optional<std::string> Node;  // a database's node whose messages are sent
 };
 
 // True when the arguments ask for a template from a recording.
@@ -27,6 +31,7 @@ bool ParseTemplateFromOptions(const std::vector<std::string>& arguments, TTempla
                               std::string& error);
 
 // Makes the template and returns the exit status: 0 written, 2 a usage
-// error or a recording that cannot be read (nothing written), 1 when
+// error or a file that cannot be read (or a node that is not there, or
+// too many messages) (nothing written), 1 when
 // standard output did not take it whole.
 int RunTemplateFrom(const std::vector<std::string>& arguments);

@@ -17,6 +17,7 @@ std::string Synopsis(const TCommandLineProgram& program) {
          more + "[--control FILE] [--log-format pellarin|candump|asc]\n" +
          more + "[--precise-timing] [--data-bit-rate N] [--data-sample-point P]\n" +
          other + name + " --template-from RECORDING [--bit-rate N]\n" +
+         other + name + " --template-from DATABASE.dbc [--node NAME] [--bit-rate N]\n" +
          other + name + " --help | --version\n";
 }
 
@@ -62,6 +63,12 @@ constexpr const char* kBody =
     "                     enable N 1|0       frame N on or off\n"
     "                     kind N classic|fd|fd+brs\n"
     "                                        frame N classic or CAN FD (+BRS)\n"
+    "                     signal N NAME VALUE  signal NAME of frame N, a frame\n"
+    "                                        made from a database, to VALUE: a\n"
+    "                                        physical value or a name of its\n"
+    "                                        value table\n"
+    "                     signal MESSAGE NAME VALUE  the same, the frame named by\n"
+    "                                        its message\n"
     "                     stop               end the run as SIGTERM does\n"
     "                   N counts the frames from 0, as the table does; blank lines\n"
     "                   and lines beginning with # are skipped.  A line that cannot\n"
@@ -106,9 +113,22 @@ constexpr const char* kBody =
     "> TEMPLATES/7.ini.\n"
     "  --bit-rate N     the template's CAN bit rate in bit/s; else the one the\n"
     "                   recording gives (ASC), else 500000\n"
-    "Exit status: 0 the template was written; 2 a usage error, or a recording\n"
-    "that cannot be read (its file and line are named, nothing is written);\n"
-    "1 standard output did not take the whole template.\n";
+    "\n"
+    "From a CAN database (DATABASE.dbc, a DBC file: its name ends in .dbc or it\n"
+    "opens as one), the template holds the frames the other nodes send: every\n"
+    "message with a cycle time, or with --node those NAME transmits (those without\n"
+    "a cycle time written switched off).  Each frame gets the cycle time as its\n"
+    "period, its signals' start values, the counters and checksums the database\n"
+    "names, and the words message=NAME database=PATH after its 39th character,\n"
+    "which bind it to its message, so that signal lines and the window's signal\n"
+    "table set its signals.  Standard error notes every choice.\n"
+    "  --node NAME      the messages NAME transmits; an unknown node gets the\n"
+    "                   list of the database's nodes\n"
+    "  --bit-rate N     as above; else the database's Baudrate, else 500000\n"
+    "Exit status: 0 the template was written; 2 a usage error, or a recording or\n"
+    "database that cannot be read (its file and line are named, nothing is\n"
+    "written), an unknown node, more than 255 messages; 1 standard output did\n"
+    "not take the whole template.\n";
 
 }  // namespace
 

@@ -6,16 +6,11 @@
 #include <unordered_map>
 
 #include "identifier_history.h"
+#include "new_template_settings.h"
 #include "number_text.h"
 #include "template_file.h"
 
 namespace {
-
-// Lines 2 to 7 as the demonstration templates have them: 80 % sample
-// point, 15 % SJW, and a window of the design width that shows up to
-// twelve grid rows (200 pixels for the first, 19 for each further one).
-constexpr int32_t kSampleIndex = 4, kSjwIndex = 2, kWidth = 393, kHeight = 200, kRowStep = 19, kShownRows = 12,
-                  kTop = 120, kLeft = 120;
 
 // 11-bit identifiers first, each kind by its number.
 bool Before(uint32_t a, uint32_t b) {
@@ -31,17 +26,6 @@ std::string Title(const std::string& path, const TRecordingTemplate& made, uint3
   const std::vector<std::string> leftOut = LeftOut(made.Read);
   for (std::size_t i = 0; i < leftOut.size(); ++i) title += (i == 0 ? "; left out: " : ", ") + leftOut[i];
   return title;
-}
-
-TTemplateSettings SettingsFor(uint32_t bitRate, std::size_t frames) {
-  const auto rows = static_cast<int32_t>(std::clamp<std::size_t>(frames, 1, kShownRows));
-  return {.CanBaud = static_cast<int32_t>(bitRate),
-          .SampleIndex = kSampleIndex,
-          .SjwIndex = kSjwIndex,
-          .ClientHeight = kHeight + kRowStep * (rows - 1),
-          .ClientWidth = kWidth,
-          .Top = kTop,
-          .Left = kLeft};
 }
 
 std::string IdText(uint32_t canId) {
@@ -101,6 +85,6 @@ TRecordingTemplate TemplateFromRecording(const std::string& path, std::optional<
   const uint32_t bitRate = givenBitRate.value_or(made.Read.BitRate.value_or(kAssumedBitRate));
   made.BitRateAssumed = !givenBitRate && !made.Read.BitRate;
   std::vector<int> rowLines;
-  made.Lines = NewTemplateLines(Title(path, made, bitRate), SettingsFor(bitRate, frames.size()), frames, rowLines);
+  made.Lines = NewTemplateLines(Title(path, made, bitRate), NewTemplateSettings(bitRate, frames.size()), frames, rowLines);
   return made;
 }

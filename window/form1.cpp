@@ -137,6 +137,12 @@ void TForm1::CreateControls() {
   // In the window's own smaller font, to fit left of "Templates:".
   Label9 = new QLabel(this);
   Label9->move(8, 132);
+  // Right of "Templates:", the message the selected frame is, if any.
+  MessageName1 = new QLabel(this);
+  MessageName1->setGeometry(240, 132, 145, 16);
+  MessageName1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  SignalTable1 = new TSignalTable(this);
+  SignalTable1->OnSet = [this](int frame, int row, const std::string& text) { return SetFrameSignal(frame, row, text); };
   ComboBox5 = list({}, -1, QRect(8, 152, 377, 21));
   StringGrid1 = new TStringGrid(this);
   StringGrid1->setGeometry(8, 176, 377, kDesignGridHeight);

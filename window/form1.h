@@ -13,6 +13,8 @@
 #include "bus_load.h"
 #include "link_block.h"
 #include "link_block_instance.h"
+#include "template_databases.h"
+#include "signal_table.h"
 #include "template_file.h"
 
 class QAction;
@@ -90,6 +92,12 @@ class TForm1 : public QWidget {
   QActionGroup* CanLogFormat1;  // one checked item a format, in kLogFormats' order
   QAction* PreciseTiming1;      // checkable: the worker spins for the whole run
   QAction* NewTemplateFromRecording1;
+  QAction* NewTemplateFromDatabase1;
+  // Frames made from a database: the signal table of the selected frame,
+  // and its message's name right of "Templates:".
+  QAction* Signals1;  // F4
+  TSignalTable* SignalTable1;
+  QLabel* MessageName1;
 
   void FormCreate();
   void Button1Click();
@@ -125,6 +133,15 @@ class TForm1 : public QWidget {
   // is active.  A recording that cannot be read, or a table whose frames
   // belong to no template, gets an error box and changes nothing.
   void NewTemplateFromRecording(const std::string& path);
+  // Asks for a database (a DBC file) and, where it names nodes, whose
+  // messages to send, then as NewTemplateFromDatabase.
+  void NewTemplateFromDatabase1Click();
+  // A template made from the database (every message with a cycle time, or
+  // those the node transmits), its frames bound to their messages, written
+  // and loaded as NewTemplateFromRecording writes and loads one.
+  void NewTemplateFromDatabase(const std::string& path, const std::optional<std::string>& node);
+  // Shows the signal table beside the window.
+  void Signals1Click();
   void StringGrid1DblClick(int col, int row);
   void StringGrid1KeyText(const QString& text);
   void StringGrid1ContextPopup(const QPoint& globalPos);
@@ -210,6 +227,21 @@ class TForm1 : public QWidget {
   void ApplyFrame(int k, const TFrameContent& frame);
   void RemoveLastByte(int k);
   bool BeginTableChange();
+  // A made template's way into the table: what NewTemplateFromRecording
+  // and NewTemplateFromDatabase share.  ReadyForNewTemplate checks and
+  // saves the table it replaces ("from a recording" names the kind in its
+  // messages); LoadNewTemplate writes the lines as the next free template
+  // and loads it.
+  bool ReadyForNewTemplate(const char* fromWhat);
+  void LoadNewTemplate(const std::vector<std::string>& lines);
+  // Signals: the table and the message name follow the selected frame; a
+  // value set goes through the same edit path as a byte (ApplyFrame).
+  void FollowSignals();
+  // "Message EngineData of powertrain.dbc\n" for row k's tooltip, or "".
+  std::string MessageHint(int k) const;
+  TSignalTable::TOutcome SetFrameSignal(int k, int signal, const std::string& text);
+  // What the loaded template's databases are found to lack, in an error box.
+  void ShowBindingNotes(const std::vector<TTemplateFrame>& frames);
   void InsertFrames(int at, const std::vector<TTemplateFrame>& frames);
   std::vector<TTemplateFrame> SelectedFrames();
   // Asks for a title and writes the table into a new template; true once
@@ -224,6 +256,7 @@ class TForm1 : public QWidget {
   std::string exeDir_;      // with its trailing '/'
   std::string filesError_;  // why the data folder could not be made ready
   TLoadedTemplate loaded_;
+  TTemplateDatabases databases_;  // of the frames in the table, read from TEMPLATES/
   std::vector<QCheckBox*> rowBoxes_;
   bool positionLoaded_ = false;
   bool closing_ = false;

@@ -28,6 +28,7 @@ void TForm1::CreateGridActions() {
   };
   EditFrame1 = action("Edit frame…", {Qt::Key_Return, Qt::Key_Enter}, &TForm1::EditFrame1Click);
   EditByte1 = action("Edit byte", {Qt::Key_F2}, &TForm1::EditByte1Click);
+  Signals1 = action("Signals…", {Qt::Key_F4}, &TForm1::Signals1Click);
   PopupMenu1->addSeparator();
   AddFrame1 = action("Add frame", {Qt::Key_Insert}, &TForm1::AddFrame1Click);
   DuplicateFrame1 = action("Duplicate frame", {QKeySequence(Qt::CTRL | Qt::Key_D)}, &TForm1::DuplicateFrame1Click);
@@ -40,6 +41,7 @@ void TForm1::CreateGridActions() {
   SaveAsNewTemplate1 = action("Save as new template…", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
                               &TForm1::SaveAsNewTemplate1Click, Qt::WindowShortcut);
   NewTemplateFromRecording1 = action("New template from a recording…", {}, &TForm1::NewTemplateFromRecording1Click);
+  NewTemplateFromDatabase1 = action("New template from a database…", {}, &TForm1::NewTemplateFromDatabase1Click);
   for (QAction* a : PopupMenu1->actions()) a->setShortcutVisibleInContextMenu(true);
   connect(PopupMenu1, &QMenu::aboutToShow, this, [this] { UpdateGridActions(); });
 
@@ -59,9 +61,10 @@ int TForm1::CurrentFrame() const {
 void TForm1::UpdateGridActions() {
   const bool frame = CurrentFrame() >= 0;
   const bool writable = TableWritable();
-  for (QAction* a : {EditFrame1, EditByte1, Copy1}) a->setEnabled(frame);
-  for (QAction* a : {AddFrame1, Paste1, NewTemplateFromRecording1}) a->setEnabled(writable);
+  for (QAction* a : {EditFrame1, EditByte1, Signals1, Copy1}) a->setEnabled(frame);
+  for (QAction* a : {AddFrame1, Paste1, NewTemplateFromRecording1, NewTemplateFromDatabase1}) a->setEnabled(writable);
   for (QAction* a : {DuplicateFrame1, DeleteFrame1}) a->setEnabled(writable && frame);
+  FollowSignals();
 }
 
 void TForm1::StringGrid1DblClick(int col, int row) {
@@ -84,7 +87,7 @@ void TForm1::StringGrid1ContextPopup(const QPoint& globalPos) { PopupMenu1->popu
 
 QString TForm1::CellHint(int col, int row) const {
   std::string hint;
-  if (row >= 0 && row < block_.MessageCount) hint = FrameHint(FrameOf(block_.Messages[row]));
+  if (row >= 0 && row < block_.MessageCount) hint = MessageHint(row) + FrameHint(FrameOf(block_.Messages[row]));
   // The count is what the adapter of the selected kind confirmed, which
   // differs from kind to kind.
   if (col == kCountColumn) hint += (hint.empty() ? "" : "\n") + KindSentMeaning(SelectedKind());

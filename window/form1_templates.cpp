@@ -86,6 +86,7 @@ void TForm1::LoadTemplate(int n) {
   }
   RebuildRowBoxes();
   if (!content.Error.empty()) ShowErrorBox(Text(content.Error), this);
+  ShowBindingNotes(content.Frames);
 }
 
 void TForm1::ApplyTemplateSettings(const TTemplateContent& content) {
@@ -195,29 +196,39 @@ void TForm1::NewTemplateFromRecording1Click() {
 }
 
 void TForm1::NewTemplateFromRecording(const std::string& path) {
-  if (!TableWritable()) {
-    ShowErrorBox(QStringLiteral("A template from a recording is made only while no run is active: press Stop first"),
-                 this);
+  if (!ReadyForNewTemplate("from a recording")) return;
+  const TRecordingTemplate made = TemplateFromRecording(path, std::nullopt);
+  if (!made.Error.empty()) {
+    ShowErrorBox(Text(made.Error), this);
     return;
+  }
+  LoadNewTemplate(made.Lines);
+}
+
+bool TForm1::ReadyForNewTemplate(const char* fromWhat) {
+  if (!TableWritable()) {
+    ShowErrorBox(QStringLiteral("A template ") + QString::fromUtf8(fromWhat) +
+                     QStringLiteral(" is made only while no run is active: press Stop first"),
+                 this);
+    return false;
   }
   SyncRowBoxes();
   if (loaded_.Number < 0 && block_.MessageCount > 0) {
     ShowErrorBox(QStringLiteral("The frames in the table belong to no template: keep them with \"Save as new "
                                 "template…\" or delete them first"),
                  this);
-    return;
+    return false;
   }
   // The table goes: what was edited in it is kept in its template first.
   if (const std::string error = SaveTemplateFile(exeDir_, loaded_, CurrentTemplateSettings(), block_); !error.empty()) {
     ShowErrorBox(Text(error), this);
-    return;
+    return false;
   }
-  const TRecordingTemplate made = TemplateFromRecording(path, std::nullopt);
-  if (!made.Error.empty()) {
-    ShowErrorBox(Text(made.Error), this);
-    return;
-  }
-  const TNewTemplate file = CreateNextTemplateFile(exeDir_, made.Lines, kMaxTemplateNumber);
+  return true;
+}
+
+void TForm1::LoadNewTemplate(const std::vector<std::string>& lines) {
+  const TNewTemplate file = CreateNextTemplateFile(exeDir_, lines, kMaxTemplateNumber);
   if (!file.Error.empty()) {
     ShowErrorBox(Text(file.Error), this);
     return;

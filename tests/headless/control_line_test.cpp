@@ -94,7 +94,7 @@ TEST(ControlLine, ReadsEveryForm) {
 }
 
 TEST(ControlLine, RefusesWhatDoesNotReadAndSaysWhy) {
-  const std::string commands = " is not a command: the commands are data, id, period, enable, kind and stop";
+  const std::string commands = " is not a command: the commands are data, id, period, enable, kind, signal and stop";
   const struct {
     std::string line;
     std::string error;
