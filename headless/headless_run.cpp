@@ -14,7 +14,9 @@
 #include "adapter_kinds.h"
 #include "bit_timing.h"
 #include "bus_load_text.h"
+#include "can_fd_start.h"
 #include "can_interface.h"
+#include "can_link_restore.h"
 #include "command_line_program.h"
 #include "files_folder.h"
 #include "headless_options.h"
@@ -154,6 +156,9 @@ void Watch(TLinkBlock& block, const TEnds& ends, TRunMonitor& monitor, TRunOutco
     if (IsOperatorRequest(signal) && std::exchange(operatorAsked, true)) {
       monitor.Finish();
       Say("ended at once");
+      // The worker is left where it is, but an interface this run set up is
+      // not left up with the run's timing.
+      for (const std::string& line : PutBackNotedCanLinks()) Say(line);
       _exit(128 + signal);
     }
     if (!ending && (signal > 0 || (ends.Seconds && elapsed >= *ends.Seconds))) {
@@ -185,6 +190,20 @@ bool OpenControl(const THeadlessOptions& options, std::unique_ptr<TControlInput>
   return input != nullptr;
 }
 
+// An enabled FD frame on an interface that cannot take it as it is now;
+// false with the message, which names the first such frame, in error.
+bool FdLinkAllows(const THeadlessOptions& options, const TTemplateRun& run, std::string& error) {
+  for (const TTemplateFrame& frame : run.Frames) {
+    if (!frame.Enabled || !frame.Fd) continue;
+    const std::string refusal = CanFdStartRefusal(options.Port, "the frame with " + FrameIdText(frame.CanId),
+                                                  run.CanBaud, options.DataBitRate.value_or(0));
+    if (refusal.empty()) return true;
+    error = TemplateLabel(options.TemplatePath) + ", line " + std::to_string(frame.Line) + ": " + refusal + ".";
+    return false;
+  }
+  return true;
+}
+
 std::vector<uint32_t> SentCounts(const TLinkBlock& block) {
   std::vector<uint32_t> sent;
   for (int i = 0; i < block.MessageCount; ++i) sent.push_back(block.Messages[i].SentCount.load());
@@ -207,6 +226,7 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
   if (canInterface) options.AdapterKind = akSocketCan;
   const std::optional<TTemplateRun> run = ReadTemplateRun(options.TemplatePath, error, options.AdapterKind);
   if (!run) return Refused(error);
+  if (canInterface && !FdLinkAllows(options, *run, error)) return Refused(error);
   // Frames made from a database: what of their databases is gone or changed.
   TTemplateDatabases databases(TemplateFolderOf(options.TemplatePath));
   for (const std::string& note : BindingNotes(databases, run->Frames)) Say("note: " + note);

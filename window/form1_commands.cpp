@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "adapter_kinds.h"
+#include "can_fd_start.h"
 #include "can_interface.h"
 #include "drop_down_combo_box.h"
 #include "error_box.h"
@@ -88,6 +89,13 @@ void TForm1::Button1Click() {
                               FrameIdText(slot.CanId.load(std::memory_order_relaxed)) + ",";
     if (const std::string refusal = KindFdRefusal(kind, frame); !refusal.empty())
       throw std::runtime_error(Sentence(refusal).toStdString());
+    // A SocketCAN interface as it is now: the window asks for no data bit
+    // rate, so a controller it would set up is left classic.
+    if (kind != akSocketCan) continue;
+    const std::string port = ComboBox1->currentText().toLocal8Bit().toStdString();
+    if (const std::string refusal = CanFdStartRefusal(port, frame, static_cast<uint32_t>(baud), 0); !refusal.empty())
+      throw std::runtime_error(Sentence(refusal).toStdString());
+    break;
   }
   TRunParams params;
   params.PortName = ComboBox1->currentText().toLocal8Bit().toStdString();

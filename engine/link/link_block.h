@@ -49,6 +49,9 @@ inline constexpr uint32_t leCanSetupRefused = 45;  // the bit timing not taken (
 inline constexpr uint32_t leCanErrorFrame = 46;    // an error frame (its problems, can_error_frame.h)
 inline constexpr uint32_t leCanQueueFull = 47;     // no room in the transmit queue in time
 inline constexpr uint32_t leCanNotConfirmed = 48;  // a frame written but not confirmed in time
+inline constexpr uint32_t leCanFdOff = 49;         // up with CAN FD off, a data bit rate asked for
+inline constexpr uint32_t leCanOtherDataRate = 50; // up with CAN FD at another data bit rate (that rate)
+inline constexpr uint32_t leCanNoFd = 51;          // an FD frame, the interface classic only (1: a controller)
 
 // The FD flags of a slot's frame (TMessageSlot::Kind): a CAN FD frame, and
 // one whose data phase goes at the data bit rate (bit-rate switching).

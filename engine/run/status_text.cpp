@@ -23,6 +23,7 @@ std::string ErrorText(const TLinkBlock& block) {
   run.PortName = block.PortName.Str();
   run.CanBaud = block.CanBaud;
   run.AdapterKind = block.AdapterKind;
+  run.DataBaud = block.DataBaud;
   const std::string link =
       LinkErrorText(linkError, block.LinkErrorArg.load(std::memory_order_relaxed), run);
   return (link.empty() ? std::string("-") : link) + "/" + (osError != 0 ? SystemMessage(osError) : "-");

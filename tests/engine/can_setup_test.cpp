@@ -50,7 +50,7 @@ class CanSetup : public ::testing::TestWithParam<TSetupCase> {};
 
 TEST_P(CanSetup, DecidesFromTheLinkAndTheRightsOfTheRun) {
   const TSetupCase& c = GetParam();
-  EXPECT_EQ(DecideCanSetup(c.Link, 500000, c.MayConfigure, c.UpForOthers), c.Want);
+  EXPECT_EQ(DecideCanSetup(c.Link, 500000, 0, c.MayConfigure, c.UpForOthers), c.Want);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -155,10 +155,10 @@ TEST(CanLinkMessage, ReadsTheLinksOfThisMachineAndTellsTheKernelsAnswer) {
   EXPECT_TRUE(link.Up);
   EXPECT_FALSE(link.TakesBitTiming());
   EXPECT_EQ(ReadCanLink("nosuchcan7", link), ENODEV);
-  EXPECT_EQ(SetCanBitTiming("nosuchcan7", 500000, 800, 0), ENODEV);
+  EXPECT_EQ(SetCanTiming("nosuchcan7", RateTiming(500000, 800, 0, 0, 0)), ENODEV);
   // The loopback link has no bit timing to set: the kernel says so (or,
   // to an ordinary user, that it may not), and lo stays as it is.
-  const int error = SetCanBitTiming("lo", 500000, 800, 0);
+  const int error = SetCanTiming("lo", RateTiming(500000, 800, 0, 2000000, 750));
   EXPECT_TRUE(error == EOPNOTSUPP || error == EPERM) << error;
 }
 

@@ -50,6 +50,13 @@ void TakeCanData(const rtattr* data, TCanLink& link) {
       case IFLA_CAN_BITTIMING_CONST: link.HasBitTimingConst = true; break;
       case IFLA_CAN_STATE: Take(a, link.State); break;
       case IFLA_CAN_RESTART_MS: Take(a, link.RestartMs); break;
+      case IFLA_CAN_DATA_BITTIMING: Take(a, link.DataBitTiming); break;
+      case IFLA_CAN_DATA_BITTIMING_CONST: link.HasDataBitTimingConst = true; break;
+      case IFLA_CAN_CTRLMODE: {
+        can_ctrlmode mode{};
+        if (Take(a, mode)) link.CtrlMode = mode.flags;
+        break;
+      }
       default: break;
     }
   }
@@ -120,8 +127,10 @@ bool ParseLinkMessage(const void* message, std::size_t length, TCanLink& link) {
   link = TCanLink{};
   link.Up = (info->ifi_flags & IFF_UP) != 0;
   int left = static_cast<int>(IFLA_PAYLOAD(header));
-  for (const rtattr* a = IFLA_RTA(info); RTA_OK(a, left); a = RTA_NEXT(a, left))
+  for (const rtattr* a = IFLA_RTA(info); RTA_OK(a, left); a = RTA_NEXT(a, left)) {
     if (a->rta_type == IFLA_LINKINFO) TakeLinkInfo(a, link);
+    else if (a->rta_type == IFLA_MTU) Take(a, link.Mtu);
+  }
   return true;
 }
 
@@ -136,39 +145,70 @@ int ReadCanLink(const std::string& name, TCanLink& link) {
   return error != 0 ? error : found ? 0 : EIO;
 }
 
-int SetCanBitTiming(const std::string& name, const can_bittiming& timing) {
-  const int index = LinkIndex(name);
-  if (index == 0) return ENODEV;
-  TLinkMessage request(RTM_NEWLINK, NLM_F_REQUEST | NLM_F_ACK, index);
-  const std::size_t info = request.Open(IFLA_LINKINFO);
-  request.PutString(IFLA_INFO_KIND, "can");
-  const std::size_t data = request.Open(IFLA_INFO_DATA);
-  request.PutValue(IFLA_CAN_BITTIMING, timing);
-  request.Close(data);
-  request.Close(info);
-  return Talk(request, [](const nlmsghdr&) {});
-}
+namespace {
 
-int SetCanBitTiming(const std::string& name, uint32_t bitRate, uint32_t samplePermille, uint32_t sjw) {
+// A timing read from the kernel, to be given back: as quanta the kernel
+// takes the segments as they are (with a rate beside them it would refuse
+// the pair); else by its rate.
+can_bittiming AsFound(const can_bittiming& found, bool asQuanta) {
   can_bittiming timing{};
-  timing.bitrate = bitRate;
-  timing.sample_point = samplePermille;
-  timing.sjw = sjw;
-  return SetCanBitTiming(name, timing);
-}
-
-int RestoreCanBitTiming(const std::string& name, const TCanLink& found) {
-  can_bittiming timing{};
-  if (found.HasBitTimingConst && found.BitTiming.tq != 0) {
-    // Given as quanta the kernel takes the segments as they are; given
-    // with a rate beside them it would refuse the pair.
-    timing = found.BitTiming;
+  if (asQuanta && found.tq != 0) {
+    timing = found;
     timing.bitrate = 0;
     timing.sample_point = 0;
   } else {
-    timing.bitrate = found.BitTiming.bitrate;
+    timing.bitrate = found.bitrate;
   }
-  return SetCanBitTiming(name, timing);
+  return timing;
+}
+
+}  // namespace
+
+TCanTiming RateTiming(uint32_t bitRate, uint32_t samplePermille, uint32_t sjw, uint32_t dataBitRate,
+                      uint32_t dataSamplePermille) {
+  TCanTiming timing;
+  timing.Nominal.bitrate = bitRate;
+  timing.Nominal.sample_point = samplePermille;
+  timing.Nominal.sjw = sjw;
+  if (dataBitRate != 0) {
+    timing.SetsFd = timing.Fd = true;
+    timing.Data.bitrate = dataBitRate;
+    timing.Data.sample_point = dataSamplePermille;
+  }
+  return timing;
+}
+
+TCanTiming FoundTiming(const TCanLink& found, bool fdChanged) {
+  TCanTiming timing;
+  timing.Nominal = AsFound(found.BitTiming, found.HasBitTimingConst);
+  timing.SetsFd = fdChanged;
+  timing.Fd = found.FdOn();
+  if (timing.Fd) timing.Data = AsFound(found.DataBitTiming, found.HasDataBitTimingConst);
+  return timing;
+}
+
+void PutCanTiming(TLinkMessage& request, const TCanTiming& timing) {
+  const std::size_t info = request.Open(IFLA_LINKINFO);
+  request.PutString(IFLA_INFO_KIND, "can");
+  const std::size_t data = request.Open(IFLA_INFO_DATA);
+  // The kernel takes the control mode first: FD on before the data
+  // timing that needs it.
+  if (timing.SetsFd) request.PutValue(IFLA_CAN_CTRLMODE, can_ctrlmode{CAN_CTRLMODE_FD, timing.Fd ? CAN_CTRLMODE_FD : 0u});
+  if (timing.Nominal.bitrate != 0 || timing.Nominal.tq != 0) request.PutValue(IFLA_CAN_BITTIMING, timing.Nominal);
+  // The kernel takes a data timing only beside FD turned on in the same
+  // message.
+  if (timing.SetsFd && timing.Fd && (timing.Data.bitrate != 0 || timing.Data.tq != 0))
+    request.PutValue(IFLA_CAN_DATA_BITTIMING, timing.Data);
+  request.Close(data);
+  request.Close(info);
+}
+
+int SetCanTiming(const std::string& name, const TCanTiming& timing) {
+  const int index = LinkIndex(name);
+  if (index == 0) return ENODEV;
+  TLinkMessage request(RTM_NEWLINK, NLM_F_REQUEST | NLM_F_ACK, index);
+  PutCanTiming(request, timing);
+  return Talk(request, [](const nlmsghdr&) {});
 }
 
 int StartCanLink(const std::string& name) { return SetLinkUp(name, true); }

@@ -1,12 +1,15 @@
 #include "can_setup.h"
 
-TCanSetup DecideCanSetup(const TCanLink& link, uint32_t bitRate, bool mayConfigure, bool upForOthers) {
+TCanSetup DecideCanSetup(const TCanLink& link, uint32_t bitRate, uint32_t dataBitRate, bool mayConfigure,
+                         bool upForOthers) {
   if (link.Up) {
     // Without a rate to compare (vcan; an slcan adapter that slcand set to
     // its rate, which the kernel does not know) the interface is taken as
     // it is.
     if (!link.TakesBitTiming() || !link.RateKnown()) return TCanSetup::Go;
     if (link.BitTiming.bitrate != bitRate) return TCanSetup::OtherRate;
+    if (dataBitRate != 0 && !link.FdOn()) return TCanSetup::FdOff;
+    if (dataBitRate != 0 && link.DataBitTiming.bitrate != dataBitRate) return TCanSetup::OtherDataRate;
     if (link.State == CAN_STATE_BUS_OFF && link.RestartMs == 0) return TCanSetup::BusOff;
     return TCanSetup::Go;
   }

@@ -15,12 +15,16 @@ enum class TCanSetup {
   NeedsSetup,  // down, and this program may not set it up: the operator's command
   Down,        // down after others had it up earlier in this run: theirs to bring up
   OtherRate,   // up at another bit rate
+  FdOff,       // up at the rate, CAN FD's data rate asked for, but FD off
+  OtherDataRate,  // up with FD on, at another data bit rate than asked for
   BusOff,      // up, but bus-off with no restart of its own to come
 };
 
-// bitRate: the template's.  upForOthers: an earlier attempt of this run
+// bitRate: the template's; dataBitRate: CAN FD's data phase's asked for,
+// 0 for none (then FD is taken as the interface has it).  upForOthers: an earlier attempt of this run
 // found the interface up without this run's doing.
-TCanSetup DecideCanSetup(const TCanLink& link, uint32_t bitRate, bool mayConfigure, bool upForOthers);
+TCanSetup DecideCanSetup(const TCanLink& link, uint32_t bitRate, uint32_t dataBitRate, bool mayConfigure,
+                         bool upForOthers);
 
 // The SJW in time quanta for a share of the bit in percent: at least one
 // quantum, rounded to the nearest.

@@ -43,6 +43,8 @@ int TCanSockets::Open(const std::string& interfaceName) {
   const int one = 1;
   const can_err_mask_t errors = kReportedErrors;
   int err = SetOption(frame_, CAN_RAW_RECV_OWN_MSGS, &one, sizeof one);
+  // A kernel without CAN FD (before 3.6) still carries classic frames.
+  if (err == 0) SetOption(frame_, CAN_RAW_FD_FRAMES, &one, sizeof one);
   if (err == 0) err = Bind(frame_, index);
   // No filter at all: this socket takes no frames, error frames aside.
   if (err == 0) err = SetOption<can_filter>(error_, CAN_RAW_FILTER, nullptr, 0);
@@ -58,22 +60,24 @@ void TCanSockets::Close() {
   }
 }
 
-int TCanSockets::Write(const can_frame& frame) const {
-  const ssize_t n = ::send(frame_, &frame, sizeof frame, MSG_DONTWAIT);
-  if (n == static_cast<ssize_t>(sizeof frame)) return 0;
+int TCanSockets::Write(const TRawFrame& frame) const {
+  const ssize_t n = ::send(frame_, &frame.Frame, frame.Size(), MSG_DONTWAIT);
+  if (n == static_cast<ssize_t>(frame.Size())) return 0;
   return n < 0 ? errno : EIO;
 }
 
-int TCanSockets::Receive(int fd, can_frame& frame, bool& own) {
-  iovec part{&frame, sizeof frame};
+int TCanSockets::Receive(int fd, TRawFrame& frame, bool& own) {
+  iovec part{&frame.Frame, sizeof frame.Frame};
   msghdr message{};
   message.msg_iov = &part;
   message.msg_iovlen = 1;
   for (;;) {
     const ssize_t n = ::recvmsg(fd, &message, MSG_DONTWAIT);
     if (n >= 0) {
-      // Only a whole classic frame is one; anything else is left aside.
-      if (n != static_cast<ssize_t>(sizeof frame)) continue;
+      // Only a whole frame of either kind is one; anything else is left
+      // aside.
+      if (n != static_cast<ssize_t>(CAN_MTU) && n != static_cast<ssize_t>(CANFD_MTU)) continue;
+      frame.Fd = n == static_cast<ssize_t>(CANFD_MTU);
       own = (message.msg_flags & MSG_CONFIRM) != 0;
       return 1;
     }
@@ -89,24 +93,42 @@ int TCanSockets::TakePendingError(int fd) {
   return error;
 }
 
-std::string CanFrameText(const can_frame& frame) {
-  char head[32];
+can_frame TRawFrame::Classic() const {
+  can_frame classic{};
+  static_assert(sizeof classic <= sizeof Frame);
+  std::memcpy(&classic, &Frame, sizeof classic);
+  return classic;
+}
+
+std::string CanFrameText(const TRawFrame& raw) {
+  const canfd_frame& frame = raw.Frame;
+  char head[40];
   const bool wide = (frame.can_id & (CAN_EFF_FLAG | CAN_ERR_FLAG)) != 0;
-  std::snprintf(head, sizeof head, wide ? "%08X [%u]" : "%03X [%u]",
+  std::snprintf(head, sizeof head, wide ? "%08X [%u]%s" : "%03X [%u]%s",
                 static_cast<unsigned>(frame.can_id & (wide ? CAN_EFF_MASK : CAN_SFF_MASK)),
-                static_cast<unsigned>(frame.len));
-  const uint8_t length = std::min<uint8_t>(frame.len, CAN_MAX_DLEN);
+                static_cast<unsigned>(frame.len),
+                !raw.Fd ? "" : (frame.flags & CANFD_BRS) != 0 ? " FD+BRS" : " FD");
+  const uint8_t length = std::min<uint8_t>(frame.len, raw.Fd ? CANFD_MAX_DLEN : CAN_MAX_DLEN);
   return length == 0 ? head : std::string(head) + " " + HexDump(frame.data, 1, length);
 }
 
-can_frame MakeCanFrame(uint32_t canId, const uint8_t* data, uint8_t length) {
-  can_frame frame{};
-  frame.can_id = IsExtendedId(canId) ? ((canId & CAN_EFF_MASK) | CAN_EFF_FLAG) : (canId & CAN_SFF_MASK);
-  frame.len = std::min<uint8_t>(length, CAN_MAX_DLEN);
-  std::memcpy(frame.data, data, frame.len);
-  return frame;
+TRawFrame MakeCanFrame(const TCanFrame& wire) {
+  TRawFrame raw;
+  canfd_frame& frame = raw.Frame;
+  frame.can_id = IsExtendedId(wire.CanId) ? ((wire.CanId & CAN_EFF_MASK) | CAN_EFF_FLAG) : (wire.CanId & CAN_SFF_MASK);
+  raw.Fd = wire.Fd;
+  const uint8_t length = std::min<uint8_t>(wire.Length, wire.Fd ? CANFD_MAX_DLEN : CAN_MAX_DLEN);
+  std::memcpy(frame.data, wire.Data, length);
+  frame.len = wire.Fd ? FdLengthAtLeast(length) : length;
+  if (wire.Fd && wire.Brs) frame.flags = CANFD_BRS;
+  return raw;
 }
 
-bool SameFrame(const can_frame& a, const can_frame& b) {
-  return a.can_id == b.can_id && a.len == b.len && std::memcmp(a.data, b.data, a.len) == 0;
+bool SameFrame(const TRawFrame& a, const TRawFrame& b) {
+  constexpr uint8_t kCompared = CANFD_BRS | CANFD_ESI;
+  const canfd_frame& x = a.Frame;
+  const canfd_frame& y = b.Frame;
+  return a.Fd == b.Fd && x.can_id == y.can_id && x.len == y.len &&
+         (!a.Fd || (x.flags & kCompared) == (y.flags & kCompared)) && x.len <= CANFD_MAX_DLEN &&
+         std::memcmp(x.data, y.data, x.len) == 0;
 }

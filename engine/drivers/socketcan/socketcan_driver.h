@@ -9,6 +9,7 @@
 
 #include "adapter_driver.h"
 #include "can_link.h"
+#include "can_link_restore.h"
 #include "can_socket.h"
 #include "driver_context.h"
 #include "link_block.h"
@@ -56,11 +57,11 @@ class TSocketCanAdapter : public TAdapterDriver {
     return true;
   }
   bool SetBitTiming(const TCanLink& link);
-  bool WriteWhenRoom(const can_frame& frame);
-  bool AwaitConfirmation(const can_frame& frame);
+  bool WriteWhenRoom(const TRawFrame& frame);
+  bool AwaitConfirmation(const TRawFrame& frame);
   // Reads what waits on the frame socket; true when the confirmation of
   // `sent` (if given) was among it.
-  bool ReadFrames(const can_frame* sent);
+  bool ReadFrames(const TRawFrame* sent);
   void ReadErrorFrames();
   // Sleeps until a socket has something or timeoutMs has passed; false
   // when the attempt is over (the link gone).
@@ -71,7 +72,8 @@ class TSocketCanAdapter : public TAdapterDriver {
   const std::string name_;
   TCanSockets sockets_;
   TCanLink found_;             // as this attempt's bring-up found it
-  bool broughtUp_ = false;     // this attempt brought it up
-  bool timingChanged_ = false; // this attempt set its bit timing
+  bool carriesFd_ = true;      // its MTU takes CAN FD frames
+  // What this attempt changed on the link (as found_), until put back.
+  TCanLinkChange change_;
   uint32_t loggedProblems_ = 0;
 };

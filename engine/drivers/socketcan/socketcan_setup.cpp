@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "can_link_error.h"
 #include "can_setup.h"
 
 namespace {
@@ -36,6 +37,13 @@ std::string LinkText(const TCanLink& link) {
     if (link.QuantaPerBit() != 0)
       text += ", SJW " + std::to_string(t.sjw) + " of " + std::to_string(link.QuantaPerBit()) + " quanta";
   }
+  if (link.FdOn()) {
+    const can_bittiming& d = link.DataBitTiming;
+    char timing[96];
+    std::snprintf(timing, sizeof timing, ", FD, data %u b/s, sample point %u.%u %%", d.bitrate, d.sample_point / 10,
+                  d.sample_point % 10);
+    text += timing;
+  }
   text += std::string(", ") + StateName(link.State);
   if (link.RestartMs != 0) text += ", restart-ms " + std::to_string(link.RestartMs);
   return text;
@@ -63,9 +71,10 @@ bool TSocketCanAdapter::BringUp() {
     return false;
   }
   found_ = link;
+  carriesFd_ = link.CarriesFd();
   AdapterLog("Link " + name_ + ": " + LinkText(link));
   const TCanSetup setup =
-      DecideCanSetup(link, c_.Run.CanBaud, MayConfigureLinks(), facts_.InterfaceUpForOthers);
+      DecideCanSetup(link, c_.Run.CanBaud, c_.Run.DataBaud, MayConfigureLinks(), facts_.InterfaceUpForOthers);
   switch (setup) {
     case TCanSetup::Go:
       facts_.InterfaceUpForOthers = true;
@@ -77,6 +86,8 @@ bool TSocketCanAdapter::BringUp() {
       SetOsError(ENETDOWN);
       break;
     case TCanSetup::OtherRate: c_.Link.SetLinkError(leCanOtherRate, link.BitTiming.bitrate); break;
+    case TCanSetup::FdOff: c_.Link.SetLinkError(leCanFdOff); break;
+    case TCanSetup::OtherDataRate: c_.Link.SetLinkError(leCanOtherDataRate, link.DataBitTiming.bitrate); break;
     case TCanSetup::BusOff: c_.Link.SetLinkError(leCanBusOff); break;
   }
   return false;
@@ -85,14 +96,21 @@ bool TSocketCanAdapter::BringUp() {
 bool TSocketCanAdapter::Configure(const TCanLink& link) {
   // Stop during the bring-up: nothing is changed any more.
   if (!c_.RunRequested()) return false;
+  change_ = TCanLinkChange{.Name = name_, .Found = link};
   if (link.TakesBitTiming() && !SetBitTiming(link)) return false;
+  // Noted before it happens: a program ended at once in between still
+  // takes the interface down.
+  change_.BroughtUp = true;
+  NoteCanLinkChange(change_);
   if (const int error = StartCanLink(name_); error != 0) {
     SetOsError(error);
     return false;
   }
-  broughtUp_ = true;
   TCanLink now;
-  if (ReadCanLink(name_, now) == 0) AdapterLog("Link " + name_ + ": " + LinkText(now));
+  if (ReadCanLink(name_, now) == 0) {
+    carriesFd_ = now.CarriesFd();
+    AdapterLog("Link " + name_ + ": " + LinkText(now));
+  }
   return true;
 }
 
@@ -105,15 +123,23 @@ bool TSocketCanAdapter::SetBitTiming(const TCanLink& link) {
   const TRunParams& run = c_.Run;
   c_.LogLine("SET: BAUD=" + std::to_string(run.CanBaud) + "b/s SAMP=" + std::to_string(run.SamplePoint) +
              "% SJW=" + std::to_string(run.SjwPercent) + "%");
+  if (run.DataBaud != 0)
+    c_.LogLine("SET: DATA BAUD=" + std::to_string(run.DataBaud) + "b/s SAMP=" + std::to_string(run.DataSamplePoint) +
+               "% FD");
   const uint32_t permille = run.SamplePoint * 10;
-  int error = SetCanBitTiming(name_, run.CanBaud, permille, 0);
-  timingChanged_ = true;
+  const auto timing = [&](uint32_t sjw) {
+    return RateTiming(run.CanBaud, permille, sjw, run.DataBaud, run.DataSamplePoint * 10);
+  };
+  change_.TimingChanged = true;
+  change_.FdChanged = run.DataBaud != 0;
+  NoteCanLinkChange(change_);
+  int error = SetCanTiming(name_, timing(0));
   // The SJW is a share of the bit, and the quanta of a bit are known only
   // once the kernel has worked the timing out.
   TCanLink set;
   if (error == 0 && link.HasBitTimingConst && ReadCanLink(name_, set) == 0 && set.QuantaPerBit() != 0) {
     const uint32_t sjw = SjwQuanta(run.SjwPercent, set.QuantaPerBit());
-    if (sjw != set.BitTiming.sjw) error = SetCanBitTiming(name_, run.CanBaud, permille, sjw);
+    if (sjw != set.BitTiming.sjw) error = SetCanTiming(name_, timing(sjw));
   }
   if (error == 0) return true;
   if (IsRefusal(error)) facts_.SetupRefused = static_cast<uint32_t>(error);
@@ -123,12 +149,11 @@ bool TSocketCanAdapter::SetBitTiming(const TCanLink& link) {
 }
 
 void TSocketCanAdapter::ShutDown() {
-  if (!broughtUp_ && !timingChanged_) return;
-  // Gone meanwhile (unplugged): there is nothing left to put back.
+  if (!change_.BroughtUp && !change_.TimingChanged) return;
+  if (const int error = PutBackCanLink(change_); error != 0)
+    c_.LogLine("Link " + name_ + " not put back: as root: " + PutBackCommand(change_));
+  ForgetCanLinkChange(name_);
+  change_ = TCanLinkChange{};
   TCanLink now;
-  if (ReadCanLink(name_, now) != 0) return;
-  if (broughtUp_ && now.Up && StopCanLink(name_) == 0) now.Up = false;
-  if (timingChanged_ && !now.Up && found_.BitTiming.bitrate != 0) RestoreCanBitTiming(name_, found_);
-  broughtUp_ = timingChanged_ = false;
   if (ReadCanLink(name_, now) == 0) AdapterLog("Link " + name_ + ": " + LinkText(now));
 }

@@ -51,8 +51,14 @@ void TSocketCanAdapter::NoteUnlessExplained(uint32_t code) {
 }
 
 bool TSocketCanAdapter::SendFrame(const TCanFrame& wire) {
-  if (c_.LineLost || wire.Fd) return false;
-  const can_frame frame = MakeCanFrame(wire.CanId, wire.Data, wire.Length);
+  if (c_.LineLost) return false;
+  // An FD frame is never cut to a classic one: on an interface of the
+  // classic MTU it waits, uncounted, until the operator mends the link.
+  if (wire.Fd && !carriesFd_) {
+    c_.Link.SetLinkError(leCanNoFd, found_.TakesBitTiming() ? 1 : 0);
+    return false;
+  }
+  const TRawFrame frame = MakeCanFrame(wire);
   // Whatever came since the last frame: other nodes' traffic, a
   // confirmation that came too late, errors.
   ReadErrorFrames();
@@ -62,7 +68,7 @@ bool TSocketCanAdapter::SendFrame(const TCanFrame& wire) {
   return WriteWhenRoom(frame) && AwaitConfirmation(frame);
 }
 
-bool TSocketCanAdapter::WriteWhenRoom(const can_frame& frame) {
+bool TSocketCanAdapter::WriteWhenRoom(const TRawFrame& frame) {
   const uint32_t start = TickNow();
   for (bool waited = false;; waited = true) {
     int error = sockets_.Write(frame);
@@ -86,7 +92,7 @@ bool TSocketCanAdapter::WriteWhenRoom(const can_frame& frame) {
   }
 }
 
-bool TSocketCanAdapter::AwaitConfirmation(const can_frame& frame) {
+bool TSocketCanAdapter::AwaitConfirmation(const TRawFrame& frame) {
   const uint32_t start = TickNow();
   for (;;) {
     // Also once the link is gone: a frame that went out just before is
@@ -105,8 +111,8 @@ bool TSocketCanAdapter::AwaitConfirmation(const can_frame& frame) {
   }
 }
 
-bool TSocketCanAdapter::ReadFrames(const can_frame* sent) {
-  can_frame frame{};
+bool TSocketCanAdapter::ReadFrames(const TRawFrame* sent) {
+  TRawFrame frame;
   bool own = false;
   int errors = 0;
   for (int n = 0; n < kMostFramesPerLook; ++n) {
@@ -128,15 +134,17 @@ bool TSocketCanAdapter::ReadFrames(const can_frame* sent) {
 }
 
 void TSocketCanAdapter::ReadErrorFrames() {
-  can_frame frame{};
+  TRawFrame raw;
   bool own = false;
-  for (int n = 0; n < kMostFramesPerLook && TCanSockets::Receive(sockets_.ErrorFd(), frame, own) > 0; ++n) {
+  for (int n = 0; n < kMostFramesPerLook && TCanSockets::Receive(sockets_.ErrorFd(), raw, own) > 0; ++n) {
+    if (raw.Fd) continue;
+    const can_frame frame = raw.Classic();
     const uint32_t problems = ErrorFrameProblems(frame);
     if (problems == 0) continue;
     c_.Link.SetLinkError(leCanErrorFrame, problems);
     // A controller may report the same error thousands of times a second.
     if (problems != loggedProblems_)
-      AdapterLog("RxD(error): " + CanFrameText(frame) + "(" + ErrorProblemsText(problems) + ")");
+      AdapterLog("RxD(error): " + CanFrameText(raw) + "(" + ErrorProblemsText(problems) + ")");
     loggedProblems_ = problems;
     // Bus-off with no restart of its own to come: the attempt ends, and
     // the next one takes the interface up afresh if it is this run's.

@@ -1,0 +1,86 @@
+#include "can_link_restore.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <mutex>
+
+#include "os_message.h"
+
+namespace {
+
+std::mutex NotedMutex;
+std::vector<TCanLinkChange> Noted;
+
+// The kernel's tenths of a percent as ip writes a sample point: 0.875.
+std::string SamplePointText(uint32_t permille) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0.%03u", permille);
+  return text;
+}
+
+// " bitrate 500000 sample-point 0.875", or the quanta as found when the
+// controller takes them; prefix "d" for the data phase.
+std::string TimingWords(const can_bittiming& t, bool asQuanta, const std::string& d) {
+  if (asQuanta && t.tq != 0)
+    return " " + d + "tq " + std::to_string(t.tq) + " " + d + "prop-seg " + std::to_string(t.prop_seg) + " " + d +
+           "phase-seg1 " + std::to_string(t.phase_seg1) + " " + d + "phase-seg2 " + std::to_string(t.phase_seg2) +
+           " " + d + "sjw " + std::to_string(t.sjw);
+  if (t.bitrate == 0) return "";
+  return " " + d + "bitrate " + std::to_string(t.bitrate) +
+         (t.sample_point != 0 ? " " + d + "sample-point " + SamplePointText(t.sample_point) : "");
+}
+
+}  // namespace
+
+int PutBackCanLink(const TCanLinkChange& change) {
+  if (!change.BroughtUp && !change.TimingChanged) return 0;
+  TCanLink now;
+  if (const int error = ReadCanLink(change.Name, now); error != 0) return error == ENODEV ? 0 : error;
+  if (change.BroughtUp && now.Up) {
+    if (const int error = StopCanLink(change.Name); error != 0) return error;
+    now.Up = false;
+  }
+  if (!change.TimingChanged || now.Up) return 0;
+  const TCanTiming timing = FoundTiming(change.Found, change.FdChanged);
+  if (timing.Nominal.bitrate == 0 && timing.Nominal.tq == 0 && !timing.SetsFd) return 0;
+  return SetCanTiming(change.Name, timing);
+}
+
+std::string PutBackCommand(const TCanLinkChange& change) {
+  const std::string& name = change.Name;
+  std::string command = change.BroughtUp ? "ip link set " + name + " down" : "";
+  if (!change.TimingChanged) return command;
+  const TCanLink& found = change.Found;
+  std::string words = TimingWords(found.BitTiming, found.HasBitTimingConst, "");
+  if (change.FdChanged) {
+    words += found.FdOn() ? TimingWords(found.DataBitTiming, found.HasDataBitTimingConst, "d") + " fd on" : " fd off";
+  }
+  if (words.empty()) return command;
+  return (command.empty() ? "" : command + "; ") + "ip link set " + name + " type can" + words;
+}
+
+void NoteCanLinkChange(const TCanLinkChange& change) {
+  std::lock_guard lock(NotedMutex);
+  std::erase_if(Noted, [&](const TCanLinkChange& c) { return c.Name == change.Name; });
+  Noted.push_back(change);
+}
+
+void ForgetCanLinkChange(const std::string& name) {
+  std::lock_guard lock(NotedMutex);
+  std::erase_if(Noted, [&](const TCanLinkChange& c) { return c.Name == name; });
+}
+
+std::vector<std::string> PutBackNotedCanLinks() {
+  std::vector<TCanLinkChange> changes;
+  {
+    std::lock_guard lock(NotedMutex);
+    changes.swap(Noted);
+  }
+  std::vector<std::string> left;
+  for (const TCanLinkChange& change : changes) {
+    if (const int error = PutBackCanLink(change); error != 0)
+      left.push_back(change.Name + " is not as the run found it (" + SystemMessage(static_cast<uint32_t>(error)) +
+                     "); as root: " + PutBackCommand(change));
+  }
+  return left;
+}
