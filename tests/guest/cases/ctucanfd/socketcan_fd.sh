@@ -81,14 +81,18 @@ expect_match "can0 is left up" '[<,]UP[,>]' "$(ip link show can0)"
 # A second request ends the program at once; what the run set up is put
 # back all the same.  The program runs in the foreground (a background job
 # of a script ignores SIGINT) and a helper sends SIGINT, then SIGTERM at
-# once: two of the same signal sent at once would arrive as one.
+# once: two of the same signal sent at once would arrive as one.  can1 is
+# down, so that nobody acknowledges can0's frames and the worker waits for
+# a confirmation that never comes: the program ends before the worker could
+# put anything back itself.
+ip link set can1 down
 ip link set can0 down
 ip link set can0 type can bitrate 250000 sample-point 0.75 fd off
 (
   wait_for_file pid 10 && wait_for_line err2.txt 'Exchange$' 20
   ip -details link show can0 >during2.txt
-  kill -INT "$(cat pid)"
-  kill -TERM "$(cat pid)"
+  read -r p <pid
+  kill -INT "$p"; kill -TERM "$p"
 ) &
 sh -c 'echo $$ >pid; exec "$0" "$@"' "$PELLARIN" --headless --port can0 --template fd.ini --data-bit-rate 2000000 \
   >/dev/null 2>err2.txt
