@@ -185,6 +185,22 @@ def recording_seeds():
             "End TriggerBlock"]
     write(t, "asc", ("\r\n".join(asc) + "\r\n").encode())
     write(t, "asc-decimal-relative", b"base dec  timestamps relative\n   0.5 1  291x  Rx   d 2 17 255\n")
+    # CAN FD frames of both formats: a counter in the first byte, BRS or not,
+    # lengths up to 64; a CAN XL frame among them.
+    fd = []
+    for n in range(10):
+        data = [n % 16] + [0x5A] * 11
+        fd.append("(1700000000.%06d) can0 1A0##%X%s" % (n * 10000, 1 + 2 * (n % 2), "".join("%02X" % b for b in data)))
+        fd.append("(1700000000.%06d) can0 12345678##0%s" % (n * 10000 + 5000, "".join("%02X" % b for b in range(64))))
+    fd.append("(1700000000.200000) can0 123###80000000001:00000000#AABB")
+    write(t, "candump-fd", ("\n".join(fd) + "\n").encode())
+    asc_fd = asc[:5]
+    for n in range(10):
+        data = [n % 16] + [0x5A] * 11
+        asc_fd.append("   0.%06d CANFD   1 Rx        1A0%s 1 0 9 12 %s        0    0     3000        0        0        0"
+                      "        0        0" % (n * 10000, " " * 34, " ".join("%02X" % b for b in data)))
+    asc_fd.append("   0.200000 CANXL   2 Rx   XLFF   984438   4656      432  msgCanXlTest1 e0 0")
+    write(t, "asc-fd", ("\r\n".join(asc_fd) + "\r\nEnd TriggerBlock\r\n").encode())
     frames = bytearray([0])
     for n in range(20):
         frames += bytes([n % 2, 10, 3, (n * 2) % 9 + 3, 0x11, ((n * 2) % 9 + 3) ^ 0x11])

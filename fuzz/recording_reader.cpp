@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "asc_reader.h"
+#include "can_frame.h"
 #include "candump_line.h"
 #include "frame_line.h"
 #include "frame_rules.h"
@@ -33,7 +34,8 @@ void CheckLine(const TRecordingLine& read) {
   FUZZ_CHECK(read.Error.find('\n') == std::string::npos);
   if (read.Kind != TLineKind::Frame) return;
   const TLoggedFrame& f = read.Frame;
-  FUZZ_CHECK(f.Length <= 8);
+  FUZZ_CHECK(f.Fd ? IsFdLength(f.Length) : f.Length <= 8);
+  FUZZ_CHECK(f.Fd || !f.Brs);
   FUZZ_CHECK((f.CanId & 0x80000000u) ? (f.CanId & 0x7FFFFFFFu) <= 0x1FFFFFFFu : f.CanId <= 0x7FFu);
   FUZZ_CHECK(f.Micros >= 0);
 }
@@ -46,13 +48,14 @@ uint8_t FieldOf(const TCounterRule& c, const TLoggedFrame& f) {
 void CheckTemplateFrame(uint32_t canId, const std::vector<TLoggedFrame>& frames, const TIdentifierHistory& history) {
   const TTemplateFrame made = history.TemplateFrame(canId);
   const TLoggedFrame& last = frames.back();
-  FUZZ_CHECK(made.Length == last.Length);
+  FUZZ_CHECK(made.Length == last.Length && made.Fd == last.Fd && made.Brs == last.Brs);
   FUZZ_CHECK(std::equal(last.Data, last.Data + last.Length, made.Data));
   FUZZ_CHECK(made.Period <= 0xFFFF);
   FUZZ_CHECK(ValidateRules(made.Rules, made.Length).empty());
   TTemplateFrame back;
   FUZZ_CHECK(ReadFrameLine(FrameLineText(made), back).empty());
   FUZZ_CHECK(back.Rules == made.Rules && back.Period == made.Period && back.Enabled == made.Enabled);
+  FUZZ_CHECK(back.Fd == made.Fd && back.Brs == made.Brs && back.Length == made.Length);
   if (made.Rules.Any()) FUZZ_CHECK(frames.size() >= kMinFramesForRules);
   const TCounterRule& c = made.Rules.Counter;
   for (std::size_t i = 0; c.On && i < frames.size(); ++i) {
@@ -62,10 +65,10 @@ void CheckTemplateFrame(uint32_t canId, const std::vector<TLoggedFrame>& frames,
   }
   const TChecksumRule& s = made.Rules.Checksum;
   for (std::size_t i = 0; s.Alg != TChecksumAlg::None && i < frames.size(); ++i) {
-    uint8_t data[8];
-    std::copy(frames[i].Data, frames[i].Data + 8, data);
+    uint8_t data[kMaxFdLength];
+    std::copy(frames[i].Data, frames[i].Data + kMaxFdLength, data);
     ApplyRules({{}, s}, 0, data, frames[i].Length);
-    FUZZ_CHECK(std::equal(data, data + 8, frames[i].Data));
+    FUZZ_CHECK(std::equal(data, data + kMaxFdLength, frames[i].Data));
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "can_frame.h"
 #include "hex_parse.h"
 
 namespace {
@@ -110,7 +111,7 @@ TRecordingLine TAscReader::ReadEvent(std::string_view line, int64_t micros) {
   if (words_.size() < 2) return read;
   if (words_[1] == "CANFD") return ReadFdFrame(line, std::move(read));
   if (words_[1] == "CANXL") {
-    read.Kind = TLineKind::CanFd;
+    read.Kind = TLineKind::CanXl;
     return read;
   }
   // Only "<seconds> <channel> <identifier> Rx|Tx|TxRq d|r" is a frame; a
@@ -183,15 +184,18 @@ TRecordingLine TAscReader::ReadFdFrame(std::string_view line, TRecordingLine rea
   if (hasFlags) flags = static_cast<unsigned>(std::strtoul(std::string(words_[data + length + 2]).c_str(), nullptr, 16));
   // Without its flags, a frame that switches its bit rate or holds more
   // than eight bytes can only be a CAN FD frame.
-  const bool fd = hasFlags ? (flags & kFdFlag) != 0 : (words_[at] == "1" || length > 8);
-  if (fd || length > 8) {
-    read.Kind = TLineKind::CanFd;
-    return read;
-  }
-  if (flags & kRemoteFlag) {
+  frame.Fd = hasFlags ? (flags & kFdFlag) != 0 : (words_[at] == "1" || length > 8);
+  if (!frame.Fd && length > 8)
+    return Malformed(QuotedLine(line) + ": a classic frame (no FDF in its flags) of " + std::to_string(length) +
+                     " bytes, more than 8");
+  if (frame.Fd && !IsFdLength(length))
+    return Malformed(QuotedLine(line) + ": " + std::to_string(length) +
+                     " bytes are no length a CAN FD frame can have (0 to 8, 12, 16, 20, 24, 32, 48 or 64)");
+  if (!frame.Fd && (flags & kRemoteFlag)) {
     read.Kind = TLineKind::Remote;
     return read;
   }
+  frame.Brs = frame.Fd && words_[at] == "1";
   for (uint32_t i = 0; i < length; ++i) {
     uint32_t byte = 0;
     if (words_[data + i].size() > 2 || !Number(words_[data + i], 16, 255, byte))

@@ -11,8 +11,10 @@
 // and whether each time stamp counts from the start or from the line
 // before.  Frame lines carry the seconds, the channel, the identifier ('x'
 // after a 29-bit one, or a symbolic name with "ID = <decimal>" at the end),
-// Rx or Tx, d (data) or r (remote), the DLC and the data.  CANFD lines are
-// read for the classic frames that a CAN FD channel records in that form.
+// Rx or Tx, d (data) or r (remote), the DLC and the data.  CANFD lines
+// hold CAN FD frames, BRS and all their bytes, and the classic frames that
+// a CAN FD channel records in that form (no FDF in the flags); CANXL lines
+// are CAN XL frames.
 // Error frames, transmit requests (TxRq) and every other event of the
 // recorder (statistics, triggers, start of measurement) hold no frame.
 // Comments begin with "//".

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "can_frame.h"
 #include "hex_parse.h"
 
 namespace {
@@ -27,13 +28,16 @@ bool ReadStamp(std::string_view word, int64_t& micros) {
          ReadSeconds(word.substr(1, word.size() - 2), micros);
 }
 
-// The data after '#': pairs of hex digits, a '.' allowed between two
-// bytes, "_X" (X 9 to F) after the eighth.
+// The data after '#' (or after "##" and the flags digit): pairs of hex
+// digits, a '.' allowed between two bytes, "_X" (X 9 to F) after the eighth
+// of a classic frame.
 std::string ReadData(std::string_view text, TLoggedFrame& frame) {
+  const uint8_t most = frame.Fd ? 64 : 8;
   const std::string quoted = "the data \"" + std::string(text) + "\"";
   std::size_t i = 0;
   while (i < text.size()) {
     if (text[i] == '_') {
+      if (frame.Fd) return quoted + ": a CAN FD frame's data has no \"_\" and DLC";
       if (frame.Length == 8 && i + 2 == text.size() && HexDigitValue(text[i + 1]) > 8) return "";
       return quoted + ": \"_\" and a DLC of 9 to F may only follow eight bytes";
     }
@@ -43,11 +47,24 @@ std::string ReadData(std::string_view text, TLoggedFrame& frame) {
     }
     if (i + 1 >= text.size() || HexDigitValue(text[i]) < 0 || HexDigitValue(text[i + 1]) < 0)
       return quoted + " is not pairs of hexadecimal digits";
-    if (frame.Length == 8) return quoted + " holds more than 8 bytes";
+    if (frame.Length == most) return quoted + " holds more than " + std::to_string(most) + " bytes";
     frame.Data[frame.Length++] = static_cast<uint8_t>(HexDigitValue(text[i]) << 4 | HexDigitValue(text[i + 1]));
     i += 2;
   }
+  if (frame.Fd && !IsFdLength(frame.Length))
+    return quoted + ": " + std::to_string(frame.Length) +
+           " bytes are no length a CAN FD frame can have (0 to 8, 12, 16, 20, 24, 32, 48 or 64)";
   return "";
+}
+
+// "##" and a digit of flags (bit 0: BRS; ESI and the rest say nothing a
+// template keeps), then the data.
+std::string ReadFdData(std::string_view text, TLoggedFrame& frame) {
+  if (text.empty() || HexDigitValue(text[0]) < 0)
+    return "the CAN FD frame's \"##\" is not followed by a hexadecimal digit of flags";
+  frame.Fd = true;
+  frame.Brs = (HexDigitValue(text[0]) & 1) != 0;
+  return ReadData(text.substr(1), frame);
 }
 
 // The identifier before '#': its kind of line, or Malformed.
@@ -90,8 +107,11 @@ TRecordingLine ReadCandumpLine(std::string_view line) {
     return id;
   }
   const std::string_view rest = frame.substr(hash + 1);
-  if (rest.starts_with("#")) {
-    read.Kind = TLineKind::CanFd;
+  if (rest.starts_with("##")) {
+    read.Kind = TLineKind::CanXl;
+  } else if (rest.starts_with("#")) {
+    read.Kind = TLineKind::Frame;
+    if (std::string error = ReadFdData(rest.substr(1), read.Frame); !error.empty()) return Malformed(std::move(error));
   } else if (rest.starts_with("R")) {
     read.Kind = TLineKind::Remote;
   } else {

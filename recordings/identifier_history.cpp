@@ -16,7 +16,7 @@ uint32_t Tolerance(uint32_t period) { return std::max<uint32_t>(1, period / 5); 
 }  // namespace
 
 void TIdentifierHistory::Add(const TLoggedFrame& frame) {
-  uint8_t data[8] = {};
+  uint8_t data[kMaxFdLength] = {};
   std::copy(frame.Data, frame.Data + frame.Length, data);
   if (frames_ == 0) {
     counters_.First(data, frame.Length);
@@ -28,8 +28,10 @@ void TIdentifierHistory::Add(const TLoggedFrame& frame) {
   }
   ++frames_;
   lastMicros_ = frame.Micros;
-  std::copy(data, data + 8, last_);
+  std::copy(data, data + kMaxFdLength, last_);
   lastLength_ = frame.Length;
+  lastFd_ = frame.Fd;
+  lastBrs_ = frame.Brs;
   minLength_ = std::min(minLength_, frame.Length);
   maxLength_ = std::max(maxLength_, frame.Length);
 }
@@ -37,8 +39,10 @@ void TIdentifierHistory::Add(const TLoggedFrame& frame) {
 TTemplateFrame TIdentifierHistory::TemplateFrame(uint32_t canId) const {
   TTemplateFrame frame;
   frame.CanId = canId;
-  std::copy(last_, last_ + 8, frame.Data);
+  std::copy(last_, last_ + kMaxFdLength, frame.Data);
   frame.Length = lastLength_;
+  frame.Fd = lastFd_;
+  frame.Brs = lastBrs_;
   const uint32_t median = gaps_.MedianMs();
   // The worker sends a frame once more than its period has passed since
   // the last one, in whole milliseconds: period P goes out every P + 1 ms.
@@ -56,8 +60,13 @@ TTemplateFrame TIdentifierHistory::TemplateFrame(uint32_t canId) const {
           " within 20 % of the median " + std::to_string(median) + " ms";
   }
   frame.Enabled = why.empty();
+  // The checksum search knows the bytes of a classic frame; a checksum
+  // over a longer FD frame's bytes is not looked for.
   if (frames_ >= kMinFramesForRules)
-    frame.Rules = ChooseRules(counters_.Fits(), checksums_.Fits(kMinChecksumChanges), last_, lastLength_);
+    frame.Rules = ChooseRules(counters_.Fits(),
+                              maxLength_ <= kMaxClassicLength ? checksums_.Fits(kMinChecksumChanges)
+                                                              : std::vector<TChecksumFit>{},
+                              last_, lastLength_);
   frame.Tail = " from " + CountText(frames_, "frame", "frames");
   if (minLength_ != maxLength_)
     frame.Tail += " of " + std::to_string(minLength_) + " to " + std::to_string(maxLength_) + " bytes";

@@ -19,11 +19,16 @@
 // periodic, or whose gaps are mostly under half a millisecond (a burst),
 // is written disabled with a comment that says why.
 //
+// A CAN FD frame is kept as one, with its bit-rate switch and all its
+// bytes; a counter is looked for in its first 8 bytes, a checksum only in
+// frames of no more than 8.
+//
 // Rules need 8 frames at least, and a checksum's data must have changed in
 // 3 frames at least: on fewer, a byte fits a rule by chance too often.
 
 #include <cstdint>
 
+#include "can_frame.h"
 #include "checksum_search.h"
 #include "counter_search.h"
 #include "frame_line.h"
@@ -46,9 +51,10 @@ class TIdentifierHistory {
  private:
   uint64_t frames_ = 0;
   int64_t lastMicros_ = 0;
-  uint8_t last_[8] = {};
+  uint8_t last_[kMaxFdLength] = {};
   uint8_t lastLength_ = 0;
-  uint8_t minLength_ = 8, maxLength_ = 0;
+  bool lastFd_ = false, lastBrs_ = false;
+  uint8_t minLength_ = kMaxFdLength, maxLength_ = 0;
   TGapHistogram gaps_;
   TCounterSearch counters_;
   TChecksumSearch checksums_;

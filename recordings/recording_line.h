@@ -13,13 +13,15 @@ struct TLoggedFrame {
   int64_t Micros = 0;  // the time stamp, in microseconds
   uint32_t CanId = 0;  // as in templates: bit 31 marks a 29-bit identifier
   uint8_t Length = 0;
-  uint8_t Data[8] = {};
+  bool Fd = false;     // a CAN FD frame: up to 64 bytes
+  bool Brs = false;    // FD only: its data phase at the data bit rate
+  uint8_t Data[64] = {};
 };
 
 enum class TLineKind : uint8_t {
-  Frame,       // a classic CAN data frame
+  Frame,       // a classic CAN or CAN FD data frame
   Remote,      // a remote frame: it carries no data
-  CanFd,       // a CAN FD or CAN XL frame: more than a classic frame can hold
+  CanXl,       // a CAN XL frame: more than a template frame can hold
   ErrorFrame,  // an error frame
   NoFrame,     // a blank line, a header or comment line, an event of the recorder
   Malformed,   // a line that does not read

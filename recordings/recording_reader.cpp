@@ -55,7 +55,7 @@ class TLineReader {
 
 void Count(TLineKind kind, TRecordingRead& read) {
   if (kind == TLineKind::Remote) ++read.Remote;
-  if (kind == TLineKind::CanFd) ++read.CanFd;
+  if (kind == TLineKind::CanXl) ++read.CanXl;
   if (kind == TLineKind::ErrorFrame) ++read.ErrorFrames;
 }
 

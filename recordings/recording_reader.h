@@ -1,9 +1,10 @@
 #pragma once
 // A CAN recording read line by line, in constant memory however long it
 // is: a candump log (candump_line.h) or an ASC file (asc_reader.h), told
-// apart by its first line that is not blank.  Each classic data frame of
-// the recording's first bus is handed on as it is read; remote, CAN FD and
-// error frames and the frames of other buses are counted and left out.
+// apart by its first line that is not blank.  Each data frame, classic or
+// CAN FD, of the recording's first bus is handed on as it is read; remote,
+// CAN XL and error frames and the frames of other buses are counted and
+// left out.
 
 #include <cstdint>
 #include <functional>
@@ -17,7 +18,7 @@ struct TRecordingRead {
   std::optional<uint32_t> BitRate;   // the bit rate the file gives (ASC only)
   std::string Bus;                   // the interface or channel whose frames were taken
   uint64_t Frames = 0;               // the frames handed on
-  uint64_t Remote = 0, CanFd = 0, ErrorFrames = 0, OtherBus = 0;  // frames left out, by kind
+  uint64_t Remote = 0, CanXl = 0, ErrorFrames = 0, OtherBus = 0;  // frames left out, by kind
   int CutShortLine = 0;              // the last line, left out as cut short (from 1); 0 for none
   // "Recording <path>, line <n from 1>: <what>; no template was made." or
   // "Recording <path>: <why it cannot be read>."; empty when all went well.

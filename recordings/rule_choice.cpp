@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <tuple>
 
+#include "can_frame.h"
+
 namespace {
 
 uint8_t CounterValueIn(const TCounterRule& rule, const uint8_t* data) {
@@ -12,8 +14,8 @@ uint8_t CounterValueIn(const TCounterRule& rule, const uint8_t* data) {
 // The rules are sound for the frame and give back its last data.
 bool Explains(const TFrameRules& rules, const uint8_t* lastData, uint8_t length) {
   if (!ValidateRules(rules, length).empty()) return false;
-  uint8_t data[8];
-  std::copy(lastData, lastData + 8, data);
+  uint8_t data[kMaxFdLength] = {};
+  std::copy(lastData, lastData + length, data);
   const uint8_t counter = rules.Counter.On ? CounterValueIn(rules.Counter, lastData) : 0;
   ApplyRules(rules, counter, data, length);
   return std::equal(data, data + length, lastData);

@@ -39,7 +39,7 @@ std::string IdText(uint32_t canId) {
 std::vector<std::string> LeftOut(const TRecordingRead& read) {
   std::vector<std::string> out;
   if (read.Remote) out.push_back(CountText(read.Remote, "remote frame", "remote frames"));
-  if (read.CanFd) out.push_back(CountText(read.CanFd, "CAN FD frame", "CAN FD frames"));
+  if (read.CanXl) out.push_back(CountText(read.CanXl, "CAN XL frame", "CAN XL frames"));
   if (read.ErrorFrames) out.push_back(CountText(read.ErrorFrames, "error frame", "error frames"));
   if (read.OtherBus) out.push_back(CountText(read.OtherBus, "frame", "frames") + " of other buses than " + read.Bus);
   if (read.CutShortLine) out.push_back("the last line " + std::to_string(read.CutShortLine) + ", cut short");

@@ -10,6 +10,9 @@ namespace {
 
 constexpr std::size_t kLongestInterfaceName = 15;  // IFNAMSIZ - 1
 constexpr long kNanosPerMs = 1000000;
+// The flags of an ASC CANFD line: the frame's FDF and BRS bits.
+constexpr unsigned kAscFdFlag = 0x1000;
+constexpr unsigned kAscBrsFlag = 0x2000;
 
 bool WordCharacter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
@@ -26,6 +29,8 @@ std::string DataDigits(const uint8_t* data, uint8_t length, const char* gap) {
   }
   return text;
 }
+
+uint32_t IdBits(uint32_t canId) { return canId & (IsExtendedId(canId) ? 0x1FFFFFFFu : 0x7FFu); }
 
 int64_t NanosBetween(const timespec& from, const timespec& to) {
   return (int64_t{to.tv_sec} - from.tv_sec) * 1000000000LL + (to.tv_nsec - from.tv_nsec);
@@ -83,22 +88,50 @@ void TFrameLog::Begin(TLogFormat format, std::string_view port, const TLogMoment
 }
 
 void TFrameLog::Add(uint32_t canId, const uint8_t* data, uint8_t length, const TLogMoment& at) {
-  const bool extended = IsExtendedId(canId);
-  const uint32_t id = canId & (extended ? 0x1FFFFFFFu : 0x7FFu);
-  char line[128];
-  if (format_ == TLogFormat::Asc) {
-    const int64_t since = std::max<int64_t>(0, NanosBetween(start_.Mono, at.Mono));
-    char idText[16];
-    std::snprintf(idText, sizeof idText, extended ? "%Xx" : "%X", static_cast<unsigned>(id));
-    std::snprintf(line, sizeof line, "%4lld.%06lld 1  %-15s Tx   d %u%s\r\n",
-                  static_cast<long long>(since / 1000000000LL), static_cast<long long>(since % 1000000000LL / 1000),
-                  idText, static_cast<unsigned>(length), DataDigits(data, length, " ").c_str());
-  } else {
-    std::snprintf(line, sizeof line, "(%lld.%06ld) %s %0*X#%s\n", static_cast<long long>(at.Wall.tv_sec),
-                  at.Wall.tv_nsec / 1000, port_.c_str(), extended ? 8 : 3, static_cast<unsigned>(id),
-                  DataDigits(data, length, "").c_str());
+  TCanFrame frame;
+  frame.CanId = canId;
+  frame.Length = std::min(length, kMaxClassicLength);
+  std::copy(data, data + frame.Length, frame.Data);
+  Add(frame, at);
+}
+
+void TFrameLog::Add(const TCanFrame& frame, const TLogMoment& at, const TFrameTiming& timing) {
+  lines_.AddLine(format_ == TLogFormat::Asc ? AscLine(frame, at, timing) : CandumpLine(frame, at));
+}
+
+std::string TFrameLog::CandumpLine(const TCanFrame& frame, const TLogMoment& at) const {
+  const bool extended = IsExtendedId(frame.CanId);
+  char head[96];
+  std::snprintf(head, sizeof head, "(%lld.%06ld) %s %0*X#", static_cast<long long>(at.Wall.tv_sec),
+                at.Wall.tv_nsec / 1000, port_.c_str(), extended ? 8 : 3, static_cast<unsigned>(IdBits(frame.CanId)));
+  std::string line = head;
+  if (frame.Fd) line += frame.Brs ? "#1" : "#0";
+  return line + DataDigits(frame.Data, frame.Length, "") + "\n";
+}
+
+std::string TFrameLog::AscLine(const TCanFrame& frame, const TLogMoment& at, const TFrameTiming& timing) const {
+  const int64_t since = std::max<int64_t>(0, NanosBetween(start_.Mono, at.Mono));
+  char idText[16];
+  std::snprintf(idText, sizeof idText, IsExtendedId(frame.CanId) ? "%Xx" : "%X",
+                static_cast<unsigned>(IdBits(frame.CanId)));
+  char text[160];
+  std::snprintf(text, sizeof text, "%4lld.%06lld ", static_cast<long long>(since / 1000000000LL),
+                static_cast<long long>(since % 1000000000LL / 1000));
+  std::string line = text;
+  if (!frame.Fd) {
+    std::snprintf(text, sizeof text, "1  %-15s Tx   d %u", idText, static_cast<unsigned>(frame.Length));
+    return line + text + DataDigits(frame.Data, frame.Length, " ") + "\r\n";
   }
-  lines_.AddLine(line);
+  // python-can's layout: an empty symbolic name of 32 columns after the
+  // identifier; after the data, duration, bits, flags, then the CRC and the
+  // four bit timings, which no adapter tells us.
+  std::snprintf(text, sizeof text, "CANFD %3d %-4s %8s  %32s %d %d %x %2u", 1, "Tx", idText, "", frame.Brs ? 1 : 0, 0,
+                static_cast<unsigned>(DlcOfLength(frame.Length)), static_cast<unsigned>(frame.Length));
+  line += text;
+  line += frame.Length == 0 ? " " : DataDigits(frame.Data, frame.Length, " ");
+  std::snprintf(text, sizeof text, " %8u %4u %8X %8d %8d %8d %8d %8d\r\n", static_cast<unsigned>(timing.Nanos),
+                static_cast<unsigned>(timing.Bits), kAscFdFlag | (frame.Brs ? kAscBrsFlag : 0u), 0, 0, 0, 0, 0);
+  return line + text;
 }
 
 std::string TFrameLog::AscHead() const {

@@ -8,6 +8,11 @@
 //     with its seconds since then ("   0.100123 1  123             Tx   d 3
 //     11 22 33", "x" after a 29-bit identifier), "End TriggerBlock" last,
 //     lines ended by CR LF as Vector's tools write them.
+// A CAN FD frame takes each format's own FD form: candump's
+// "ID##<flags digit><data>" (bit 0 of the digit: BRS; bit 1: ESI, never
+// set on a frame we send), and ASC's CANFD line as python-can writes it,
+// with the frame's bits and its time on the bus where Vector's tools put
+// them (TFrameTiming) and FDF and BRS in its flags.
 // The lines are kept in memory and written at every flush, as the
 // adapter log is; lines a failed write could not get out stay, with the
 // moment their log began, until a later write succeeds.
@@ -42,6 +47,13 @@ std::string CandumpPortName(std::string_view port);
 // it, in English whatever the locale.
 std::string AscDateText(const std::tm& local, int milliseconds);
 
+// An FD frame's bits on the bus and the nanoseconds they took at the run's
+// bit rates, for the ASC line; the caller works them out (engine/bus).
+struct TFrameTiming {
+  uint32_t Bits = 0;
+  uint32_t Nanos = 0;
+};
+
 class TFrameLog {
  public:
   // Starts a new log at `start` for frames of this format and port; a log
@@ -49,8 +61,9 @@ class TFrameLog {
   // lines keep the format and the beginning they were written against.
   void Begin(TLogFormat format, std::string_view port, const TLogMoment& start);
   // One frame the adapter confirmed at `at`.
+  void Add(const TCanFrame& frame, const TLogMoment& at, const TFrameTiming& timing = {});
+  // A classic frame.
   void Add(uint32_t canId, const uint8_t* data, uint8_t length, const TLogMoment& at);
-  void Add(const TCanFrame& frame, const TLogMoment& at) { Add(frame.CanId, frame.Data, frame.Length, at); }
   // Writes the log into a new file (never replacing one; see
   // TTrafficLog::WriteTo) named as logPath but with the format's ending;
   // on failure the lines stay and err holds the errno.
@@ -63,6 +76,8 @@ class TFrameLog {
 
  private:
   std::string AscHead() const;
+  std::string AscLine(const TCanFrame& frame, const TLogMoment& at, const TFrameTiming& timing) const;
+  std::string CandumpLine(const TCanFrame& frame, const TLogMoment& at) const;
 
   TLogFormat format_ = TLogFormat::Candump;
   std::string port_;

@@ -94,6 +94,10 @@ class TC1 {
   bool FrameLogOn() const;
   // A confirmed frame into the CAN log, in the run's form.
   void LogCanFrame(const TCanFrame& frame);
+  // An FD frame's bits and time on the bus at the run's bit rates, for the
+  // ASC log (the data phase at the nominal rate when no data rate was
+  // asked for); nothing for a classic frame.
+  TFrameTiming FrameTimingOf(const TCanFrame& frame) const;
   // A new CAN log file's frames begin now.
   void BeginFrameLog();
 

@@ -6,10 +6,12 @@
 
 #include "worker.h"
 
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <string>
 
+#include "bus_load.h"
 #include "can_id.h"
 #include "driver_factory.h"
 #include "os_message.h"
@@ -19,12 +21,15 @@ namespace {
 
 std::string U32(uint32_t v) { return std::to_string(v); }
 
-// "TxD(CAN11|29): XXXXXXXX: " and the data bytes, as they went out.
-std::string CanFrameLogText(uint32_t canId, const uint8_t* data, uint8_t length) {
-  char head[32];
-  std::snprintf(head, sizeof head, "TxD(CAN%s): %08X: ", IsExtendedId(canId) ? "29" : "11",
-                static_cast<unsigned>(canId & 0x7FFFFFFFu));
-  return head + HexDump(data, 1, length);
+// "TxD(CAN11|29): XXXXXXXX: " and the data bytes, as they went out; an FD
+// frame says so in place of CAN, and BRS when its data phase switched:
+// "TxD(FD11 BRS): XXXXXXXX: " and all its bytes.
+std::string CanFrameLogText(const TCanFrame& frame) {
+  char head[40];
+  std::snprintf(head, sizeof head, "TxD(%s%s%s): %08X: ", frame.Fd ? "FD" : "CAN",
+                IsExtendedId(frame.CanId) ? "29" : "11", frame.Fd && frame.Brs ? " BRS" : "",
+                static_cast<unsigned>(frame.CanId & 0x7FFFFFFFu));
+  return head + HexDump(frame.Data, 1, frame.Length);
 }
 
 }  // namespace
@@ -35,8 +40,19 @@ bool TC1::FrameLogOn() const { return Run.CanLog && Run.LogFormat != TLogFormat:
 
 void TC1::LogCanFrame(const TCanFrame& frame) {
   // The moment the frame is counted is the moment it is logged at.
-  if (Run.LogFormat == TLogFormat::Pellarin) LogLine(CanFrameLogText(frame.CanId, frame.Data, frame.Length));
-  else FrameLog.Add(frame, LogMomentNow());
+  if (Run.LogFormat == TLogFormat::Pellarin) LogLine(CanFrameLogText(frame));
+  else FrameLog.Add(frame, LogMomentNow(), FrameTimingOf(frame));
+}
+
+TFrameTiming TC1::FrameTimingOf(const TCanFrame& frame) const {
+  if (!frame.Fd || Run.LogFormat != TLogFormat::Asc) return {};
+  const TFdFrameBits bits = FdFrameBits(frame.CanId, frame.Data, frame.Length, frame.Brs);
+  TFrameTiming timing;
+  timing.Bits = bits.Nominal + bits.Data;
+  if (Run.CanBaud != 0)
+    timing.Nanos = static_cast<uint32_t>(
+        std::lround(BitsAtNominalRate(bits, Run.CanBaud, Run.DataBaud) * 1e9 / Run.CanBaud));
+  return timing;
 }
 
 void TC1::BeginFrameLog() { FrameLog.Begin(Run.LogFormat, Run.PortName, LogMomentNow()); }

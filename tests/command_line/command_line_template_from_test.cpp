@@ -318,3 +318,91 @@ TEST_F(TemplateFrom, TheProgramsOwnCandumpLogOfLivingFramesComesBackAsTheSameTem
     for (std::size_t i = 0; i < data.size(); ++i) ASSERT_EQ(second[i], data[i]) << "frame " << i;
   }
 }
+
+namespace {
+
+// CAN FD recordings in both formats, written here as candump -L and
+// python-can write them: 1A0h with BRS and 12 bytes every 10 ms, 29-bit
+// 12345678h without BRS and 64 bytes every 20 ms, and one CAN XL frame.
+std::string FdRecording(bool asc) {
+  std::string text = asc ? kAscHeader : "";
+  std::string twelve, wide;
+  for (int i = 0; i < 12; ++i) twelve += "A" + std::to_string(i % 10);
+  for (int i = 0; i < 64; ++i) {
+    char pair[4];
+    std::snprintf(pair, sizeof pair, "%02X", i);
+    wide += pair;
+  }
+  const auto spaced = [](const std::string& hex) {
+    std::string out;
+    for (std::size_t i = 0; i < hex.size(); i += 2) out += " " + hex.substr(i, 2);
+    return out;
+  };
+  for (int n = 0; n < 10; ++n) {
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, asc ? "%4d.%06d" : "(%d.%06d)", asc ? 0 : 1700000000, n * 10000);
+    if (asc) {
+      text += std::string(stamp) + " CANFD   1 Rx        1A0                                   1 0 9 12" + spaced(twelve) +
+              "        0    0     3000        0        0        0        0        0\n";
+    } else {
+      text += std::string(stamp) + " can0 1A0##" + (n % 2 ? "1" : "3") + twelve + "\n";
+    }
+    if (n % 2 == 0) {
+      text += asc ? std::string(stamp) + " CANFD   1 Rx   12345678x                                  0 0 f 64" + spaced(wide) +
+                        "        0    0     1000        0        0        0        0        0\n"
+                  : std::string(stamp) + " can0 12345678##0" + wide + "\n";
+    }
+  }
+  text += asc ? "   0.095000 CANXL   1 Rx   XLFF   984438   4656      432  msgCanXlTest1 e0 0\n"
+              : "(1700000000.095000) can0 123###80000000001:00000000#AABB\n";
+  return text + (asc ? "End TriggerBlock\n" : "");
+}
+
+TEST_F(TemplateFrom, ACanFdRecordingGivesFdLinesWithTheirLengthsAndBitRateSwitch) {
+  std::string wideBytes;
+  for (int i = 0; i < 64; ++i) {
+    char pair[4];
+    std::snprintf(pair, sizeof pair, " %02X", i);
+    wideBytes += pair;
+  }
+  for (const bool asc : {false, true}) {
+    SCOPED_TRACE(asc ? "ASC" : "candump");
+    const fs::path file = dir.Path() / (asc ? "drive.asc" : "drive.log");
+    WriteBytes(file, FdRecording(asc));
+    TChild made = Run({"--template-from", file.string()});
+    ASSERT_EQ(made.Wait(kEnd), 0) << made.Stderr();
+    const std::vector<std::string> lines = SplitLines(made.Stdout());
+    ASSERT_EQ(lines.size(), 10u) << made.Stdout();
+    EXPECT_EQ(lines[0], std::string("From ") + (asc ? "drive.asc (channel 1)" : "drive.log (can0)") +
+                            ", 2 identifiers, bit rate not recorded: 500000 assumed; left out: 1 CAN XL frame");
+    EXPECT_EQ(lines[8], "1 0009 FD+BRS 000001A0 A0 A1 A2 A3 A4 A5 A6 A7 A8 A9 A0 A1  from 10 frames 10 ms apart");
+    EXPECT_EQ(lines[9], "1 0013 FD 92345678" + wideBytes + "  from 5 frames 20 ms apart");
+    EXPECT_TRUE(Contains(made.Stderr(), ": 2 frames from 15 CAN frames of ")) << made.Stderr();
+    EXPECT_TRUE(Contains(made.Stderr(), "note: left out: 1 CAN XL frame\n")) << made.Stderr();
+  }
+}
+
+TEST_F(TemplateFrom, AMalformedCanFdLineRefusesTheRecordingWithItsFileAndLine) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::string message;
+  } cases[] = {
+      {"fd.log", "(1700000000.000000) can0 1A0##1112233\n(1700000000.010000) can0 1A0##1112233445566778899\n",
+       ", line 2: the data \"112233445566778899\": 9 bytes are no length a CAN FD frame can have"},
+      {"flags.log", "(1700000000.000000) can0 1A0##\n", ", line 1: the CAN FD frame's \"##\" is not followed by"},
+      {"fd.asc", kAscHeader + "   0.000000 CANFD   1 Rx 1A0 1 0 9 12 01 02 03\n",
+       ", line 7: \"0.000000 CANFD   1 Rx 1A0 1 0 9 12 01 02 03\" is not a CANFD line of an ASC file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = dir.Path() / c.name;
+    WriteBytes(file, c.text);
+    TChild made = Run({"--template-from", file.string()});
+    EXPECT_EQ(made.Wait(kEnd), 2);
+    EXPECT_TRUE(Contains(made.Stderr(), "Recording " + file.string() + c.message)) << made.Stderr();
+    EXPECT_EQ(made.Stdout(), "");
+  }
+}
+
+}  // namespace

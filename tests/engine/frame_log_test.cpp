@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "bus_load.h"
 #include "file_test_helpers.h"
 #include "frame_log.h"
 #include "os_message.h"
@@ -71,6 +72,78 @@ TEST(FrameLog, EachFormatsLinesForTheSameFrames) {
     TFrameLog log;
     log.Begin(c.format, "/dev/ttyUSB0", Moment(1700000000, 100500000, 50, 500000));
     for (const auto& f : frames) log.Add(f.canId, f.bytes, f.length, f.at);
+    EXPECT_EQ(log.Text(), c.want) << LogFormatName(c.format);
+  }
+}
+
+TCanFrame FdFrame(uint32_t canId, bool brs, std::vector<uint8_t> data) {
+  TCanFrame frame;
+  frame.CanId = canId;
+  frame.Fd = true;
+  frame.Brs = brs;
+  frame.Length = static_cast<uint8_t>(data.size());
+  std::copy(data.begin(), data.end(), frame.Data);
+  return frame;
+}
+
+std::vector<uint8_t> Counting(std::size_t n) {
+  std::vector<uint8_t> bytes(n);
+  for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<uint8_t>(i);
+  return bytes;
+}
+
+// FD frames in each format's FD form, all their bytes, BRS in candump's
+// flags digit and in ASC's BRS field and flags; the ASC line's layout is
+// python-can's to the column, the frame's bits and duration where it puts
+// them; a classic frame among them keeps its classic line.
+TEST(FrameLog, FdFramesTakeEachFormatsFdForm) {
+  TCanFrame classic;
+  classic.CanId = 0x7FF;
+  classic.Length = 1;
+  classic.Data[0] = 0x5A;
+  const struct {
+    TCanFrame frame;
+    TFrameTiming timing;
+    TLogMoment at;
+  } frames[] = {
+      {FdFrame(0x123, true, {0x11, 0x22, 0x33}), {99, 49500}, Moment(1700000000, 223456789, 50, 100123456)},
+      {FdFrame(k29 | 0x12345, false, Counting(12)), {163, 326000}, Moment(1700000011, 600007000, 61, 500007000)},
+      {FdFrame(0x800, false, {}), {}, Moment(1700000999, 999999999, 1049, 999999000)},
+      {classic, {}, Moment(1700001000, 0, 1050, 0)},
+      {FdFrame(0x001, true, Counting(64)), {600, 300000}, Moment(1700001000, 0, 1050, 0)},
+  };
+  std::string all64, spaced64;
+  for (uint8_t b : Counting(64)) {
+    char pair[4];
+    std::snprintf(pair, sizeof pair, "%02X", b);
+    all64 += pair;
+    spaced64 += std::string(" ") + pair;
+  }
+  const struct {
+    TLogFormat format;
+    std::string want;
+  } cases[] = {
+      {TLogFormat::Candump,
+       "(1700000000.223456) ttyUSB0 123##1112233\n"
+       "(1700000011.600007) ttyUSB0 00012345##0000102030405060708090A0B\n"
+       "(1700000999.999999) ttyUSB0 00000800##0\n"
+       "(1700001000.000000) ttyUSB0 7FF#5A\n"
+       "(1700001000.000000) ttyUSB0 001##1" + all64 + "\n"},
+      {TLogFormat::Asc,
+       "   0.100123 CANFD   1 Tx        123                                   1 0 3  3 11 22 33    49500   99     3000"
+       "        0        0        0        0        0\r\n"
+       "  11.500007 CANFD   1 Tx     12345x                                   0 0 9 12 00 01 02 03 04 05 06 07 08 09 0A "
+       "0B   326000  163     1000        0        0        0        0        0\r\n"
+       " 999.999999 CANFD   1 Tx       800x                                   0 0 0  0         0    0     1000        0"
+       "        0        0        0        0\r\n"
+       "1000.000000 1  7FF             Tx   d 1 5A\r\n"
+       "1000.000000 CANFD   1 Tx          1                                   1 0 f 64" + spaced64 +
+           "   300000  600     3000        0        0        0        0        0\r\n"},
+  };
+  for (const auto& c : cases) {
+    TFrameLog log;
+    log.Begin(c.format, "/dev/ttyUSB0", Moment(1700000000, 100500000, 50, 500000));
+    for (const auto& f : frames) log.Add(f.frame, f.at, f.timing);
     EXPECT_EQ(log.Text(), c.want) << LogFormatName(c.format);
   }
 }
@@ -263,6 +336,81 @@ TEST_F(AscFlush, EveryFlushWritesAWholeAscFileAndBeginsTheNext) {
     for (std::size_t at = 0; (at = text.find(" Tx   d ", at)) != std::string::npos; ++at) ++frames;
     EXPECT_EQ(frames, 1u) << "each frame in the file of its flush: " << text;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The program's own form names an FD frame and its bit-rate switch where a
+// classic line says CAN, with every byte; a classic line stays as it was.
+TEST(FrameLogOwnForm, AnFdFrameSaysSoInItsTxDLine) {
+  TCanFrame classic;
+  classic.CanId = 0x123;
+  classic.Length = 2;
+  classic.Data[0] = 0x11;
+  classic.Data[1] = 0x22;
+  const struct {
+    TCanFrame frame;
+    std::string want;
+  } cases[] = {
+      {classic, "TxD(CAN11): 00000123: 11 22 "},
+      {FdFrame(0x123, false, {0x11, 0x22}), "TxD(FD11): 00000123: 11 22 "},
+      {FdFrame(k29 | 0x12345, true, Counting(12)), "TxD(FD29 BRS): 00012345: 00 01 02 03 04 05 06 07 08 09 0A 0B "},
+      {FdFrame(0x7FF, true, {}), "TxD(FD11 BRS): 000007FF: No Data"},
+  };
+  for (const auto& c : cases) {
+    WorkerHarness h;
+    h.W->Run.LogFormat = TLogFormat::Pellarin;
+    h.W->Run.CanLog = true;
+    h.W->LogCanFrame(c.frame);
+    EXPECT_EQ(h.LogTexts(), std::vector<std::string>{c.want});
+  }
+}
+
+// The ASC line's bits and duration: the data phase of a frame with BRS at
+// the data bit rate, at the nominal one when the run asked for none.
+TEST(FrameLogTiming, AnFdFramesTimeOnTheBusComesFromTheRunsBitRates) {
+  const TCanFrame brs = FdFrame(0x123, true, Counting(16));
+  const TCanFrame plain = FdFrame(k29 | 0x12345, false, Counting(64));
+  const TFdFrameBits brsBits = FdFrameBits(brs.CanId, brs.Data, brs.Length, true);
+  const TFdFrameBits plainBits = FdFrameBits(plain.CanId, plain.Data, plain.Length, false);
+  ASSERT_GT(brsBits.Data, 0u);
+  ASSERT_EQ(plainBits.Data, 0u);
+  TCanFrame classic;
+  classic.CanId = 0x123;
+  const struct {
+    TCanFrame frame;
+    uint32_t baud, dataBaud;
+    TFrameTiming want;
+  } cases[] = {
+      {brs, 500000, 2000000, {brsBits.Nominal + brsBits.Data, brsBits.Nominal * 2000 + brsBits.Data * 500}},
+      {brs, 500000, 0, {brsBits.Nominal + brsBits.Data, (brsBits.Nominal + brsBits.Data) * 2000}},
+      {brs, 1000000, 8000000, {brsBits.Nominal + brsBits.Data, brsBits.Nominal * 1000 + brsBits.Data * 125}},
+      {plain, 500000, 2000000, {plainBits.Nominal, plainBits.Nominal * 2000}},
+      {brs, 0, 2000000, {brsBits.Nominal + brsBits.Data, 0}},  // no nominal rate: no time to tell
+      {classic, 500000, 2000000, {}},
+  };
+  for (const auto& c : cases) {
+    WorkerHarness h;
+    h.W->Run.LogFormat = TLogFormat::Asc;
+    h.W->Run.CanBaud = c.baud;
+    h.W->Run.DataBaud = c.dataBaud;
+    const TFrameTiming got = h.W->FrameTimingOf(c.frame);
+    EXPECT_EQ(got.Bits, c.want.Bits) << c.baud << " " << c.dataBaud;
+    EXPECT_EQ(got.Nanos, c.want.Nanos) << c.baud << " " << c.dataBaud;
+  }
+  // Through the worker into the line.
+  WorkerHarness h;
+  h.W->Run.LogFormat = TLogFormat::Asc;
+  h.W->Run.CanBaud = 500000;
+  h.W->Run.DataBaud = 2000000;
+  h.W->BeginFrameLog();
+  h.W->LogCanFrame(brs);
+  char tail[64];
+  std::snprintf(tail, sizeof tail, " %8u %4u     3000 ", brsBits.Nominal * 2000 + brsBits.Data * 500,
+                brsBits.Nominal + brsBits.Data);
+  EXPECT_NE(h.W->FrameLog.Text().find(tail), std::string::npos) << h.W->FrameLog.Text();
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ struct TLineCase {
   std::string error = "";  // part of the message, for Malformed
 };
 
-void ExpectRead(const TRecordingLine& got, const TLineCase& c) {
+void ExpectRead(const TRecordingLine& got, const TLineCase& c, bool fd = false, bool brs = false) {
   ASSERT_EQ(got.Kind, c.kind) << got.Error;
   if (c.kind == TLineKind::Malformed) {
     EXPECT_NE(got.Error.find(c.error), std::string::npos) << got.Error;
@@ -37,6 +37,14 @@ void ExpectRead(const TRecordingLine& got, const TLineCase& c) {
   EXPECT_EQ(got.Frame.Micros, c.micros);
   EXPECT_EQ(got.Frame.CanId, c.canId);
   EXPECT_EQ(TBytes(got.Frame.Data, got.Frame.Data + got.Frame.Length), c.data);
+  EXPECT_EQ(got.Frame.Fd, fd);
+  EXPECT_EQ(got.Frame.Brs, brs);
+}
+
+TBytes Counting(std::size_t n) {
+  TBytes bytes(n);
+  for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<uint8_t>(i);
+  return bytes;
 }
 
 TEST(CandumpLine, EveryFormOfLineIsReadOrRefused) {
@@ -50,7 +58,7 @@ TEST(CandumpLine, EveryFormOfLineIsReadOrRefused) {
       {"\t(1.000000)  can0\t123#11 T\r", TLineKind::Frame, 1000000, 0x123, {0x11}, "can0"},
       {"(1.000000) can0 123#R", TLineKind::Remote, 0, 0, {}, "can0"},
       {"(1.000000) can0 123#R3", TLineKind::Remote, 0, 0, {}, "can0"},
-      {"(1.000000) can0 123##311223344", TLineKind::CanFd, 0, 0, {}, "can0"},
+      {"(1.000000) can0 123###80000000011223344", TLineKind::CanXl, 0, 0, {}, "can0"},
       {"(1.000000) can0 20000080#0000000000000000", TLineKind::ErrorFrame, 0, 0, {}, "can0"},
       {"", TLineKind::NoFrame},
       {"   ", TLineKind::NoFrame},
@@ -71,6 +79,74 @@ TEST(CandumpLine, EveryFormOfLineIsReadOrRefused) {
   for (const TLineCase& c : cases) {
     SCOPED_TRACE(c.line);
     ExpectRead(ReadCandumpLine(c.line), c);
+  }
+}
+
+// CAN FD lines of both formats: every byte, and BRS from candump's flags
+// digit (any of 0 to F; ESI and the rest are not kept) or ASC's BRS field.
+TEST(RecordingLine, CanFdLinesAreReadWholeWithTheirBitRateSwitch) {
+  const struct {
+    bool asc;
+    TLineCase c;
+    bool brs;
+  } cases[] = {
+      {false, {"(1.000000) can0 123##0", TLineKind::Frame, 1000000, 0x123, {}, "can0"}, false},
+      {false, {"(1.000000) can0 123##1112233", TLineKind::Frame, 1000000, 0x123, {0x11, 0x22, 0x33}, "can0"}, true},
+      {false, {"(1.000000) can0 123##2112233", TLineKind::Frame, 1000000, 0x123, {0x11, 0x22, 0x33}, "can0"}, false},
+      {false, {"(1.000000) can0 123##311223344", TLineKind::Frame, 1000000, 0x123, {0x11, 0x22, 0x33, 0x44}, "can0"}, true},
+      {false, {"(1.000000) can0 123##400", TLineKind::Frame, 1000000, 0x123, {0}, "can0"}, false},
+      {false, {"(1.000000) can0 123##f00.01", TLineKind::Frame, 1000000, 0x123, {0, 1}, "can0"}, true},
+      {false, {"(2.5) can1 1ABCDEF0##E" + std::string(24, 'A') + " T", TLineKind::Frame, 2500000, 0x9ABCDEF0,
+               TBytes(12, 0xAA), "can1"}, false},
+      {false, {"(2.5) can1 7FF##1000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F202122232425262728"
+               "292A2B2C2D2E2F303132333435363738393A3B3C3D3E3F", TLineKind::Frame, 2500000, 0x7FF, Counting(64), "can1"},
+       true},
+      // Vector's own, with a symbolic name.
+      {true, {"  21.671796 CANFD   1 Tx         11  msgCanFdFr1   1 0 a 16 00 01 02 03 04 05 06 07 08 09 0a 0b 0c 0d "
+              "59 c0 100000  214   223040 80000000 46500250 460a0250 20011736 20010205",
+              TLineKind::Frame, 21671796, 0x11, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 0x59, 0xC0}, "1"}, true},
+      // python-can's layout, with no flags word the frame would still be FD.
+      {true, {"   0.100000 CANFD   1 Tx   12345678x                                   0 1 9 12 00 01 02 03 04 05 06 07 "
+              "08 09 0a 0b      964  123     1000        0        0        0        0        0",
+              TLineKind::Frame, 100000, 0x92345678, Counting(12), "1"}, false},
+      {true, {"   0.1 CANFD 2 Rx 123 1 0 f 64 " + [] {
+                std::string d;
+                for (int i = 0; i < 64; ++i) d += "5A ";
+                return d;
+              }(), TLineKind::Frame, 100000, 0x123, TBytes(64, 0x5A), "2"}, true},
+      {true, {"   0.1 CANFD 2 Rx 123 0 0 8 8 01 02 03 04 05 06 07 08 0 0 3000 0 0 0 0 0", TLineKind::Frame, 100000, 0x123,
+              {1, 2, 3, 4, 5, 6, 7, 8}, "2"}, false},
+  };
+  for (const auto& [asc, c, brs] : cases) {
+    SCOPED_TRACE(c.line);
+    TAscReader reader;
+    ExpectRead(asc ? reader.Read(c.line) : ReadCandumpLine(c.line), c, true, brs);
+  }
+}
+
+TEST(RecordingLine, MalformedCanFdLinesAreRefusedWithWhatIsWrong) {
+  const struct {
+    bool asc;
+    std::string line;
+    std::string error;
+  } cases[] = {
+      {false, "(1.000000) can0 123##", "is not followed by a hexadecimal digit of flags"},
+      {false, "(1.000000) can0 123##G11", "is not followed by a hexadecimal digit of flags"},
+      {false, "(1.000000) can0 123##1112", "is not pairs of hexadecimal digits"},
+      {false, "(1.000000) can0 123##1" + std::string(18, '1'), "9 bytes are no length a CAN FD frame can have"},
+      {false, "(1.000000) can0 123##1" + std::string(130, '1'), "holds more than 64 bytes"},
+      {false, "(1.000000) can0 123##11122334455667788_C", "a CAN FD frame's data has no \"_\""},
+      {true, "  0.1 CANFD 1 Rx 123 1 0 9 10 01 02 03 04 05 06 07 08 09 0A", "10 bytes are no length a CAN FD frame"},
+      {true, "  0.1 CANFD 1 Rx 123 1 0 9 12 01 02 03 04 05 06 07 08 09 0A 0B", "is not a CANFD line"},
+      {true, "  0.1 CANFD 1 Rx 123 1 0 9 12 01 02 03 04 05 06 07 08 09 0A 0B XY 0 0 3000", "the data byte \"XY\""},
+      {true, "  0.1 CANFD 1 Rx 123 0 0 9 12 01 02 03 04 05 06 07 08 09 0A 0B 0C 0 0 0 0", "more than 8"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    TAscReader reader;
+    const TRecordingLine got = c.asc ? reader.Read(c.line) : ReadCandumpLine(c.line);
+    ASSERT_EQ(got.Kind, TLineKind::Malformed);
+    EXPECT_NE(got.Error.find(c.error), std::string::npos) << got.Error;
   }
 }
 
@@ -106,13 +182,10 @@ TEST(AscReader, FramesEventsAndHeaderLinesAreToldApart) {
       {"   2.000000 1  Statistic: D 0 R 0 XD 0 XR 0 E 0 O 0 B 0.00%", TLineKind::NoFrame},
       {"   2.000000 CAN 1 Status:chip status error active", TLineKind::NoFrame},
       {"   2.000000 Log Trigger Event (type=0x2, active=0x01)", TLineKind::NoFrame},
-      {"  21.671796 CANFD   1 Tx         11  msgCanFdFr1   1 0 a 16 00 00 00 00 00 00 00 00 00 00 00 00 00 00 59 c0 "
-       "100000  214   223040 80000000 46500250 460a0250 20011736 20010205",
-       TLineKind::CanFd, 0, 0, {}, "1"},
       {"  21.671796 CANFD   1 Rx   123  0 0 3  3 11 22 33   130000  130 00000000 0 0 0 0 0", TLineKind::Frame, 21671796,
        0x123, {0x11, 0x22, 0x33}, "1"},
       {"  21.671796 CANFD   1 Rx   123  0 0 3  0   130000  130 00000010 0 0 0 0 0", TLineKind::Remote, 0, 0, {}, "1"},
-      {"  21.671796 CANXL   2 Rx   XLFF   984438   4656      432  msgCanXlTest1 e0 0", TLineKind::CanFd},
+      {"  21.671796 CANXL   2 Rx   XLFF   984438   4656      432  msgCanXlTest1 e0 0", TLineKind::CanXl},
       {"End TriggerBlock", TLineKind::NoFrame},
       {"   2.000000 1  123             Rx   d 3 11 22", TLineKind::Malformed, 0, 0, {}, "", "but fewer follow"},
       {"   2.000000 1  123             Rx   d 1 1G", TLineKind::Malformed, 0, 0, {}, "", "the data byte \"1G\""},

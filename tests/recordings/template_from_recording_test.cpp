@@ -162,8 +162,8 @@ TEST_F(TemplateFromRecordingTest, TheBitRateIsTheOneGivenElseTheFilesElseAnAssum
 TEST_F(TemplateFromRecordingTest, FramesATemplateCannotSendAreLeftOutAndCounted) {
   const std::string text = "(1700000000.000000) can0 123#11\n"
                            "(1700000000.001000) can0 123#R\n"
-                           "(1700000000.002000) can0 124##1AABB\n"
-                           "(1700000000.003000) can0 124##0AABB\n"
+                           "(1700000000.002000) can0 124###80000000001:00000000#AABB\n"
+                           "(1700000000.003000) can0 124###80000000001:00000000#AABB\n"
                            "(1700000000.004000) can0 20000004#0000000000000000\n"
                            "(1700000000.005000) can1 123#22\n"
                            "(1700000000.006000) vcan7 125#22\n"
@@ -174,9 +174,74 @@ TEST_F(TemplateFromRecordingTest, FramesATemplateCannotSendAreLeftOutAndCounted)
   ASSERT_EQ(made.Error, "");
   EXPECT_EQ(made.Read.Frames, 2u);
   EXPECT_EQ(made.Lines[0], "From drive.log (can0), 1 identifier, bit rate not recorded: 500000 assumed; left out: "
-                           "1 remote frame, 2 CAN FD frames, 1 error frame, 3 frames of other buses than can0, the "
+                           "1 remote frame, 2 CAN XL frames, 1 error frame, 3 frames of other buses than can0, the "
                            "last line 10, cut short");
   EXPECT_EQ(made.Lines[8], Line("1 0009 00000123 11", " from 2 frames 10 ms apart"));
+}
+
+// CAN FD frames of either format become FD lines with their length and
+// bit-rate switch; a counter in their first bytes is found as in a classic
+// frame.
+TEST_F(TemplateFromRecordingTest, CanFdFramesBecomeFdLines) {
+  // candump's FD form: the flags digit after "##" (bit 0: BRS).
+  const auto candump = [](const TBusFrame& f, int flags) {
+    std::string line = CandumpLine(f);
+    return line.insert(line.find('#') + 1, "#" + std::string(1, "0123456789ABCDEF"[flags]));
+  };
+  // python-can's CANFD line.
+  const auto asc = [](const TBusFrame& f, bool brs) {
+    char head[160];
+    const bool extended = (f.CanId & 0x80000000u) != 0;
+    char id[16];
+    std::snprintf(id, sizeof id, extended ? "%Xx" : "%X", f.CanId & 0x1FFFFFFFu);
+    std::snprintf(head, sizeof head, "%4lld.%06lld CANFD   1 Rx   %8s  %32s %d 0 %x %2zu ",
+                  static_cast<long long>(f.Micros / 1000000), static_cast<long long>(f.Micros % 1000000), id, "",
+                  brs ? 1 : 0, static_cast<unsigned>(DlcOfLength(static_cast<uint8_t>(f.Data.size()))), f.Data.size());
+    return head + HexBytes(f.Data, " ") + "        0    0     " + (brs ? "3000" : "1000") + " 0 0 0 0 0\n";
+  };
+  const auto counted = [](int n) {
+    TBytes data(12, 0x5A);
+    data[0] = static_cast<uint8_t>(n);
+    return data;
+  };
+  const auto wide = [](int) {
+    TBytes data(64);
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i);
+    return data;
+  };
+  const std::vector<TBusFrame> brsFrames = FramesWithGaps(0x123, 0, {10}, 20, counted);
+  const std::vector<TBusFrame> wideFrames = FramesWithGaps(0x9ABCDEF0, 1, {20}, 10, wide);
+  std::string wideBytes;
+  for (uint8_t b : wide(0)) {
+    char pair[4];
+    std::snprintf(pair, sizeof pair, " %02X", b);
+    wideBytes += pair;
+  }
+  const std::string want123 = "1 0009 FD+BRS 00000123 13 5A 5A 5A 5A 5A 5A 5A 5A 5A 5A 5A  counter=0.0/8 from 20 frames 10 ms apart";
+  const std::string wantWide = "1 0013 FD 9ABCDEF0" + wideBytes + "  from 10 frames 20 ms apart";
+  for (const bool isAsc : {false, true}) {
+    SCOPED_TRACE(isAsc ? "ASC" : "candump");
+    std::string text = isAsc ? std::string(kAscHeader) : "";
+    std::vector<std::pair<int64_t, std::string>> lines;
+    for (const TBusFrame& f : brsFrames) lines.emplace_back(f.Micros, isAsc ? asc(f, true) : candump(f, f.Micros % 20000 ? 3 : 1));
+    for (const TBusFrame& f : wideFrames) lines.emplace_back(f.Micros, isAsc ? asc(f, false) : candump(f, f.Micros % 40000 ? 0 : 2));
+    std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [at, line] : lines) text += line;
+    if (isAsc) text += "End TriggerBlock\n";
+    const TRecordingTemplate made = Make(text, std::nullopt, isAsc ? "drive.asc" : "drive.log");
+    ASSERT_EQ(made.Error, "");
+    EXPECT_EQ(made.Read.Frames, 30u);
+    EXPECT_EQ(made.Lines[0].find("left out"), std::string::npos) << made.Lines[0];
+    ASSERT_EQ(made.Lines.size(), 10u);
+    EXPECT_EQ(made.Lines[8], want123);
+    EXPECT_EQ(made.Lines[9], wantWide);
+    const std::vector<TTemplateFrame> frames = FramesOf(made);
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_TRUE(frames[0].Fd && frames[0].Brs);
+    EXPECT_EQ(frames[0].Length, 12);
+    EXPECT_TRUE(frames[1].Fd && !frames[1].Brs);
+    EXPECT_EQ(frames[1].Length, 64);
+  }
 }
 
 TEST_F(TemplateFromRecordingTest, ALastLineWithoutItsLineEndIsTakenOnlyWhenItIsWhole) {

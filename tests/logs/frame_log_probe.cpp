@@ -1,0 +1,83 @@
+// What the CAN log makes of frames, for frame_log_witness.py: reads frames
+// from standard input, one a line,
+//   MICROSECONDS CANID_HEX KIND DATA_HEX
+// (KIND: c classic, f FD, b FD with BRS; bit 31 of CANID marks 29 bits;
+// DATA_HEX "-" for none), and writes them as the run would log them at
+// 500000 bit/s with a data phase at 2000000 into FOLDER/frames.log
+// (candump) and FOLDER/frames.asc, the log beginning at 1700000000 s.
+//
+//     frame_log_probe FOLDER < frames
+
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "bus_load.h"
+#include "frame_log.h"
+
+namespace {
+
+constexpr uint32_t kBitRate = 500000;
+constexpr uint32_t kDataBitRate = 2000000;
+constexpr time_t kStart = 1700000000;
+
+TLogMoment At(long long micros) {
+  TLogMoment m;
+  m.Wall = {kStart + micros / 1000000, static_cast<long>(micros % 1000000) * 1000};
+  m.Mono = {100 + micros / 1000000, static_cast<long>(micros % 1000000) * 1000};
+  return m;
+}
+
+bool ReadFrame(const std::string& line, long long& micros, TCanFrame& frame) {
+  std::istringstream in(line);
+  std::string id, kind, data;
+  if (!(in >> micros >> id >> kind >> data) || kind.size() != 1 || std::string("cfb").find(kind) == std::string::npos)
+    return false;
+  frame.CanId = static_cast<uint32_t>(std::stoul(id, nullptr, 16));
+  frame.Fd = kind != "c";
+  frame.Brs = kind == "b";
+  if (data == "-") data.clear();
+  if (data.size() % 2 != 0 || data.size() / 2 > (frame.Fd ? kMaxFdLength : kMaxClassicLength)) return false;
+  frame.Length = static_cast<uint8_t>(data.size() / 2);
+  for (uint8_t i = 0; i < frame.Length; ++i) frame.Data[i] = static_cast<uint8_t>(std::stoul(data.substr(2 * i, 2), nullptr, 16));
+  return true;
+}
+
+TFrameTiming TimingOf(const TCanFrame& frame) {
+  if (!frame.Fd) return {};
+  const TFdFrameBits bits = FdFrameBits(frame.CanId, frame.Data, frame.Length, frame.Brs);
+  return {bits.Nominal + bits.Data,
+          static_cast<uint32_t>(std::lround(BitsAtNominalRate(bits, kBitRate, kDataBitRate) * 1e9 / kBitRate))};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::cerr << "usage: frame_log_probe FOLDER < frames\n";
+    return 2;
+  }
+  TFrameLog candump, asc;
+  candump.Begin(TLogFormat::Candump, "can0", At(0));
+  asc.Begin(TLogFormat::Asc, "can0", At(0));
+  std::string line;
+  for (int number = 1; std::getline(std::cin, line); ++number) {
+    long long micros = 0;
+    TCanFrame frame;
+    if (!ReadFrame(line, micros, frame)) {
+      std::cerr << "line " << number << ": not MICROSECONDS CANID KIND DATA: " << line << "\n";
+      return 2;
+    }
+    candump.Add(frame, At(micros), TimingOf(frame));
+    asc.Add(frame, At(micros), TimingOf(frame));
+  }
+  const std::string path = std::string(argv[1]) + "/frames.log";
+  int err = 0;
+  if (!candump.WriteTo(path, err) || !asc.WriteTo(path, err)) {
+    std::cerr << path << ": not written: errno " << err << "\n";
+    return 1;
+  }
+  return 0;
+}

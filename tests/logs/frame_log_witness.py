@@ -1,0 +1,171 @@
+#!/usr/bin/env python3
+"""Independent witnesses of the CAN log's FD forms: Debian's python3-can
+(4.1) and can-utils' converters read what frame_log_probe writes.
+
+    frame_log_witness.py PROBE
+
+For each frame of the table below, written as a run logs it:
+  - python-can reads our candump log and our ASC file and gets the frame
+    back: identifier and its kind, FD, BRS, ESI (never set on what we
+    send), length and data, and its time;
+  - each ASC CANFD line's bits and duration agree with the run's rates:
+    without BRS every bit at 500 kbit/s, with BRS some at 2 Mbit/s;
+  - log2asc turns our candump log into an ASC file that python-can reads as
+    the same frames as our ASC file, frame for frame, at the same times;
+  - asc2log turns our ASC file into a candump log that python-can reads as
+    the same frames as our candump log.
+
+Where python-can 4.1 reads a line in its own way, it is allowed for here:
+an ASC CANFD line with no data bytes is taken as a remote frame.
+"""
+
+import os
+import subprocess
+import sys
+import tempfile
+
+try:
+    import can
+except ImportError:
+    print("python3-can is not installed (scripts/install-deps installs it)", file=sys.stderr)
+    sys.exit(1)
+
+EXT = 0x80000000
+START = 1700000000
+
+
+def counting(n, first=0):
+    return bytes((first + i) % 256 for i in range(n))
+
+
+# (microseconds, identifier as templates keep it, kind c|f|b, data)
+FRAMES = [
+    (0, 0x123, "c", bytes.fromhex("112233")),
+    (1000, 0x123, "b", bytes.fromhex("112233")),
+    (2500, 0x7FF, "f", b""),
+    (3000, EXT | 0x12345, "b", counting(12)),
+    (4000, EXT | 0x1FFFFFFF, "f", counting(16, 0xF0)),
+    (5000, 0x000, "f", counting(20)),
+    (6000, 0x100, "b", counting(24)),
+    (7000, EXT | 0x800, "f", counting(32)),
+    (8000, 0x456, "b", counting(48)),
+    (9000, 0x457, "b", counting(64, 0x80)),
+    (10000, 0x458, "f", counting(64, 0x40)),
+    (12000, EXT | 0x1, "c", b""),
+    (1500000, 0x001, "b", counting(8)),
+]
+
+failures = []
+
+
+def check(ok, what):
+    if not ok:
+        failures.append(what)
+
+
+def frame_of(msg):
+    """What a log must keep of a frame."""
+    return (msg.arbitration_id, msg.is_extended_id, msg.is_fd, msg.bitrate_switch, msg.error_state_indicator,
+            bytes(msg.data))
+
+
+def wanted(entry):
+    _, can_id, kind, data = entry
+    return (can_id & 0x1FFFFFFF, bool(can_id & EXT), kind != "c", kind == "b", False, data)
+
+
+def messages(reader):
+    return [m for m in reader if not m.is_error_frame]
+
+
+def compare(name, got, want, times=None):
+    check(len(got) == len(want), f"{name}: {len(got)} frames, not {len(want)}")
+    for i, (g, w) in enumerate(zip(got, want)):
+        check(g == w, f"{name}, frame {i + 1}: {g} is not {w}")
+    if times:
+        got_t, want_t = times
+        for i, (g, w) in enumerate(zip(got_t, want_t)):
+            check(abs(g - w) < 1e-6, f"{name}, frame {i + 1}: at {g:.6f}, not {w:.6f}")
+
+
+def asc_frames(path):
+    msgs = messages(can.ASCReader(path))
+    frames = []
+    for m in msgs:
+        f = frame_of(m)
+        if m.is_fd and m.is_remote_frame and len(m.data) == 0:
+            pass  # python-can 4.1 reads a CANFD line without data as remote
+        elif m.is_remote_frame:
+            failures.append(f"{path}: a remote frame {f}")
+        frames.append(f)
+    return frames, [m.timestamp for m in msgs]
+
+
+def candump_frames(path):
+    msgs = messages(can.CanutilsLogReader(path))
+    return [frame_of(m) for m in msgs], [m.timestamp for m in msgs]
+
+
+def check_asc_timing(path):
+    """The bits and duration after the data of each CANFD line."""
+    with open(path, newline="") as f:
+        lines = [l for l in f.read().split("\r\n") if " CANFD " in l]
+    fd = [e for e in FRAMES if e[2] != "c"]
+    check(len(lines) == len(fd), f"{path}: {len(lines)} CANFD lines, not {len(fd)}")
+    for line, entry in zip(lines, fd):
+        words = line.split()
+        length = int(words[8])
+        duration, bits, flags = int(words[9 + length]), int(words[10 + length]), int(words[11 + length], 16)
+        brs = entry[2] == "b"
+        check(flags == (0x3000 if brs else 0x1000), f"flags {flags:X} in {line!r}")
+        # An FD frame has 62 bits at least before its data and stuff bits.
+        check(62 + 8 * length <= bits <= 110 + 10 * length, f"{bits} bits in {line!r}")
+        if brs:
+            check(bits * 500 < duration < bits * 2000, f"{duration} ns for {bits} bits with BRS in {line!r}")
+        else:
+            check(duration == bits * 2000, f"{duration} ns for {bits} bits at 500 kbit/s in {line!r}")
+
+
+def run(args):
+    done = subprocess.run(args, capture_output=True, text=True)
+    check(done.returncode == 0, f"{args[0]}: exit {done.returncode}: {done.stderr}")
+
+
+def main():
+    probe = sys.argv[1]
+    with tempfile.TemporaryDirectory() as folder:
+        table = "".join(f"{us} {can_id:X} {kind} {data.hex() or '-'}\n" for us, can_id, kind, data in FRAMES)
+        done = subprocess.run([probe, folder], input=table, capture_output=True, text=True)
+        if done.returncode != 0:
+            print(f"frame_log_probe: exit {done.returncode}: {done.stderr}", file=sys.stderr)
+            return 1
+        log, asc = os.path.join(folder, "frames.log"), os.path.join(folder, "frames.asc")
+        want = [wanted(e) for e in FRAMES]
+        seconds = [e[0] / 1e6 for e in FRAMES]
+
+        ours_log, log_times = candump_frames(log)
+        compare("python-can on our candump log", ours_log, want, (log_times, [START + s for s in seconds]))
+        ours_asc, asc_times = asc_frames(asc)
+        compare("python-can on our ASC file", ours_asc, want, (asc_times, seconds))
+        check_asc_timing(asc)
+
+        converted_asc = os.path.join(folder, "by-log2asc.asc")
+        run(["log2asc", "-I", log, "-O", converted_asc, "can0"])
+        theirs, times = asc_frames(converted_asc)
+        compare("log2asc of our candump log against our ASC file", theirs, ours_asc,
+                ([t - times[0] for t in times], [t - asc_times[0] for t in asc_times]))
+
+        converted_log = os.path.join(folder, "by-asc2log.log")
+        run(["asc2log", "-I", asc, "-O", converted_log])
+        theirs, times = candump_frames(converted_log)
+        compare("asc2log of our ASC file against our candump log", theirs, ours_log,
+                ([t - times[0] for t in times], [t - log_times[0] for t in log_times]))
+
+    for f in failures:
+        print(f, file=sys.stderr)
+    print(f"{len(FRAMES)} frames, {len(failures)} failures")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
