@@ -1,0 +1,104 @@
+// The bare SocketCAN exchange that the SocketCAN figures of bench/run are
+// read against: write one frame to a CAN_RAW socket, wait until the kernel
+// hands it back as sent (MSG_CONFIRM), again.  This is the least a program
+// can do that counts a frame only when it was sent, which is what the
+// worker does.  Runs in the guest kernel:
+//   pellarin-bare-loop IFACE classic|fd SECONDS
+// prints "frames N seconds S".
+#include <linux/can.h>
+#include <linux/can/raw.h>
+#include <net/if.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr canid_t kId = 0x123;
+
+int OpenSocket(const char* iface, bool fd) {
+  const int s = ::socket(PF_CAN, SOCK_RAW | SOCK_CLOEXEC, CAN_RAW);
+  if (s < 0) return -1;
+  const int on = 1;
+  const can_filter only{kId, CAN_SFF_MASK | CAN_EFF_FLAG | CAN_RTR_FLAG};
+  sockaddr_can address{};
+  address.can_family = AF_CAN;
+  address.can_ifindex = static_cast<int>(::if_nametoindex(iface));
+  if (address.can_ifindex == 0 ||
+      ::setsockopt(s, SOL_CAN_RAW, CAN_RAW_RECV_OWN_MSGS, &on, sizeof on) != 0 ||
+      ::setsockopt(s, SOL_CAN_RAW, CAN_RAW_FILTER, &only, sizeof only) != 0 ||
+      (fd && ::setsockopt(s, SOL_CAN_RAW, CAN_RAW_FD_FRAMES, &on, sizeof on) != 0) ||
+      ::bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    ::close(s);
+    return -1;
+  }
+  return s;
+}
+
+// A full queue (ENOBUFS) is waited out as the worker waits it out.
+bool Write(int s, const canfd_frame& frame, size_t size) {
+  for (;;) {
+    if (::write(s, &frame, size) == static_cast<ssize_t>(size)) return true;
+    if (errno != ENOBUFS && errno != EAGAIN && errno != EINTR) return false;
+    pollfd p{s, POLLOUT, 0};
+    ::poll(&p, 1, 10);
+  }
+}
+
+bool WaitConfirmation(int s) {
+  for (;;) {
+    canfd_frame back{};
+    iovec part{&back, sizeof back};
+    msghdr message{};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    if (::recvmsg(s, &message, 0) < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (message.msg_flags & MSG_CONFIRM) return true;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4 || (std::strcmp(argv[2], "classic") != 0 && std::strcmp(argv[2], "fd") != 0)) {
+    std::fprintf(stderr, "usage: %s IFACE classic|fd SECONDS\n", argv[0]);
+    return 2;
+  }
+  const bool fd = std::strcmp(argv[2], "fd") == 0;
+  const int s = OpenSocket(argv[1], fd);
+  if (s < 0) {
+    std::fprintf(stderr, "%s: %s: %s\n", argv[0], argv[1], std::strerror(errno));
+    return 1;
+  }
+  canfd_frame frame{};
+  frame.can_id = kId;
+  frame.len = fd ? 64 : 8;
+  frame.flags = fd ? CANFD_BRS : 0;
+  for (int i = 0; i < frame.len; ++i) frame.data[i] = static_cast<__u8>(i);
+  const size_t size = fd ? CANFD_MTU : CAN_MTU;
+
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  const auto end = start + std::chrono::duration<double>(std::atof(argv[3]));
+  long frames = 0;
+  while (Clock::now() < end) {
+    if (!Write(s, frame, size) || !WaitConfirmation(s)) {
+      std::fprintf(stderr, "%s: %s\n", argv[0], std::strerror(errno));
+      return 1;
+    }
+    ++frames;
+  }
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  std::printf("frames %ld seconds %.3f\n", frames, seconds);
+  return 0;
+}
