@@ -41,6 +41,11 @@ class TSocketCanAdapter : public TAdapterDriver {
   void AdapterLog(const std::string& text) {
     if (c_.Run.AdapterLog) c_.LogLine(text);
   }
+  // A frame's line is made only while the log is on: at period 0 the
+  // text would cost more than the frame's own exchange.
+  void AdapterLogFrame(const char* what, const TRawFrame& frame) {
+    if (c_.Run.AdapterLog) c_.LogLine(what + CanFrameText(frame));
+  }
   void SetOsError(int error) { c_.Link.SetOsError(static_cast<uint32_t>(error)); }
   // An error of the frame socket: a link that went down or away ends the
   // attempt, as a serial line that hangs up does.
@@ -76,4 +81,7 @@ class TSocketCanAdapter : public TAdapterDriver {
   // What this attempt changed on the link (as found_), until put back.
   TCanLinkChange change_;
   uint32_t loggedProblems_ = 0;
+  // The tick of the last look at what came in, before a frame is sent.
+  uint32_t lookedAt_ = 0;
+  bool lookedYet_ = false;
 };

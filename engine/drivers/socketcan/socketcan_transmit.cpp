@@ -59,12 +59,19 @@ bool TSocketCanAdapter::SendFrame(const TCanFrame& wire) {
     return false;
   }
   const TRawFrame frame = MakeCanFrame(wire);
-  // Whatever came since the last frame: other nodes' traffic, a
-  // confirmation that came too late, errors.
-  ReadErrorFrames();
-  ReadFrames(nullptr);
-  if (c_.LineLost) return false;
-  AdapterLog("TxD: " + CanFrameText(frame));
+  // Whatever came since the last look: other nodes' traffic, a
+  // confirmation that came too late, errors.  Looked at once a tick:
+  // frames sent back to back find the socket as the last confirmation
+  // left it, and two more reads a frame would cost a run at period 0
+  // half its frames.
+  if (const uint32_t now = TickNow(); now != lookedAt_ || !lookedYet_) {
+    lookedAt_ = now;
+    lookedYet_ = true;
+    ReadErrorFrames();
+    ReadFrames(nullptr);
+    if (c_.LineLost) return false;
+  }
+  AdapterLogFrame("TxD: ", frame);
   return WriteWhenRoom(frame) && AwaitConfirmation(frame);
 }
 
@@ -98,7 +105,7 @@ bool TSocketCanAdapter::AwaitConfirmation(const TRawFrame& frame) {
     // Also once the link is gone: a frame that went out just before is
     // confirmed in what the socket still holds.
     if (ReadFrames(&frame)) {
-      AdapterLog("RxD: " + CanFrameText(frame));
+      AdapterLogFrame("RxD: ", frame);
       return true;
     }
     const uint32_t elapsed = TickNow() - start;
