@@ -1,4 +1,4 @@
-// The bus load at a glance: planned from the enabled frames and CAN BAUD
+// The bus load at a glance: planned from the enabled frames, CAN BAUD and DATA
 // at every status tick, so that it follows every edit and enable box, and
 // beside it during a run what the frames counted over the last second took.
 
