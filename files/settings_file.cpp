@@ -27,6 +27,26 @@ bool ReadFormat(const std::string& text, std::optional<TLogFormat>& value, std::
   return value.has_value();
 }
 
+bool ReadDataBitRate(const std::string& text, std::optional<uint32_t>& value, std::string& error) {
+  value = ParseDataBitRate(text);
+  if (!value) error = NotADataBitRateText(text);
+  return value.has_value();
+}
+
+bool ReadDataSamplePoint(const std::string& text, std::optional<uint32_t>& value, std::string& error) {
+  value = ParseDataSamplePoint(text);
+  if (!value) error = NotADataSamplePointText(text);
+  return value.has_value();
+}
+
+// Lines 6 to 9, each taken only when it is there and all before it converted.
+void ReadOptionalLines(const std::vector<std::string>& lines, TSettingsContent& c) {
+  if (lines.size() > 5 && ReadFormat(lines[5], c.LogFormat, c.Error) && lines.size() > 6 &&
+      ReadSwitch(lines[6], c.PreciseTiming, c.Error) && lines.size() > 7 &&
+      ReadDataBitRate(lines[7], c.DataBitRate, c.Error) && lines.size() > 8)
+    ReadDataSamplePoint(lines[8], c.DataSamplePoint, c.Error);
+}
+
 std::string Flag(bool on) { return on ? "-1" : "0"; }
 
 }  // namespace
@@ -41,8 +61,7 @@ TSettingsContent ParseSettingsLines(const std::vector<std::string>& lines) {
                         ReadIndex(LineOrEmpty(lines, 2), c.TemplateIndex, c.Error) &&
                         ReadSwitch(LineOrEmpty(lines, 3), c.AdapterLog, c.Error) &&
                         ReadSwitch(LineOrEmpty(lines, 4), c.CanLog, c.Error);
-  if (firstFive && lines.size() > 5 && ReadFormat(lines[5], c.LogFormat, c.Error) && lines.size() > 6)
-    ReadSwitch(lines[6], c.PreciseTiming, c.Error);
+  if (firstFive) ReadOptionalLines(lines, c);
   return c;
 }
 
@@ -50,9 +69,14 @@ std::vector<std::string> SettingsLines(const TSettingsValues& values) {
   std::vector<std::string> lines = {values.PortText.substr(0, kMaxPortText), std::to_string(values.AdapterIndex),
                                     std::to_string(values.TemplateIndex), Flag(values.AdapterLog),
                                     Flag(values.CanLog)};
-  if (values.LogFormat != TLogFormat::Pellarin || values.PreciseTiming) {
+  const bool dataPhase = values.DataBitRate != 0 || values.DataSamplePoint != kDefaultDataSamplePoint;
+  if (values.LogFormat != TLogFormat::Pellarin || values.PreciseTiming || dataPhase) {
     lines.emplace_back(LogFormatName(values.LogFormat));
     lines.push_back(Flag(values.PreciseTiming));
+  }
+  if (dataPhase) {
+    lines.push_back(std::to_string(values.DataBitRate));
+    lines.push_back(std::to_string(values.DataSamplePoint));
   }
   return lines;
 }

@@ -70,17 +70,13 @@ std::optional<uint32_t> WholeIn(const std::string& value, uint32_t low, uint32_t
   return number;
 }
 
-// CAN FD controllers run their data phase at up to a few Mbit/s; 16 is
-// more than any of them takes.
-constexpr uint32_t kMaxDataBitRate = 16000000;
-
 std::string DataBitRate(const std::string& value, THeadlessOptions& o) {
   o.DataBitRate = WholeIn(value, 1, kMaxDataBitRate);
   return o.DataBitRate ? "" : "the data bit rate is a whole number of bit/s from 1 to 16000000";
 }
 
 std::string DataSamplePoint(const std::string& value, THeadlessOptions& o) {
-  const std::optional<uint32_t> percent = WholeIn(value, 50, 95);
+  const std::optional<uint32_t> percent = WholeIn(value, kMinDataSamplePoint, kMaxDataSamplePoint);
   if (!percent) return "the data sample point is a whole number of percent from 50 to 95";
   o.DataSamplePoint = *percent;
   return "";

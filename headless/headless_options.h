@@ -12,10 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "data_phase_text.h"
 #include "log_format.h"
-
-// The data phase's sample point when none is given, in percent.
-inline constexpr uint32_t kDefaultDataSamplePoint = 75;
 
 struct THeadlessOptions {
   bool Help = false;

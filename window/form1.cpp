@@ -120,6 +120,7 @@ void TForm1::CreateControls() {
   SpinEdit1->setGeometry(200, 48, 65, 22);
   Label12 = label("SAMP:", 272, 50);
   ComboBox3 = list(NumberTexts(kSamplePoints), 4, QRect(320, 48, 65, 21));
+  CreateDataPhaseControls(labelFont);
   Label14 = label("Hardw:", 8, 74);
   // In the order of the kinds' numbers, which the settings file keeps.
   ComboBox2 = list({QString::fromStdString(KindName(akOstrik)), QString::fromStdString(KindName(akVarnel)),
@@ -203,8 +204,8 @@ void TForm1::SetPortText(const QString& text) {
 }
 
 void TForm1::SetFocusOrder() {
-  QWidget* order[] = {Button1,   Button2,   ComboBox1,   Button3,   CheckBox1, CheckBox2, SpinEdit1,
-                      ComboBox2, StringGrid1, ComboBox3, ComboBox4, ComboBox5, Button4};
+  QWidget* order[] = {Button1,   Button2,     ComboBox1, Button3,   CheckBox1, CheckBox2, SpinEdit1, ComboBox2,
+                      StringGrid1, ComboBox6, ComboBox7, ComboBox3, ComboBox4, ComboBox5, Button4};
   for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 }
 

@@ -20,6 +20,7 @@
 class QAction;
 class QActionGroup;
 class QCheckBox;
+class QFont;
 class QLabel;
 class QMenu;
 class QPainter;
@@ -30,6 +31,7 @@ class TByteEditor;
 enum class TByteEditEnd;
 class TDropDownComboBox;
 class TStringGrid;
+struct TSettingsValues;
 
 class TForm1 : public QWidget {
  public:
@@ -70,6 +72,12 @@ class TForm1 : public QWidget {
   // The bus load the enabled frames plan at CAN BAUD, and while a run goes
   // on what the frames counted over the last second took.
   QLabel* Label9;
+  // The data phase of CAN FD frames with bit-rate switching, free text:
+  // its bit rate ("none" or empty: none asked for) and sample point.
+  QLabel* Label15;
+  TDropDownComboBox* ComboBox6;  // data bit rate
+  QLabel* Label16;
+  TDropDownComboBox* ComboBox7;  // data sample point
 
   // Editing the table: the editor over a data byte cell, and the grid's
   // context menu with its keys.  Those that change the number of frames
@@ -178,6 +186,17 @@ class TForm1 : public QWidget {
   void EndWorker(bool handleEvents);
   // CAN BAUD as Start takes it: the field's text as a whole number, 0 when it is none.
   int32_t CanBaudValue() const;
+  // The data phase as Start takes it; text that does not convert throws
+  // the message for the operator.
+  uint32_t DataBitRateValue() const;
+  uint32_t DataSamplePointValue() const;
+  // The data bit rate the bus load is planned at: 0 while the text is none
+  // or does not convert.
+  uint32_t PlannedDataBitRate() const;
+  void CreateDataPhaseControls(const QFont& labelFont);
+  // From the settings file: each value that was read.
+  void SetDataPhase(std::optional<uint32_t> rate, std::optional<uint32_t> samplePoint);
+  void DataPhaseSettings(TSettingsValues& values) const;
   // Tells, beside CAN BAUD, the rates the selected kind takes, or the rate
   // the adapter will really run at.
   void ShowBitRateNote();

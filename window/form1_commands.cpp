@@ -72,6 +72,8 @@ void TForm1::Button1Click() {
   // Every text is converted before anything is stored: a field that does
   // not convert leaves the block as it was and starts no run.
   const int32_t baud = CanBaudValue();
+  const uint32_t dataBaud = DataBitRateValue();
+  const uint32_t dataSamplePoint = DataSamplePointValue();
   // Decided here, once: a CAN interface that goes away during the run is
   // waited for as one.
   const uint8_t kind = SelectedKind();
@@ -89,11 +91,12 @@ void TForm1::Button1Click() {
                               FrameIdText(slot.CanId.load(std::memory_order_relaxed)) + ",";
     if (const std::string refusal = KindFdRefusal(kind, frame); !refusal.empty())
       throw std::runtime_error(Sentence(refusal).toStdString());
-    // A SocketCAN interface as it is now: the window asks for no data bit
-    // rate, so a controller it would set up is left classic.
+    // A SocketCAN interface as it is now: a controller the run would set
+    // up takes FD only with a data bit rate.
     if (kind != akSocketCan) continue;
     const std::string port = ComboBox1->currentText().toLocal8Bit().toStdString();
-    if (const std::string refusal = CanFdStartRefusal(port, frame, static_cast<uint32_t>(baud), 0); !refusal.empty())
+    if (const std::string refusal = CanFdStartRefusal(port, frame, static_cast<uint32_t>(baud), dataBaud);
+        !refusal.empty())
       throw std::runtime_error(Sentence(refusal).toStdString());
     break;
   }
@@ -108,6 +111,8 @@ void TForm1::Button1Click() {
   params.AdapterKind = kind;
   params.LogFormat = CanLogFormat();
   params.PreciseTiming = PreciseTiming1->isChecked();
+  params.DataBaud = dataBaud;
+  params.DataSamplePoint = dataSamplePoint;
   PublishRunParams(block_, params);
   StoreCommand(block_, kRunValue);
 }

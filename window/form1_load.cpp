@@ -1,4 +1,4 @@
-// The bus load at a glance: planned from the enabled frames and CAN BAUD
+// The bus load at a glance: planned from the enabled frames, CAN BAUD and DATA
 // at every status tick, so that it follows every edit and enable box, and
 // beside it during a run what the frames counted over the last second took.
 
@@ -51,14 +51,14 @@ void TForm1::ShowBusLoad(bool running) {
                                                            : block_.Messages[k].Enabled.load() != 0;
     if (on) enabled.push_back(FrameOf(block_.Messages[k]));
   }
-  const TPlannedLoad load = PlannedLoad(enabled, *rate);
+  const TPlannedLoad load = PlannedLoad(enabled, *rate, PlannedDataBitRate());
   const bool exchange = running && block_.State.load(std::memory_order_relaxed) == lsExchange;
   if (!exchange) {
     measuredLoad_.reset();
     loadTicks_ = 0;
   } else if (loadTicks_++ % kTicksPerMeasure == 0) {
     // The first look of a run only sets the counts to measure from.
-    const std::optional<double> measured = meter_.Sample(block_, *rate, SteadySeconds());
+    const std::optional<double> measured = meter_.Sample(block_, *rate, SteadySeconds(), PlannedDataBitRate());
     if (loadTicks_ > 1) measuredLoad_ = measured;
   }
   const std::string warning = BusLoadWarning(load);

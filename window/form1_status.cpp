@@ -59,8 +59,8 @@ void TForm1::ShowAdapterKindBox(bool running) {
 void TForm1::ApplyLayout(uint16_t word) {
   const bool running = (word & cmdRun) != 0;
   for (QWidget* control : std::initializer_list<QWidget*>{
-           Label5, Label14, Label8, Label12, Label13, Label6, ComboBox1, ComboBox3, ComboBox4,
-           ComboBox5, SpinEdit1, CheckBox1, CheckBox2, Button1})
+           Label5, Label14, Label8, Label12, Label13, Label6, Label15, Label16, ComboBox1, ComboBox3,
+           ComboBox4, ComboBox5, ComboBox6, ComboBox7, SpinEdit1, CheckBox1, CheckBox2, Button1})
     control->setEnabled(!running);
   ShowAdapterKindBox(running);
   Button2->setEnabled(running);

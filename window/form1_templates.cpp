@@ -52,6 +52,7 @@ void TForm1::ReadSettings() {
   if (read.CanLog) CheckBox2->setChecked(*read.CanLog);
   if (read.LogFormat) SetCanLogFormat(*read.LogFormat);
   if (read.PreciseTiming) PreciseTiming1->setChecked(*read.PreciseTiming);
+  SetDataPhase(read.DataBitRate, read.DataSamplePoint);
   if (!read.Error.empty()) ShowErrorBox(Text(read.Error), this);
 }
 
@@ -64,6 +65,7 @@ void TForm1::WriteSettings() {
   values.CanLog = CheckBox2->isChecked();
   values.LogFormat = CanLogFormat();
   values.PreciseTiming = PreciseTiming1->isChecked();
+  DataPhaseSettings(values);
   const std::string error = WriteSettingsFile(exeDir_, values);
   if (!error.empty()) ShowErrorBox(Text(error), this);
 }

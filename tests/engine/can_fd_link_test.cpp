@@ -267,7 +267,8 @@ TEST(CanFdStart, ARunWithAnFdFrameIsRefusedOnALinkThatCannotCarryIt) {
       {"controller down, ours, with a data rate", "can0", Link("can", false, 16), true, 4000000, ""},
       {"controller down, ours, no data rate", "can0", Link("can", false, 16), true, 0,
        "the frame with identifier 1A0h is a CAN FD frame, and can0 is down: the run sets it up for CAN FD only with "
-       "the bit rate of the data phase; give it with --data-bit-rate N (such as --data-bit-rate 2000000)"},
+       "the bit rate of the data phase; give it with --data-bit-rate N (such as --data-bit-rate 2000000) or in the "
+       "window's DATA box"},
       {"controller down, not ours, classic", "can0", Link("can", false, 16), false, 4000000,
        "the frame with identifier 1A0h is a CAN FD frame, and can0 carries classic frames only (MTU 16); as root: "
        "ip link set can0 up type can bitrate 500000 dbitrate 4000000 fd on"},

@@ -36,8 +36,8 @@ TEST_F(SettingsFile, LinesApplyInOrderUpToTheFirstThatFails) {
       {"index out of range passed on", {"COM3", "5", "-1", "0", "0"}, "COM3", 5, -1, false, false, ""},
       {"empty port", {"", "0", "-1", "0", "0"}, "", 0, -1, false, false, ""},
       {"number flags", {"ttyUSB0", "0", "0", "2.5", "0.0"}, "ttyUSB0", 0, 0, true, false, ""},
-      {"lines after seven", {"COM1", "0", "3", "0", "-1", "pellarin", "0", "junk", "more"}, "COM1", 0, 3, false, true,
-       ""},
+      {"lines after nine", {"COM1", "0", "3", "0", "-1", "pellarin", "0", "0", "75", "junk", "more"}, "COM1", 0, 3,
+       false, true, ""},
       {"port cut", {longPort, "0", "0", "0", "0"}, longPort.substr(0, 255), 0, 0, false, false, ""},
       {"bad template line", {"COM2", "1", "x", "-1", "-1"}, "COM2", 1, std::nullopt, std::nullopt,
        std::nullopt, "'x' is not a valid integer value."},
@@ -83,7 +83,7 @@ TEST_F(SettingsFile, WhatIsWrittenReadsBack) {
 }
 
 TEST_F(SettingsFile, AFileWithMoreLinesIsRewrittenWithFive) {
-  WriteBytes(File(), "COM4\n1\n0\n0\n-1\npellarin\n0\nextra\n");
+  WriteBytes(File(), "COM4\n1\n0\n0\n-1\npellarin\n0\n0\n75\nextra\n");
   const TSettingsContent s = ReadSettingsFile(dir.DirWithSlash());
   EXPECT_EQ(s.Error, "");
   EXPECT_EQ(s.CanLog, true);
@@ -149,6 +149,89 @@ TEST_F(SettingsFile, TheRunChoicesReadAsTheOtherLinesDo) {
   EXPECT_EQ(badFlag.LogFormat, TLogFormat::Candump);
   const TSettingsContent earlyFailure = ParseSettingsLines({"COM1", "0", "0", "x", "0", "asc", "-1"});
   EXPECT_EQ(earlyFailure.LogFormat, std::nullopt) << "reading stopped at line 4";
+}
+
+// The data phase comes after the run choices, which are then written too,
+// at their defaults if need be: each line keeps its place.
+TEST_F(SettingsFile, TheDataPhaseFollowsTheRunChoicesAtItsFixedPlace) {
+  const struct {
+    const char* name;
+    TSettingsValues values;
+    std::vector<std::string> extra;
+  } cases[] = {
+      {"defaults", {"can0", 0, 1, false, true, TLogFormat::Pellarin, false, 0, 75}, {}},
+      {"data bit rate", {"can0", 0, 1, false, true, TLogFormat::Pellarin, false, 2000000, 75},
+       {"pellarin", "0", "2000000", "75"}},
+      {"sample point only", {"can0", 0, 1, false, true, TLogFormat::Pellarin, false, 0, 80},
+       {"pellarin", "0", "0", "80"}},
+      {"with run choices", {"can0", 0, 1, false, true, TLogFormat::Asc, true, 8000000, 70},
+       {"asc", "-1", "8000000", "70"}},
+      {"run choices only", {"can0", 0, 1, false, true, TLogFormat::Candump, false, 0, 75}, {"candump", "0"}},
+  };
+  const std::vector<std::string> five = {"can0", "0", "1", "0", "-1"};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> lines = five;
+    lines.insert(lines.end(), c.extra.begin(), c.extra.end());
+    EXPECT_EQ(SettingsLines(c.values), lines);
+    ASSERT_EQ(WriteSettingsFile(dir.DirWithSlash(), c.values), "");
+    const TSettingsContent s = ReadSettingsFile(dir.DirWithSlash());
+    EXPECT_EQ(s.Error, "");
+    EXPECT_EQ(s.LogFormat.value_or(TLogFormat::Pellarin), c.values.LogFormat);
+    EXPECT_EQ(s.PreciseTiming.value_or(false), c.values.PreciseTiming);
+    EXPECT_EQ(s.DataBitRate.value_or(0), c.values.DataBitRate);
+    EXPECT_EQ(s.DataSamplePoint.value_or(kDefaultDataSamplePoint), c.values.DataSamplePoint);
+    // Readers of five and of seven lines find what they always found.
+    for (const std::size_t known : {std::size_t{5}, std::size_t{7}}) {
+      if (lines.size() < known) continue;
+      const TSettingsContent old = ParseSettingsLines(std::vector<std::string>(lines.begin(), lines.begin() + known));
+      EXPECT_EQ(old.Error, "");
+      EXPECT_EQ(old.CanLog, s.CanLog);
+      if (known < 7) continue;
+      EXPECT_EQ(old.LogFormat, s.LogFormat);
+      EXPECT_EQ(old.PreciseTiming, s.PreciseTiming);
+    }
+  }
+}
+
+TEST_F(SettingsFile, TheDataPhaseReadsAsTheOtherLinesDo) {
+  const struct {
+    const char* name;
+    std::vector<std::string> extra;
+    std::optional<uint32_t> rate;
+    std::optional<uint32_t> samplePoint;
+    std::string error;
+  } cases[] = {
+      {"five lines", {}, std::nullopt, std::nullopt, ""},
+      {"seven lines", {"asc", "0"}, std::nullopt, std::nullopt, ""},
+      {"rate only", {"asc", "0", "5000000"}, 5000000, std::nullopt, ""},
+      {"both", {"asc", "0", "1000000", "95"}, 1000000, 95, ""},
+      {"none asked", {"asc", "0", "0", "50"}, 0, 50, ""},
+      {"lines after nine", {"asc", "0", "4000000", "80", "junk"}, 4000000, 80, ""},
+      {"rate no number", {"asc", "0", "2M", "80"}, std::nullopt, std::nullopt, "'2M' is not a valid integer value."},
+      {"rate too high", {"asc", "0", "16000001", "80"}, std::nullopt, std::nullopt,
+       "'16000001' is not a valid data bit rate: a whole number of bit/s up to 16000000, 0 for none."},
+      {"rate negative", {"asc", "0", "-1", "80"}, std::nullopt, std::nullopt,
+       "'-1' is not a valid data bit rate: a whole number of bit/s up to 16000000, 0 for none."},
+      {"sample point low", {"asc", "0", "2000000", "49"}, 2000000, std::nullopt,
+       "'49' is not a valid data sample point: a whole number of percent from 50 to 95."},
+      {"sample point high", {"asc", "0", "2000000", "96"}, 2000000, std::nullopt,
+       "'96' is not a valid data sample point: a whole number of percent from 50 to 95."},
+      {"sample point empty", {"asc", "0", "2000000", ""}, 2000000, std::nullopt, "'' is not a valid integer value."},
+      {"after a bad run choice", {"asc", "on", "2000000", "80"}, std::nullopt, std::nullopt,
+       "'on' is not a valid boolean value."},
+  };
+  const std::vector<std::string> five = {"COM1", "0", "0", "0", "-1"};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> lines = five;
+    lines.insert(lines.end(), c.extra.begin(), c.extra.end());
+    const TSettingsContent s = ParseSettingsLines(lines);
+    EXPECT_EQ(s.DataBitRate, c.rate);
+    EXPECT_EQ(s.DataSamplePoint, c.samplePoint);
+    EXPECT_EQ(s.Error, c.error);
+    EXPECT_EQ(s.CanLog, true) << "the lines before stay as read";
+  }
 }
 
 TEST_F(SettingsFile, NoFileReadsNothing) {

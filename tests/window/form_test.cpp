@@ -51,7 +51,7 @@ TEST_F(Form, StartsWithTheDesignControls) {
       {f.ComboBox2, {56, 72, 65, 21}},   {f.CheckBox1, {128, 74, 57, 17}}, {f.CheckBox2, {200, 74, 57, 17}},
       {f.ComboBox4, {320, 72, 65, 21}},  {f.Button1, {40, 96, 75, 25}},    {f.Button2, {120, 96, 75, 25}},
       {f.Button3, {200, 96, 75, 25}},    {f.Button4, {280, 96, 75, 25}},   {f.ComboBox5, {8, 152, 377, 21}},
-      {f.StringGrid1, {8, 176, 377, 23}},
+      {f.StringGrid1, {8, 176, 377, 23}}, {f.ComboBox6, {320, 2, 65, 21}},  {f.ComboBox7, {320, 25, 65, 21}},
   };
   for (const TPlace& p : places) EXPECT_EQ(p.Control->geometry(), p.Rect) << p.Control->metaObject()->className();
   struct TLabel {
@@ -63,7 +63,8 @@ TEST_F(Form, StartsWithTheDesignControls) {
                            {f.Label4, "Errors:", {8, 24}},   {f.Label2, "-/-", {72, 24}},
                            {f.Label5, "COM:", {8, 50}},      {f.Label8, "CAN BAUD:", {128, 50}},
                            {f.Label12, "SAMP:", {272, 50}},  {f.Label14, "Hardw:", {8, 74}},
-                           {f.Label13, "SJW:", {272, 74}},   {f.Label6, "Templates:", {160, 130}}};
+                           {f.Label13, "SJW:", {272, 74}},   {f.Label6, "Templates:", {160, 130}},
+                           {f.Label15, "DATA:", {272, 4}},   {f.Label16, "DSP:", {272, 27}}};
   for (const TLabel& l : labels) {
     EXPECT_EQ(l.Label->text(), l.Text);
     EXPECT_EQ(l.Label->pos(), l.Place) << l.Text;
@@ -81,6 +82,15 @@ TEST_F(Form, StartsWithTheDesignControls) {
   EXPECT_EQ(f.ComboBox5->count(), 0);
   EXPECT_EQ(f.ComboBox5->currentIndex(), -1);
   EXPECT_EQ(f.SpinEdit1->value(), 500000);
+  EXPECT_TRUE(f.ComboBox6->isEditable());
+  EXPECT_EQ(Items(f.ComboBox6), QStringList({"none", "1000000", "2000000", "4000000", "5000000", "8000000"}));
+  EXPECT_EQ(f.ComboBox6->currentText(), "none");
+  EXPECT_TRUE(f.ComboBox7->isEditable());
+  EXPECT_EQ(f.ComboBox7->currentText(), "75");
+  // The labels end before their boxes begin.
+  EXPECT_LE(f.Label15->geometry().right(), f.ComboBox6->x());
+  EXPECT_LE(f.Label16->geometry().right(), f.ComboBox7->x());
+  EXPECT_LE(f.ComboBox7->geometry().bottom(), f.ComboBox3->y());
   EXPECT_EQ(f.CheckBox1->text(), "ALOG");
   EXPECT_FALSE(f.CheckBox1->isChecked());
   EXPECT_EQ(f.CheckBox2->text(), "CLOG");
@@ -101,9 +111,9 @@ TEST_F(Form, StartsWithTheDesignControls) {
 
 TEST_F(Form, FocusGoesInTheDesignOrder) {
   TForm1& f = OpenForm();
-  const std::vector<QWidget*> expected = {f.Button1,   f.Button2,     f.ComboBox1, f.Button3,  f.CheckBox1,
-                                          f.CheckBox2, f.SpinEdit1,   f.ComboBox2, f.StringGrid1, f.ComboBox3,
-                                          f.ComboBox4, f.ComboBox5,   f.Button4};
+  const std::vector<QWidget*> expected = {f.Button1,   f.Button2,   f.ComboBox1, f.Button3,     f.CheckBox1,
+                                          f.CheckBox2, f.SpinEdit1, f.ComboBox2, f.StringGrid1, f.ComboBox6,
+                                          f.ComboBox7, f.ComboBox3, f.ComboBox4, f.ComboBox5,   f.Button4};
   std::vector<QWidget*> chain;
   QWidget* w = f.Button1;
   // The chain also holds the inner parts of composite controls, which hand

@@ -10,7 +10,8 @@ std::string FdLinkRefusal(const std::string& name, const TCanLink& link, bool ma
   if (link.TakesBitTiming() && !link.Up && mayConfigure) {
     if (dataBitRate != 0) return "";
     return clause + " is down: the run sets it up for CAN FD only with the bit rate of the data phase; give it with "
-                    "--data-bit-rate N (such as --data-bit-rate " + std::to_string(kUsualDataBitRate) + ")";
+                    "--data-bit-rate N (such as --data-bit-rate " + std::to_string(kUsualDataBitRate) +
+                    ") or in the window's DATA box";
   }
   if (link.CarriesFd()) return "";
   return clause + " carries classic frames only (MTU 16); as root: " +
