@@ -7,7 +7,7 @@
 # A slot of period 0 goes out at most once per millisecond tick, so the
 # template holds enough slots that the tick does not limit the run.
 BARE=/opt/pellarin/pellarin-bare-loop
-SLOTS=64
+SLOTS=255
 ROUNDS=${BENCH_ROUNDS:-3}
 SECONDS_EACH=${BENCH_SECONDS:-4}
 

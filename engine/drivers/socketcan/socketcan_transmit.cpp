@@ -7,6 +7,7 @@
 #include <poll.h>
 
 #include <cerrno>
+#include <optional>
 #include <span>
 
 #include "can_error_frame.h"
@@ -76,10 +77,13 @@ bool TSocketCanAdapter::SendFrame(const TCanFrame& wire) {
 }
 
 bool TSocketCanAdapter::WriteWhenRoom(const TRawFrame& frame) {
-  const uint32_t start = TickNow();
+  // The clock is read only once the queue is full: at period 0 every
+  // call a frame saves counts.
+  uint32_t start = 0;
   for (bool waited = false;; waited = true) {
     int error = sockets_.Write(frame);
     if (error == 0) return true;
+    if (!waited) start = TickNow();
     if (error != ENOBUFS && error != EAGAIN) {
       // The socket's own note says more than the write (ENODEV for ENXIO).
       if (const int pending = TCanSockets::TakePendingError(sockets_.FrameFd()); pending != 0) error = pending;
@@ -100,7 +104,9 @@ bool TSocketCanAdapter::WriteWhenRoom(const TRawFrame& frame) {
 }
 
 bool TSocketCanAdapter::AwaitConfirmation(const TRawFrame& frame) {
-  const uint32_t start = TickNow();
+  // A virtual interface confirms before the write returns: the clock is
+  // read only when the confirmation has to be waited for.
+  std::optional<uint32_t> start;
   for (;;) {
     // Also once the link is gone: a frame that went out just before is
     // confirmed in what the socket still holds.
@@ -108,7 +114,9 @@ bool TSocketCanAdapter::AwaitConfirmation(const TRawFrame& frame) {
       AdapterLogFrame("RxD: ", frame);
       return true;
     }
-    const uint32_t elapsed = TickNow() - start;
+    const uint32_t now = TickNow();
+    if (!start) start = now;
+    const uint32_t elapsed = now - *start;
     if (c_.LineLost) return false;
     if (elapsed >= kEchoBoundMs) {
       NoteUnlessExplained(leCanNotConfirmed);
