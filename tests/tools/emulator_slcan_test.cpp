@@ -116,9 +116,11 @@ TEST_F(EmulatorSlcan, AnOpenChannelPassesOnABusAtFullLoad) {
   EXPECT_GT(extended, 0u);
   EXPECT_GT(remote, 0u);
   EXPECT_GT(stamped, 0u);
-  // Closed again, the bus stays out.
+  // Closed again, the bus stays out: once what was under way when C came
+  // has been read (on a busy machine that takes longer than any fixed
+  // time), the line stays quiet.
   ASSERT_TRUE(line_->Write(B("C\r")));
-  ReadFor(std::chrono::milliseconds(200));
+  Drain(std::chrono::milliseconds(200), kGenerous);
   EXPECT_EQ(Drain(), "");
 }
 

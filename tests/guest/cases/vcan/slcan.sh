@@ -38,11 +38,28 @@ stop_witnesses
 
 expect_equal "pellarin through slcanpty ends with status 0" 0 "$status"
 note "pellarin said: $(one_line "$(cat run.err)")"
-expect_equal "the 11-bit frames on vcan0 are those counted" "$(sent_of sent.tsv 00000123)" "$(count_frames seen 123)"
-expect_equal "the 29-bit frames on vcan0 are those counted" "$(sent_of sent.tsv 80012345)" \
-  "$(count_frames seen 00012345)"
-expect_equal "the frames without data on vcan0 are those counted" "$(sent_of sent.tsv 00000456)" \
-  "$(count_frames seen 456)"
+# A frame counts once its answer is in.  On a busy machine an answer can
+# come too late ("no answer to a frame"): that frame went out, uncounted,
+# so the bus then holds at least the frames counted and at most those
+# written (the adapter log's TxD lines); otherwise exactly those counted.
+written_of() {
+  cat logs/*.log | grep -c "TxD: $(printf '%s' "$1" | hexdump -v -e '1/1 "%02X "')"
+}
+expect_counted() {  # NAME TABLE-ID WITNESS-ID LINE-START
+  local counted seen written
+  counted=$(sent_of sent.tsv "$2")
+  seen=$(count_frames seen "$3")
+  written=$(written_of "$4")
+  if grep -q 'no answer to a frame' run.err; then
+    if [ "$counted" -le "$seen" ] && [ "$seen" -le "$written" ]; then ok "$1"
+    else not_ok "$1" "$seen on the bus, $counted counted, $written written"; fi
+  else
+    expect_equal "$1" "$counted" "$seen"
+  fi
+}
+expect_counted "the 11-bit frames on vcan0 are those counted" 00000123 123 t123
+expect_counted "the 29-bit frames on vcan0 are those counted" 80012345 00012345 T00012345
+expect_counted "the frames without data on vcan0 are those counted" 00000456 456 t456
 if [ "$(sent_of sent.tsv 00000123)" -gt 0 ] 2>/dev/null; then ok "frames went out through slcanpty"
 else not_ok "frames went out through slcanpty" "$(one_line "$(cat sent.tsv run.err)")"; fi
 expect_equal "their data as sent" "112233 DEADBEEF" \
