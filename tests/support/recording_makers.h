@@ -123,7 +123,7 @@ inline std::vector<TBusFrame> WireFrames(const std::vector<TTemplateFrame>& tabl
       const TCounterRule& c = f.Rules.Counter;
       const uint8_t counter =
           c.On && s.Counter >= c.Min && s.Counter <= c.Max ? static_cast<uint8_t>(s.Counter) : c.Min;
-      uint8_t data[8];
+      uint8_t data[sizeof f.Data];
       std::copy(std::begin(f.Data), std::end(f.Data), data);
       ApplyRules(f.Rules, counter, data, f.Length);
       s.Counter = c.On ? NextCounterValue(c, counter) : counter;
