@@ -9,42 +9,33 @@ std::string LineOrEmpty(const std::vector<std::string>& lines, std::size_t index
   return index < lines.size() ? lines[index] : std::string();
 }
 
-bool ReadIndex(const std::string& text, std::optional<int32_t>& value, std::string& error) {
-  value = ParseWholeNumber(text);
-  if (!value) error = NotAnIntegerText(text);
+std::string NotALogFormatText(const std::string& text) {
+  return "'" + text + "' is not a valid CAN log format (pellarin, candump or asc).";
+}
+
+// One line's value, or the error that names the text when it does not
+// convert.
+template <typename T, typename Parse, typename Refusal>
+bool ReadValue(const std::string& text, std::optional<T>& value, Parse parse, Refusal refusal, std::string& error) {
+  value = parse(text);
+  if (!value) error = refusal(text);
   return value.has_value();
+}
+
+bool ReadIndex(const std::string& text, std::optional<int32_t>& value, std::string& error) {
+  return ReadValue(text, value, ParseWholeNumber, NotAnIntegerText, error);
 }
 
 bool ReadSwitch(const std::string& text, std::optional<bool>& value, std::string& error) {
-  value = ParseTruthValue(text);
-  if (!value) error = NotABooleanText(text);
-  return value.has_value();
-}
-
-bool ReadFormat(const std::string& text, std::optional<TLogFormat>& value, std::string& error) {
-  value = ParseLogFormat(text);
-  if (!value) error = "'" + text + "' is not a valid CAN log format (pellarin, candump or asc).";
-  return value.has_value();
-}
-
-bool ReadDataBitRate(const std::string& text, std::optional<uint32_t>& value, std::string& error) {
-  value = ParseDataBitRate(text);
-  if (!value) error = NotADataBitRateText(text);
-  return value.has_value();
-}
-
-bool ReadDataSamplePoint(const std::string& text, std::optional<uint32_t>& value, std::string& error) {
-  value = ParseDataSamplePoint(text);
-  if (!value) error = NotADataSamplePointText(text);
-  return value.has_value();
+  return ReadValue(text, value, ParseTruthValue, NotABooleanText, error);
 }
 
 // Lines 6 to 9, each taken only when it is there and all before it converted.
 void ReadOptionalLines(const std::vector<std::string>& lines, TSettingsContent& c) {
-  if (lines.size() > 5 && ReadFormat(lines[5], c.LogFormat, c.Error) && lines.size() > 6 &&
-      ReadSwitch(lines[6], c.PreciseTiming, c.Error) && lines.size() > 7 &&
-      ReadDataBitRate(lines[7], c.DataBitRate, c.Error) && lines.size() > 8)
-    ReadDataSamplePoint(lines[8], c.DataSamplePoint, c.Error);
+  if (lines.size() > 5 && ReadValue(lines[5], c.LogFormat, ParseLogFormat, NotALogFormatText, c.Error) &&
+      lines.size() > 6 && ReadSwitch(lines[6], c.PreciseTiming, c.Error) && lines.size() > 7 &&
+      ReadValue(lines[7], c.DataBitRate, ParseDataBitRate, NotADataBitRateText, c.Error) && lines.size() > 8)
+    ReadValue(lines[8], c.DataSamplePoint, ParseDataSamplePoint, NotADataSamplePointText, c.Error);
 }
 
 std::string Flag(bool on) { return on ? "-1" : "0"; }
