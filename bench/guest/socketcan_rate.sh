@@ -1,15 +1,15 @@
 # bench/run socketcan, in the guest kernel (a case of tests/guest/run with
-# its helpers): frames of period 0 through vcan0, the program against the
-# bare exchange (pellarin-bare-loop: write a frame, wait for its
-# confirmation, again), in turns, for 64-byte CAN FD frames with BRS and
-# for classic 8-byte frames.  Prints one line per form:
+# its helpers): frames of period 0, the program's through vcan0 against
+# the bare exchange's (pellarin-bare-loop: write a frame, wait for its
+# confirmation, again) through vcan1, in turns, for 64-byte CAN FD frames
+# with BRS and for classic 8-byte frames.  Prints one line per form:
 #   bench: socketcan FORM program FRAMES SECONDS bare FRAMES SECONDS
 # A slot of period 0 goes out at most once per millisecond tick, so the
 # template holds enough slots that the tick does not limit the run.
 BARE=/opt/pellarin/pellarin-bare-loop
 SLOTS=255
 ROUNDS=${BENCH_ROUNDS:-3}
-SECONDS_EACH=${BENCH_SECONDS:-4}
+SECONDS_EACH=${BENCH_SECONDS:-8}
 
 vcan_fd_up vcan0
 note "clock source: $(cat /sys/devices/system/clocksource/clocksource0/current_clocksource)"
@@ -36,28 +36,29 @@ template() {
   } >"$2"
 }
 
-# program_round FORM: the program's frames and the seconds it was in
-# Exchange, into figures.txt.
-program_round() {
-  "$PELLARIN" --headless --port vcan0 --template "$1.ini" --seconds "$SECONDS_EACH" >table.tsv 2>err.txt
-  status=$?
-  [ $status -eq 0 ] || { not_ok "socketcan $1: the program's run" "status $status: $(one_line "$(cat err.txt)")"; return 1; }
-  frames=$(awk -F'\t' 'NR > 1 { n += $5 } END { print n + 0 }' table.tsv)
-  at=$(sed -n 's/^\([0-9.]*\) Exchange$/\1/p' err.txt | head -n 1)
-  echo "$frames $(awk -v s="$SECONDS_EACH" -v a="${at:-0}" 'BEGIN { printf "%.3f", s - a }')" >figures.txt
-}
+# The program on vcan0 and the bare exchange on vcan1 take turns on the
+# guest's one CPU, SLICE_MS at a time (pellarin-tx-referee: each is
+# stopped while the other runs, and credited with what its interface sent
+# in its own turns), after LEAD seconds of bring-up side by side; each
+# runs on for a while after the count, so that neither's end falls in it.
+LEAD=2
+SLICE_MS=50
+REFEREE=/opt/pellarin/pellarin-tx-referee
+vcan_fd_up vcan1
 
 for form in fd classic; do
   template "$form" "$form.ini"
   pf=0 ps=0 bf=0 bs=0
   r=0
+  run=$((LEAD + 2 * SECONDS_EACH + 5))
   while [ $r -lt "$ROUNDS" ]; do
-    set -- $("$BARE" vcan0 "$form" "$SECONDS_EACH" | sed 's/frames \([0-9]*\) seconds \([0-9.]*\)/\1 \2/')
-    [ $# -eq 2 ] || { not_ok "socketcan $form: the bare exchange" "no figures"; break; }
-    bf=$((bf + $1)); bs=$(awk -v a="$bs" -v b="$2" 'BEGIN { print a + b }')
-    program_round "$form" || break
-    set -- $(cat figures.txt)
-    pf=$((pf + $1)); ps=$(awk -v a="$ps" -v b="$2" 'BEGIN { print a + b }')
+    set -- $("$REFEREE" "$LEAD" "$SECONDS_EACH" "$SLICE_MS" \
+               vcan0 "$PELLARIN --headless --port vcan0 --template $form.ini --seconds $run >table.tsv 2>err.txt" \
+               vcan1 "$BARE vcan1 $form $run >/dev/null")
+    [ $# -eq 6 ] || { not_ok "socketcan $form: round $r" "no figures: $(one_line "$(cat err.txt)")"; break; }
+    note "socketcan $form round $r: program $2 frames in $3 s, bare $5 frames in $6 s"
+    pf=$((pf + $2)); ps=$(awk -v a="$ps" -v b="$3" 'BEGIN { print a + b }')
+    bf=$((bf + $5)); bs=$(awk -v a="$bs" -v b="$6" 'BEGIN { print a + b }')
     r=$((r + 1))
   done
   echo "bench: socketcan $form program $pf $ps bare $bf $bs"
