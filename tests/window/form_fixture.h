@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QString>
 #include <QTest>
 #include <QThread>
@@ -64,6 +66,18 @@ void WhenModal(QObject* owner, std::function<void(TDialog&)> act) {
       ADD_FAILURE() << "no dialog came up";
   });
   poll->start(10);
+}
+
+// Picks path in a file dialog that WhenModal found, and accepts it.  The
+// name goes into the dialog's file name box: QFileDialog::selectFile leaves
+// that box alone once it has the focus, which the dialog gives it a moment
+// after it comes up, and its accept() with no name then keeps the dialog
+// open for ever.
+inline void ChooseFile(QFileDialog& dialog, const std::string& path) {
+  auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  ASSERT_NE(name, nullptr) << "the file dialog has no file name box";
+  name->setText(QString::fromStdString(path));
+  static_cast<QDialog&>(dialog).accept();
 }
 
 // Types keys into a widget: characters as they are, '\n' Enter, '\t' Tab,

@@ -203,8 +203,7 @@ TEST_F(FormSignals, ADatabasePickedInTheMenuBecomesTheNextTemplateOfTheNodeChose
   ShowForm();
   WhenModal<QFileDialog>(&f, [&](QFileDialog& d) {
     EXPECT_EQ(d.windowTitle(), "New template from a database");
-    d.selectFile(QString::fromStdString(Database("powertrain.dbc").string()));
-    static_cast<QDialog&>(d).accept();
+    ChooseFile(d, Database("powertrain.dbc").string());
   });
   // The nodes are asked for once the file is picked.
   QStringList offered;

@@ -64,8 +64,7 @@ TEST_F(FormFromRecording, ARecordingPickedInTheMenuBecomesTheNextFreeTemplateAnd
   WhenModal<QFileDialog>(&f, [&](QFileDialog& d) {
     EXPECT_EQ(d.windowTitle(), "New template from a recording");
     EXPECT_EQ(fs::path(d.directory().absolutePath().toStdString()), Folder()) << "where the program's logs are";
-    d.selectFile(QString::fromStdString(RecordingFile().string()));
-    static_cast<QDialog&>(d).accept();
+    ChooseFile(d, RecordingFile().string());
   });
   f.NewTemplateFromRecording1->trigger();
 
