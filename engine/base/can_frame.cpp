@@ -9,13 +9,6 @@ constexpr uint8_t kLongLengths[] = {12, 16, 20, 24, 32, 48, 64};
 
 bool IsFdLength(unsigned n) { return n <= kMaxFdLength && FdLengthAtLeast(n) == n; }
 
-uint8_t FdLengthAtLeast(unsigned n) {
-  if (n <= kMaxClassicLength) return static_cast<uint8_t>(n);
-  for (uint8_t length : kLongLengths)
-    if (length >= n) return length;
-  return kMaxFdLength;
-}
-
 uint8_t DlcOfLength(uint8_t length) {
   if (length <= kMaxClassicLength) return length;
   uint8_t dlc = 9;

@@ -21,8 +21,15 @@ struct TCanFrame {
 // 16, 20, 24, 32, 48 or 64.
 bool IsFdLength(unsigned n);
 
-// The smallest CAN FD length of at least n bytes (64 for more).
-uint8_t FdLengthAtLeast(unsigned n);
+// The smallest CAN FD length of at least n bytes (64 for more).  Inline:
+// every CAN FD frame sent asks it.
+constexpr uint8_t FdLengthAtLeast(unsigned n) {
+  if (n <= kMaxClassicLength) return static_cast<uint8_t>(n);
+  constexpr uint8_t kLonger[] = {12, 16, 20, 24, 32, 48};
+  for (uint8_t length : kLonger)
+    if (length >= n) return length;
+  return kMaxFdLength;
+}
 
 // The data length code of a frame length (an FD length; a classic frame's
 // 0 to 8 are their own codes), and the length a code names in a CAN FD

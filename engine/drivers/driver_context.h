@@ -79,6 +79,10 @@ struct TDriverContext {
   // down or bus-off for good): nothing more can reach the adapter, and the
   // worker ends the attempt and opens the port afresh.
   bool& LineLost;
+  // The tick at the start of the transmit loop's pass that sends the frame
+  // under way: at period 0 a clock reading more for each frame would cost
+  // a share of the frames.
+  const uint32_t& PassTick;
 
   // A read or write failed with error: when that means the line is gone,
   // the error is the attempt's and LineLost is set.

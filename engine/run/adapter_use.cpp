@@ -19,6 +19,7 @@ TDriverContext TC1::DriverContext() {
       .Line = {PortFactory, Port, PortSettings, Timeouts},
       .RunMemory = RunFacts.Drivers,
       .LineLost = LineLost,
+      .PassTick = PassTick,
   };
 }
 

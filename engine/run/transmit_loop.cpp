@@ -26,23 +26,34 @@ void TC1::RefreshSlot(const TMessageSlot& slot, TSlotWork& work) {
   if (LoadFrame(slot, work.Frame)) {
     work.Known = true;
     work.Version = version;
+    work.Wire = WireFrameOf(work.Frame);
+    work.SentStored = false;
   }
 }
 
 bool TC1::SendSlot(TMessageSlot& slot, TSlotWork& work) {
-  const TFrameContent& frame = work.Frame;
-  const uint8_t counter = CounterToSend(frame.Rules.Counter, work.Counter);
-  TCanFrame wire = WireFrameOf(frame);
-  if (frame.Rules.Any()) ApplyRules(frame.Rules, counter, wire.Data, wire.Length);
-  if (!Adapter().SendFrame(wire)) {
+  const TFrameRules& rules = work.Frame.Rules;
+  const uint8_t counter = CounterToSend(rules.Counter, work.Counter);
+  // At period 0 a frame costs little more than its two system calls, so a
+  // frame without rules goes out as it was taken from the slot, uncopied.
+  if (!rules.Any()) return SendWire(slot, work, work.Wire, counter, false);
+  TCanFrame wire = work.Wire;
+  ApplyRules(rules, counter, wire.Data, wire.Length);
+  return SendWire(slot, work, wire, counter, true);
+}
+
+bool TC1::SendWire(TMessageSlot& slot, TSlotWork& work, const TCanFrame& wire, uint8_t counter, bool ruled) {
+  if (!Driver->SendFrame(wire)) {
     // Not confirmed: the next frame carries the same counter value, so the bus
     // never sees one skipped.
     work.Counter = counter;
     return false;
   }
-  work.Counter = frame.Rules.Counter.On ? NextCounterValue(frame.Rules.Counter, counter) : counter;
+  const TCounterRule& rule = work.Frame.Rules.Counter;
+  work.Counter = rule.On ? NextCounterValue(rule, counter) : counter;
   slot.SentCount.store(slot.SentCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-  StoreSentData(slot, wire.Data, wire.Length);
+  if (ruled || !work.SentStored) StoreSentData(slot, wire.Data, wire.Length);
+  work.SentStored = !ruled;
   if (Run.CanLog) LogCanFrame(wire);
   return true;
 }
@@ -50,6 +61,10 @@ bool TC1::SendSlot(TMessageSlot& slot, TSlotWork& work) {
 void TC1::TransmitLoop() {
   Link->State.store(lsExchange, std::memory_order_relaxed);
   for (TSlotWork& work : Slots) work.Known = false;
+  // The driver of this attempt stays for the whole loop: SendWire calls it
+  // directly.  (Its open made it; a test that runs the loop alone gets one
+  // here.)
+  Adapter();
   uint32_t index = 0;
   // Over one rotation: whether anything went out, and the earliest tick at
   // which an enabled slot falls due.
@@ -58,7 +73,7 @@ void TC1::TransmitLoop() {
   uint32_t dueTick = 0;
   do {
     if (Link->Command.load(std::memory_order_acquire) & cmdFlushLog) FlushLog();
-    const uint32_t now = TickNow();
+    const uint32_t now = PassTick = TickNow();
     const uint32_t count = Link->MessageCount;
     if (count != 0) {
       TMessageSlot& slot = Link->Messages[index];

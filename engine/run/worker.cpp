@@ -57,12 +57,6 @@ void TC1::Execute() {
   Link->Command.store(stWorkerDone, std::memory_order_release);
 }
 
-bool TC1::RunWanted() const {
-  const uint16_t word = Link->Command.load(std::memory_order_acquire);
-  return (word & (cmdRun | cmdFlushLog)) != 0 &&
-         Link->StartSerial.load(std::memory_order_acquire) == Run.Serial;
-}
-
 bool TC1::RunRequested() const {
   const uint16_t word = Link->Command.load(std::memory_order_acquire);
   return (word & cmdRun) != 0 && Link->StartSerial.load(std::memory_order_acquire) == Run.Serial;

@@ -41,7 +41,11 @@ class TC1 {
   void RunLink();
   // True while the run taken up by RunLink is still wanted: cmdRun or
   // cmdFlushLog is set and no later Start has replaced it.
-  bool RunWanted() const;
+  // (Inline: the transmit loop asks it once a pass.)
+  bool RunWanted() const {
+    const uint16_t word = Link->Command.load(std::memory_order_acquire);
+    return (word & (cmdRun | cmdFlushLog)) != 0 && Link->StartSerial.load(std::memory_order_acquire) == Run.Serial;
+  }
   // True while cmdRun is set for the run under way (no later Start).
   bool RunRequested() const;
   void RunAttempts();
@@ -71,9 +75,13 @@ class TC1 {
   // What the scheduler keeps of each slot (worker thread only).
   struct TSlotWork {
     TFrameContent Frame;   // the frame as last taken from the slot
+    TCanFrame Wire;        // Frame as it goes on the wire, before its rules
     bool Known = false;    // Frame holds a consistent copy
     uint32_t Version = 0;  // the slot's Version that copy was taken at
     int32_t Counter = -1;  // the counter value of the next frame; -1: its MIN
+    // The slot's SentData hold Wire's bytes: a frame without rules sends
+    // the same bytes until the window rewrites it.
+    bool SentStored = false;
   };
   // Sleeps until the tick dueTick (when anyDue) or until the window rings,
   // watching the line for a hang-up meanwhile.
@@ -83,7 +91,13 @@ class TC1 {
   // One frame of the slot on the wire, counter and checksum put in; true
   // when the adapter echoed it.
   bool SendSlot(TMessageSlot& slot, TSlotWork& work);
+  // The frame's sending through the driver, and what follows from its
+  // confirmation or its failure.
+  bool SendWire(TMessageSlot& slot, TSlotWork& work, const TCanFrame& wire, uint8_t counter, bool ruled);
   std::array<TSlotWork, 256> Slots;
+  // The tick read at the start of the transmit loop's pass, which the
+  // driver is given rather than reading the clock again for each frame.
+  uint32_t PassTick = 0;
 
   // --- Traffic log.
   void LogLine(const std::string& text);

@@ -9,8 +9,10 @@
 #include "adapter_emulator.h"
 #include "command_exchange.h"
 #include "frame_content.h"
+#include "sent_bytes.h"
 #include "tick.h"
 #include "worker_fixture.h"
+#include "worker_harness.h"
 
 namespace {
 
@@ -103,6 +105,40 @@ TEST_F(FrameEdit, APeriodChangeKeepsTheFramesSchedule) {
   EXPECT_GE(interval, 1501u);
   EXPECT_LT(interval, 2400u) << "the edit restarted the frame's period";
   EXPECT_EQ(h.Block->Messages[0].SentCount.load(), 4u);
+}
+
+// The grid shows the bytes of the frame last confirmed.  A frame without
+// counter or checksum sends the same bytes until it is rewritten, so they
+// are stored once; each edit must still reach them once its frame has been
+// confirmed, a shorter frame leaving none of the longer one's bytes behind.
+TEST_F(FrameEdit, TheConfirmedBytesFollowEachEditOfAFrameWithoutRules) {
+  WorkerHarness h;
+  h.W->Run.AdapterLog = false;
+  h.W->Run.CanLog = false;
+  const TFrameContent a = Version(0x123, {0xAA, 0xBB, 0xCC});
+  const TFrameContent b = Version(0x123, {1, 2, 3, 4, 5, 6, 7, 8});
+  StoreFrame(*h.Block, 0, a);
+  h.Block->Messages[0].Enabled.store(1);
+  h.Block->Messages[0].LastSent = TickNow() - 1;
+  h.Block->MessageCount = 1;
+  // Read at a frame's write: the frames before it are confirmed.
+  std::vector<std::vector<uint8_t>> seen;
+  int frames = 0;
+  h.Adapter->OnFrame([&](const FakeFrame&) {
+    ++frames;
+    if (frames % 3 != 0) return;
+    seen.push_back(SentBytes(h.Block->Messages[0]));
+    if (frames == 3) StoreFrame(*h.Block, 0, b);
+    if (frames == 6) StoreFrame(*h.Block, 0, a);
+    if (frames == 9) StoreCommand(*h.Block, cmdAlive);
+  });
+
+  h.W->TransmitLoop();
+
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0], Bytes({0xAA, 0xBB, 0xCC, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(seen[1], Bytes({1, 2, 3, 4, 5, 6, 7, 8}));
+  EXPECT_EQ(seen[2], Bytes({0xAA, 0xBB, 0xCC, 0, 0, 0, 0, 0}));
 }
 
 }  // namespace

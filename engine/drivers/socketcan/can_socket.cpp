@@ -60,32 +60,6 @@ void TCanSockets::Close() {
   }
 }
 
-int TCanSockets::Write(const TRawFrame& frame) const {
-  const ssize_t n = ::send(frame_, &frame.Frame, frame.Size(), MSG_DONTWAIT);
-  if (n == static_cast<ssize_t>(frame.Size())) return 0;
-  return n < 0 ? errno : EIO;
-}
-
-int TCanSockets::Receive(int fd, TRawFrame& frame, bool& own) {
-  iovec part{&frame.Frame, sizeof frame.Frame};
-  msghdr message{};
-  message.msg_iov = &part;
-  message.msg_iovlen = 1;
-  for (;;) {
-    const ssize_t n = ::recvmsg(fd, &message, MSG_DONTWAIT);
-    if (n >= 0) {
-      // Only a whole frame of either kind is one; anything else is left
-      // aside.
-      if (n != static_cast<ssize_t>(CAN_MTU) && n != static_cast<ssize_t>(CANFD_MTU)) continue;
-      frame.Fd = n == static_cast<ssize_t>(CANFD_MTU);
-      own = (message.msg_flags & MSG_CONFIRM) != 0;
-      return 1;
-    }
-    if (errno == EINTR) continue;
-    return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -errno;
-  }
-}
-
 int TCanSockets::TakePendingError(int fd) {
   int error = 0;
   socklen_t size = sizeof error;
@@ -110,25 +84,4 @@ std::string CanFrameText(const TRawFrame& raw) {
                 !raw.Fd ? "" : (frame.flags & CANFD_BRS) != 0 ? " FD+BRS" : " FD");
   const uint8_t length = std::min<uint8_t>(frame.len, raw.Fd ? CANFD_MAX_DLEN : CAN_MAX_DLEN);
   return length == 0 ? head : std::string(head) + " " + HexDump(frame.data, 1, length);
-}
-
-TRawFrame MakeCanFrame(const TCanFrame& wire) {
-  TRawFrame raw;
-  canfd_frame& frame = raw.Frame;
-  frame.can_id = IsExtendedId(wire.CanId) ? ((wire.CanId & CAN_EFF_MASK) | CAN_EFF_FLAG) : (wire.CanId & CAN_SFF_MASK);
-  raw.Fd = wire.Fd;
-  const uint8_t length = std::min<uint8_t>(wire.Length, wire.Fd ? CANFD_MAX_DLEN : CAN_MAX_DLEN);
-  std::memcpy(frame.data, wire.Data, length);
-  frame.len = wire.Fd ? FdLengthAtLeast(length) : length;
-  if (wire.Fd && wire.Brs) frame.flags = CANFD_BRS;
-  return raw;
-}
-
-bool SameFrame(const TRawFrame& a, const TRawFrame& b) {
-  constexpr uint8_t kCompared = CANFD_BRS | CANFD_ESI;
-  const canfd_frame& x = a.Frame;
-  const canfd_frame& y = b.Frame;
-  return a.Fd == b.Fd && x.can_id == y.can_id && x.len == y.len &&
-         (!a.Fd || (x.flags & kCompared) == (y.flags & kCompared)) && x.len <= CANFD_MAX_DLEN &&
-         std::memcmp(x.data, y.data, x.len) == 0;
 }

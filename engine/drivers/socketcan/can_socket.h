@@ -9,11 +9,16 @@
 // kind's struct, so the kind is known from the length read.
 
 #include <linux/can.h>
+#include <sys/socket.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstddef>
+#include <cstring>
 #include <string>
 
 #include "can_frame.h"
+#include "can_id.h"
 
 // A frame as the socket carries it: a classic frame (struct can_frame) or,
 // with Fd, a CAN FD frame (struct canfd_frame; a can_frame is laid out as
@@ -64,9 +69,67 @@ std::string CanFrameText(const TRawFrame& frame);
 // it a 29-bit frame, as on the serial adapters.  An FD frame whose length
 // is none of CAN FD's is padded with 00h to the next one: the kernel would
 // send it so, and its confirmation must match.
-TRawFrame MakeCanFrame(const TCanFrame& wire);
+// (Inline, as the rest below: what every frame goes through costs a call
+// less, and at period 0 each call a frame shows in the rate, above all
+// under emulation.)
+inline TRawFrame MakeCanFrame(const TCanFrame& wire) {
+  TRawFrame raw;
+  canfd_frame& frame = raw.Frame;
+  frame.can_id = IsExtendedId(wire.CanId) ? ((wire.CanId & CAN_EFF_MASK) | CAN_EFF_FLAG) : (wire.CanId & CAN_SFF_MASK);
+  raw.Fd = wire.Fd;
+  const uint8_t length = std::min<uint8_t>(wire.Length, wire.Fd ? CANFD_MAX_DLEN : CAN_MAX_DLEN);
+  std::memcpy(frame.data, wire.Data, length);
+  frame.len = wire.Fd ? FdLengthAtLeast(length) : length;
+  if (wire.Fd && wire.Brs) frame.flags = CANFD_BRS;
+  return raw;
+}
 
 // The same frame: kind, identifier, length, bit-rate switch and error
 // state, data.  The kernel's own mark of an FD frame (CANFD_FDF), which
 // some kernels add to what they hand back, is no difference.
-bool SameFrame(const TRawFrame& a, const TRawFrame& b);
+inline bool SameFrame(const TRawFrame& a, const TRawFrame& b) {
+  constexpr uint8_t kCompared = CANFD_BRS | CANFD_ESI;
+  const canfd_frame& x = a.Frame;
+  const canfd_frame& y = b.Frame;
+  if (a.Fd != b.Fd || x.can_id != y.can_id || x.len != y.len || x.len > CANFD_MAX_DLEN) return false;
+  if (a.Fd && (x.flags & kCompared) != (y.flags & kCompared)) return false;
+  // Eight bytes at a time, without a library call: the data of every
+  // confirmation is compared.
+  unsigned i = 0;
+  for (; i + 8 <= x.len; i += 8) {
+    uint64_t u = 0;
+    uint64_t v = 0;
+    std::memcpy(&u, x.data + i, 8);
+    std::memcpy(&v, y.data + i, 8);
+    if (u != v) return false;
+  }
+  for (; i < x.len; ++i)
+    if (x.data[i] != y.data[i]) return false;
+  return true;
+}
+
+inline int TCanSockets::Write(const TRawFrame& frame) const {
+  const ssize_t n = ::send(frame_, &frame.Frame, frame.Size(), MSG_DONTWAIT);
+  if (n == static_cast<ssize_t>(frame.Size())) return 0;
+  return n < 0 ? errno : EIO;
+}
+
+inline int TCanSockets::Receive(int fd, TRawFrame& frame, bool& own) {
+  iovec part{&frame.Frame, sizeof frame.Frame};
+  msghdr message{};
+  message.msg_iov = &part;
+  message.msg_iovlen = 1;
+  for (;;) {
+    const ssize_t n = ::recvmsg(fd, &message, MSG_DONTWAIT);
+    if (n >= 0) {
+      // Only a whole frame of either kind is one; anything else is left
+      // aside.
+      if (n != static_cast<ssize_t>(CAN_MTU) && n != static_cast<ssize_t>(CANFD_MTU)) continue;
+      frame.Fd = n == static_cast<ssize_t>(CANFD_MTU);
+      own = (message.msg_flags & MSG_CONFIRM) != 0;
+      return 1;
+    }
+    if (errno == EINTR) continue;
+    return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -errno;
+  }
+}

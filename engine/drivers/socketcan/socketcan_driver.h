@@ -42,10 +42,12 @@ class TSocketCanAdapter : public TAdapterDriver {
     if (c_.Run.AdapterLog) c_.LogLine(text);
   }
   // A frame's line is made only while the log is on: at period 0 the
-  // text would cost more than the frame's own exchange.
+  // text would cost more than the frame's own exchange (and the test is
+  // inline, the line out of it).
   void AdapterLogFrame(const char* what, const TRawFrame& frame) {
-    if (c_.Run.AdapterLog) c_.LogLine(what + CanFrameText(frame));
+    if (c_.Run.AdapterLog) LogFrameLine(what, frame);
   }
+  void LogFrameLine(const char* what, const TRawFrame& frame);
   void SetOsError(int error) { c_.Link.SetOsError(static_cast<uint32_t>(error)); }
   // An error of the frame socket: a link that went down or away ends the
   // attempt, as a serial line that hangs up does.
@@ -62,7 +64,9 @@ class TSocketCanAdapter : public TAdapterDriver {
     return true;
   }
   bool SetBitTiming(const TCanLink& link);
-  bool WriteWhenRoom(const TRawFrame& frame);
+  // The frame's first write failed with error: while the queue is full,
+  // the write is tried again; true once it went in.
+  bool WaitForRoom(const TRawFrame& frame, int error);
   bool AwaitConfirmation(const TRawFrame& frame);
   // Reads what waits on the frame socket; true when the confirmation of
   // `sent` (if given) was among it.

@@ -18,6 +18,10 @@ namespace {
 // While the queue is full the write is tried again this often.
 constexpr int kRoomPollMs = 1;
 
+// How often the sockets are looked at between frames sent back to back: an
+// error frame is shown this much later at most.
+constexpr uint32_t kLookEveryMs = 10;
+
 // What came in one look at a socket is read in one go, but a bus that
 // floods the socket may not keep the worker there for ever.
 constexpr int kMostFramesPerLook = 4096;
@@ -51,6 +55,10 @@ void TSocketCanAdapter::NoteUnlessExplained(uint32_t code) {
   if (shown == 0 || shown == leCanQueueFull || shown == leCanNotConfirmed) c_.Link.SetLinkError(code);
 }
 
+void TSocketCanAdapter::LogFrameLine(const char* what, const TRawFrame& frame) {
+  c_.LogLine(what + CanFrameText(frame));
+}
+
 bool TSocketCanAdapter::SendFrame(const TCanFrame& wire) {
   if (c_.LineLost) return false;
   // An FD frame is never cut to a classic one: on an interface of the
@@ -61,11 +69,12 @@ bool TSocketCanAdapter::SendFrame(const TCanFrame& wire) {
   }
   const TRawFrame frame = MakeCanFrame(wire);
   // Whatever came since the last look: other nodes' traffic, a
-  // confirmation that came too late, errors.  Looked at once a tick:
-  // frames sent back to back find the socket as the last confirmation
-  // left it, and two more reads a frame would cost a run at period 0
-  // half its frames.
-  if (const uint32_t now = TickNow(); now != lookedAt_ || !lookedYet_) {
+  // confirmation that came too late, errors.  Looked at every few ticks
+  // (and so before the first frame after a longer sleep): frames sent back
+  // to back find the socket as the last confirmation's read left it, which
+  // took whatever had come before it, and two more system calls a tick
+  // would cost a run at period 0 a share of its frames.
+  if (const uint32_t now = c_.PassTick; now - lookedAt_ >= kLookEveryMs || !lookedYet_) {
     lookedAt_ = now;
     lookedYet_ = true;
     ReadErrorFrames();
@@ -73,17 +82,24 @@ bool TSocketCanAdapter::SendFrame(const TCanFrame& wire) {
     if (c_.LineLost) return false;
   }
   AdapterLogFrame("TxD: ", frame);
-  return WriteWhenRoom(frame) && AwaitConfirmation(frame);
+  // The usual case takes its two system calls and nothing more: the frame
+  // written at once, and its confirmation the first frame that comes back
+  // (a virtual interface confirms before the write returns).
+  if (const int error = sockets_.Write(frame); error != 0 && !WaitForRoom(frame, error)) return false;
+  TRawFrame back;
+  bool own = false;
+  const int got = TCanSockets::Receive(sockets_.FrameFd(), back, own);
+  if (got > 0 && own && SameFrame(back, frame)) {
+    AdapterLogFrame("RxD: ", frame);
+    return true;
+  }
+  if (got < 0) NoteSocketError(-got);
+  return AwaitConfirmation(frame);
 }
 
-bool TSocketCanAdapter::WriteWhenRoom(const TRawFrame& frame) {
-  // The clock is read only once the queue is full: at period 0 every
-  // call a frame saves counts.
-  uint32_t start = 0;
+bool TSocketCanAdapter::WaitForRoom(const TRawFrame& frame, int error) {
+  const uint32_t start = TickNow();
   for (bool waited = false;; waited = true) {
-    int error = sockets_.Write(frame);
-    if (error == 0) return true;
-    if (!waited) start = TickNow();
     if (error != ENOBUFS && error != EAGAIN) {
       // The socket's own note says more than the write (ENODEV for ENXIO).
       if (const int pending = TCanSockets::TakePendingError(sockets_.FrameFd()); pending != 0) error = pending;
@@ -100,6 +116,8 @@ bool TSocketCanAdapter::WriteWhenRoom(const TRawFrame& frame) {
       return false;
     }
     if (!WaitForSockets(0, kRoomPollMs)) return false;
+    error = sockets_.Write(frame);
+    if (error == 0) return true;
   }
 }
 
