@@ -8,7 +8,10 @@
 # controllers down, so a case starts from a fresh guest and need not tidy up.
 
 IP=/usr/sbin/ip
-PELLARIN=/opt/pellarin/pellarin
+# The command line as a bench runs it; the window's program, which runs
+# the same code with --headless, is aboard too.
+PELLARIN=/opt/pellarin/pellarin-cli
+PELLARIN_WINDOW=/opt/pellarin/pellarin
 PELLARIN_EMU=/opt/pellarin/pellarin-emu
 TEMPLATES=/opt/pellarin/TEMPLATES
 GUEST_USER=bench

@@ -73,7 +73,7 @@ expect_equal "a rate can0 cannot run at: status 1" 1 "$?"
 expect_match "the error says can0 did not take it" 'last error: can0 did not take 3 b/s/' "$out"
 expect_match "with the kernel's own reason" 'did not take 3 b/s/Numerical argument out of domain$' "$out"
 expect_equal "standard error holds the status lines and the program's own, nothing else" "" \
-  "$(printf '%s\n' "$out" | grep -vE '^[0-9]+\.[0-9]{3} |^pellarin: |^bus load ')"
+  "$(printf '%s\n' "$out" | grep -vE '^[0-9]+\.[0-9]{3} |^pellarin(-cli)?: |^bus load ')"
 expect_equal "and asks the kernel once in the run, not at every attempt" 1 "$(cat ./*.log | grep -c 'SET: BAUD=3b/s')"
 expect_match "the run tried again all the same" '^[2-9]' "$(cat ./*.log | grep -c 'Close can0')"
 expect_match "can0 is left down" 'state DOWN' "$(ip link show can0)"

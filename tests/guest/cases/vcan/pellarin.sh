@@ -18,6 +18,12 @@ if frames_sent virtual.tsv; then ok "pellarin on the virtual adapter sends frame
 else not_ok "pellarin on the virtual adapter sends frames" "$(one_line "$(cat virtual.tsv virtual.err)")"; fi
 expect_equal "pellarin writes its CAN log" 1 "$(ls logs | wc -l)"
 
+"$PELLARIN_WINDOW" --headless --port "Virtual adapter" --template "$TEMPLATES/0.ini" --seconds 2 \
+  >window.tsv 2>window.err
+expect_equal "the window's program with --headless ends with status 0" 0 "$?"
+if frames_sent window.tsv; then ok "the window's program with --headless sends frames"
+else not_ok "the window's program with --headless sends frames" "$(one_line "$(cat window.tsv window.err)")"; fi
+
 "$PELLARIN_EMU" --kind ostrik --record emu.rec >emu.out 2>&1 &
 emu=$!
 if wait_for_line emu.out '^/dev/pts/'; then
