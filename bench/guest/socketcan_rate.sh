@@ -8,8 +8,8 @@
 # template holds enough slots that the tick does not limit the run.
 BARE=/opt/pellarin/pellarin-bare-loop
 SLOTS=255
-ROUNDS=${BENCH_ROUNDS:-3}
-SECONDS_EACH=${BENCH_SECONDS:-8}
+ROUNDS=${BENCH_ROUNDS:-8}
+SECONDS_EACH=${BENCH_SECONDS:-1.5}
 
 vcan_fd_up vcan0
 note "clock source: $(cat /sys/devices/system/clocksource/clocksource0/current_clocksource)"
@@ -36,29 +36,61 @@ template() {
   } >"$2"
 }
 
-# The program on vcan0 and the bare exchange on vcan1 take turns on the
-# guest's one CPU, SLICE_MS at a time (pellarin-tx-referee: each is
-# stopped while the other runs, and credited with what its interface sent
-# in its own turns), after LEAD seconds of bring-up side by side; each
-# runs on for a while after the count, so that neither's end falls in it.
+# Each round starts PAIRS programs and PAIRS bare exchanges, each on a
+# virtual interface of its own, which take turns on the guest's one CPU,
+# SLICE_MS at a time (pellarin-tx-referee: each is stopped while another
+# runs, and credited with what its interface sent in its own turns), after
+# LEAD seconds of bring-up side by side; each runs on for a while after
+# the count, so that no end falls in it.  Under emulation a program's rate
+# hangs by some percent on where its code and data happen to lie (ASLR),
+# so every round measures several of each, each laid out anew.
+PAIRS=4
 LEAD=2
 SLICE_MS=50
 REFEREE=/opt/pellarin/pellarin-tx-referee
-vcan_fd_up vcan1
+i=1
+while [ $i -lt $((2 * PAIRS)) ]; do vcan_fd_up "vcan$i"; i=$((i + 1)); done
+
+# contestants FORM RUN ROUND: the referee's arguments for one round,
+# program and bare exchange in turn.  An interface's own place in memory
+# moves the rate of whatever sends through it, so the programs take vcan0,
+# vcan2, ... in even rounds and vcan1, vcan3, ... in odd ones.
+contestants() {
+  local k=0 p b
+  while [ $k -lt "$PAIRS" ]; do
+    p=$((2 * k + $3 % 2)) b=$((2 * k + 1 - $3 % 2))
+    printf '%s\n' "vcan$p" \
+      "$PELLARIN --headless --port vcan$p --template $1.ini --seconds $2 >table$k.tsv 2>err$k.txt" \
+      "vcan$b" "$BARE vcan$b $1 $2 >/dev/null"
+    k=$((k + 1))
+  done
+}
 
 for form in fd classic; do
   template "$form" "$form.ini"
   pf=0 ps=0 bf=0 bs=0
   r=0
-  run=$((LEAD + 2 * SECONDS_EACH + 5))
+  run=$(awk -v l="$LEAD" -v p="$PAIRS" -v s="$SECONDS_EACH" 'BEGIN { printf "%d", l + 2 * p * s + 4 }')
   while [ $r -lt "$ROUNDS" ]; do
-    set -- $("$REFEREE" "$LEAD" "$SECONDS_EACH" "$SLICE_MS" \
-               vcan0 "$PELLARIN --headless --port vcan0 --template $form.ini --seconds $run >table.tsv 2>err.txt" \
-               vcan1 "$BARE vcan1 $form $run >/dev/null")
-    [ $# -eq 6 ] || { not_ok "socketcan $form: round $r" "no figures: $(one_line "$(cat err.txt)")"; break; }
-    note "socketcan $form round $r: program $2 frames in $3 s, bare $5 frames in $6 s"
-    pf=$((pf + $2)); ps=$(awk -v a="$ps" -v b="$3" 'BEGIN { print a + b }')
-    bf=$((bf + $5)); bs=$(awk -v a="$bs" -v b="$6" 'BEGIN { print a + b }')
+    contestants "$form" "$run" "$r" >args.txt
+    # One argument a line (the commands hold spaces).
+    old_ifs=$IFS
+    IFS='
+'
+    set -- $(cat args.txt)
+    IFS=$old_ifs
+    if ! "$REFEREE" "$LEAD" "$SECONDS_EACH" "$SLICE_MS" "$@" >figures.txt 2>referee.txt ||
+       [ "$(wc -l <figures.txt)" -ne $((2 * PAIRS)) ]; then
+      not_ok "socketcan $form: round $r" "$(one_line "$(cat referee.txt err*.txt)")"
+      break
+    fi
+    k=0
+    while read -r pn pt && read -r bn bt; do
+      note "socketcan $form round $r.$k: program $pn frames in $pt s, bare $bn frames in $bt s"
+      pf=$((pf + pn)); ps=$(awk -v a="$ps" -v b="$pt" 'BEGIN { print a + b }')
+      bf=$((bf + bn)); bs=$(awk -v a="$bs" -v b="$bt" 'BEGIN { print a + b }')
+      k=$((k + 1))
+    done <figures.txt
     r=$((r + 1))
   done
   echo "bench: socketcan $form program $pf $ps bare $bf $bs"

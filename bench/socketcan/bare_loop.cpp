@@ -91,7 +91,9 @@ int main(int argc, char** argv) {
   const auto start = Clock::now();
   const auto end = start + std::chrono::duration<double>(std::atof(argv[3]));
   long frames = 0;
-  while (Clock::now() < end) {
+  // The clock is read once every 256 frames, so that the loop is the two
+  // system calls a frame and nearly nothing besides.
+  while ((frames & 255) != 0 || Clock::now() < end) {
     if (!Write(s, frame, size) || !WaitConfirmation(s)) {
       std::fprintf(stderr, "%s: %s\n", argv[0], std::strerror(errno));
       return 1;

@@ -1,15 +1,15 @@
-// The referee of bench/run socketcan: two senders, each on an interface of
+// The referee of bench/run socketcan: senders, each on an interface of
 // its own, take turns on the guest's one CPU in short slices, and each is
 // credited with the frames its interface sent (the kernel's own tx_packets)
 // while it alone ran.  Run one after the other, the same sender's rate
 // through a TCG guest wanders by a tenth from run to run; in turns of tens
-// of milliseconds both see the same machine.  Runs in the guest kernel:
-//   pellarin-tx-referee LEAD SECONDS SLICE_MS IFACE_A 'COMMAND A' IFACE_B 'COMMAND B'
-// starts both commands (through sh -c), lets them run side by side for
-// LEAD seconds (their bring-up), then stops both and lets each run alone in
-// turn, SLICE_MS at a time, until each has had SECONDS; then lets both run
-// on to their own end.  Prints "a FRAMES SECONDS b FRAMES SECONDS"; exits
-// 1 when a command failed.
+// of milliseconds all see the same machine.  Runs in the guest kernel:
+//   pellarin-tx-referee LEAD SECONDS SLICE_MS IFACE 'COMMAND' [IFACE 'COMMAND']...
+// starts the commands (through sh -c), lets them run side by side for LEAD
+// seconds (their bring-up), then stops all and lets each run alone in
+// turn, SLICE_MS at a time, until each has had SECONDS; then lets all run
+// on to their own end.  Prints one line "FRAMES SECONDS" for each sender,
+// in the order given; exits 1 when a command failed.
 #include <signal.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -98,28 +99,33 @@ bool Succeeded(pid_t pid) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 8) {
-    std::fprintf(stderr, "usage: %s LEAD SECONDS SLICE_MS IFACE_A 'COMMAND A' IFACE_B 'COMMAND B'\n", argv[0]);
+  if (argc < 6 || (argc - 4) % 2 != 0) {
+    std::fprintf(stderr, "usage: %s LEAD SECONDS SLICE_MS IFACE 'COMMAND' [IFACE 'COMMAND']...\n", argv[0]);
     return 2;
   }
   const double lead = std::atof(argv[1]);
   const double seconds = std::atof(argv[2]);
   const double slice = std::atof(argv[3]) / 1000.0;
-  TSender senders[2];
-  for (int i = 0; i < 2; ++i) {
+  std::vector<TSender> senders((argc - 4) / 2);
+  for (std::size_t i = 0; i < senders.size(); ++i) {
     senders[i].CountPath = std::string("/sys/class/net/") + argv[4 + 2 * i] + "/statistics/tx_packets";
     senders[i].Pid = Start(argv[5 + 2 * i]);
   }
   Sleep(lead);
-  bool measured = Stop(senders[0]) && Stop(senders[1]);
-  while (measured && (senders[0].Seconds < seconds || senders[1].Seconds < seconds))
-    measured = Turn(senders[0], slice) && Turn(senders[1], slice);
+  bool measured = true;
+  for (const TSender& sender : senders) measured = measured && Stop(sender);
+  const auto short_of_time = [&] {
+    for (const TSender& sender : senders)
+      if (sender.Seconds < seconds) return true;
+    return false;
+  };
+  while (measured && short_of_time())
+    for (TSender& sender : senders) measured = measured && Turn(sender, slice);
   for (const TSender& sender : senders) kill(sender.Pid, SIGCONT);
   if (!measured) std::fprintf(stderr, "%s: a turn failed: %s\n", argv[0], std::strerror(errno));
   bool succeeded = true;
   for (const TSender& sender : senders) succeeded = Succeeded(sender.Pid) && succeeded;
   if (!succeeded) std::fprintf(stderr, "%s: a sender failed\n", argv[0]);
-  std::printf("a %llu %.6f b %llu %.6f\n", senders[0].Frames, senders[0].Seconds, senders[1].Frames,
-              senders[1].Seconds);
+  for (const TSender& sender : senders) std::printf("%llu %.6f\n", sender.Frames, sender.Seconds);
   return measured && succeeded ? 0 : 1;
 }
