@@ -21,6 +21,15 @@ namespace {
 
 std::string U32(uint32_t v) { return std::to_string(v); }
 
+// The line that opens the next file names the port as the attempt's open
+// did: a SocketCAN interface has no serial line, so no line rate, read
+// time-out or RTS.
+std::string ContinueLine(const TRunParams& run, const TPortSettings& settings) {
+  if (run.AdapterKind == akSocketCan) return "Continue " + run.PortName + " SocketCAN";
+  return "Continue " + run.PortName + " Baud=" + U32(settings.BaudRate) + "(" + U32(AskedLineBaud(run)) +
+         ") RTO=" + U32(run.Rto) + " RTS=ON";
+}
+
 // "TxD(CAN11|29): XXXXXXXX: " and the data bytes, as they went out; an FD
 // frame says so in place of CAN, and BRS when its data phase switched:
 // "TxD(FD11 BRS): XXXXXXXX: " and all its bytes.
@@ -94,8 +103,7 @@ void TC1::FlushLog() {
   BeginFrameLog();
   if (frameErr != 0)
     LogLine("Log file not written: " + framePath + ": " + SystemMessage(static_cast<uint32_t>(frameErr)));
-  LogLine("Continue " + Run.PortName + " Baud=" + U32(PortSettings.BaudRate) + "(" + U32(AskedLineBaud(Run)) + ") RTO=" + U32(Run.Rto) +
-          " RTS=ON");
+  LogLine(ContinueLine(Run, PortSettings));
   LogLine(CanSpeedLine(Run));
   Link->Command.fetch_and(static_cast<uint16_t>(~cmdFlushLog), std::memory_order_acq_rel);
 }

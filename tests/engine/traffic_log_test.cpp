@@ -254,6 +254,18 @@ TEST_F(TrafficLogFlush, WritesTheLinesThenStartsANewLogWithTheContinueLines) {
   EXPECT_EQ(h.Block->OsError.load(), 0u);
 }
 
+// A network interface has no serial line whose rate the line could name.
+TEST_F(TrafficLogFlush, TheContinueLineOfASocketCanRunNamesTheInterfaceAsItsOpenLineDid) {
+  h.Block->Command.store(cmdAlive | cmdRun | cmdFlushLog);
+  h.W->Run.AdapterKind = akSocketCan;
+  h.W->Run.PortName = "vcan0";
+  h.W->LogLine("Open vcan0 SocketCAN");
+  h.W->FlushLog();
+
+  ASSERT_FALSE(h.LogTexts().empty());
+  EXPECT_EQ(h.LogTexts()[0], "Continue vcan0 SocketCAN");
+}
+
 TEST_F(TrafficLogFlush, AFolderDeeperThan255CharactersGetsTheFileItself) {
   // Nested so that no single name passes the file system's limit; the cut
   // path would be a folder that does not exist, or someone else's.
