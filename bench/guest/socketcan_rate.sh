@@ -10,6 +10,7 @@ BARE=/opt/pellarin/pellarin-bare-loop
 SLOTS=255
 ROUNDS=${BENCH_ROUNDS:-8}
 SECONDS_EACH=${BENCH_SECONDS:-1.5}
+PROGRAM=${BENCH_PROGRAM:-$PELLARIN}
 
 vcan_fd_up vcan0
 note "clock source: $(cat /sys/devices/system/clocksource/clocksource0/current_clocksource)"
@@ -60,7 +61,7 @@ contestants() {
   while [ $k -lt "$PAIRS" ]; do
     p=$((2 * k + $3 % 2)) b=$((2 * k + 1 - $3 % 2))
     printf '%s\n' "vcan$p" \
-      "$PELLARIN --headless --port vcan$p --template $1.ini --seconds $2 >table$k.tsv 2>err$k.txt" \
+      "$PROGRAM --headless --port vcan$p --template $1.ini --seconds $2 >table$k.tsv 2>err$k.txt" \
       "vcan$b" "$BARE vcan$b $1 $2 >/dev/null"
     k=$((k + 1))
   done
