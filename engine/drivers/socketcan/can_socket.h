@@ -78,7 +78,15 @@ inline TRawFrame MakeCanFrame(const TCanFrame& wire) {
   frame.can_id = IsExtendedId(wire.CanId) ? ((wire.CanId & CAN_EFF_MASK) | CAN_EFF_FLAG) : (wire.CanId & CAN_SFF_MASK);
   raw.Fd = wire.Fd;
   const uint8_t length = std::min<uint8_t>(wire.Length, wire.Fd ? CANFD_MAX_DLEN : CAN_MAX_DLEN);
-  std::memcpy(frame.data, wire.Data, length);
+  // A copy of the kind's whole data field, which the compiler makes a few
+  // moves where a copy of the length would be a library call; what lies
+  // past the length is cleared again.
+  const uint8_t field = wire.Fd ? CANFD_MAX_DLEN : CAN_MAX_DLEN;
+  if (wire.Fd)
+    std::memcpy(frame.data, wire.Data, CANFD_MAX_DLEN);
+  else
+    std::memcpy(frame.data, wire.Data, CAN_MAX_DLEN);
+  if (length < field) std::memset(frame.data + length, 0, field - length);
   frame.len = wire.Fd ? FdLengthAtLeast(length) : length;
   if (wire.Fd && wire.Brs) frame.flags = CANFD_BRS;
   return raw;

@@ -85,6 +85,9 @@ class TSocketCanAdapter : public TAdapterDriver {
   // What this attempt changed on the link (as found_), until put back.
   TCanLinkChange change_;
   uint32_t loggedProblems_ = 0;
+  // What the first read after a frame's write took in: kept, so that no
+  // frame has a buffer of its own to clear.
+  TRawFrame received_;
   // The tick of the last look at what came in, before a frame is sent.
   uint32_t lookedAt_ = 0;
   bool lookedYet_ = false;

@@ -86,10 +86,9 @@ bool TSocketCanAdapter::SendFrame(const TCanFrame& wire) {
   // written at once, and its confirmation the first frame that comes back
   // (a virtual interface confirms before the write returns).
   if (const int error = sockets_.Write(frame); error != 0 && !WaitForRoom(frame, error)) return false;
-  TRawFrame back;
   bool own = false;
-  const int got = TCanSockets::Receive(sockets_.FrameFd(), back, own);
-  if (got > 0 && own && SameFrame(back, frame)) {
+  const int got = TCanSockets::Receive(sockets_.FrameFd(), received_, own);
+  if (got > 0 && own && SameFrame(received_, frame)) {
     AdapterLogFrame("RxD: ", frame);
     return true;
   }
