@@ -14,14 +14,19 @@ expect "the run wrote its candump log" test -s "$logfile"
 expect_equal "the log holds the frames the witness saw, in order" "$(cut -d' ' -f2- sent)" \
   "$(cut -d' ' -f2- "$logfile")"
 
-witness vcan0 replayed
-canplayer -I "$logfile" >play.txt 2>&1
-status=$?
-stop_witnesses
-expect_equal "canplayer reads the log" 0 "$status"
-expect_equal "canplayer puts the run's frames back on vcan0, in order" "$(cut -d' ' -f3 sent)" \
-  "$(cut -d' ' -f3 replayed)"
-note "frames replayed: $(wc -l <replayed)"
+# replays IFACE LOG SEEN WHAT: canplayer puts LOG back on IFACE, and a
+# witness sees the frames of SEEN (the run's witness) again, in order.
+replays() {
+  witness "$1" replayed
+  canplayer -I "$2" >play.txt 2>&1
+  local status=$?
+  stop_witnesses
+  expect_equal "canplayer reads $4" 0 "$status"
+  expect_equal "canplayer puts the frames of $4 back on $1, in order" "$(cut -d' ' -f3 "$3")" \
+    "$(cut -d' ' -f3 replayed)"
+  note "frames of $4 replayed: $(wc -l <replayed)"
+}
+replays vcan0 "$logfile" sent "the log"
 
 # The same with CAN FD frames on an interface of the FD MTU: the log holds
 # each frame as it went, all its bytes and its bit-rate switch (the kernel's
@@ -50,11 +55,4 @@ expect_equal "the log holds the FD frames the witness saw, in order, each with i
   "$(cut -d' ' -f2- fdsent | sed 's/##4/##0/; s/##5/##1/')" "$(cut -d' ' -f2- "$fdlog")"
 expect_match "among them 64-byte frames with BRS" "^240##1$(bytes_hex 64)\$" "$(cut -d' ' -f3 "$fdlog")"
 
-witness vcanfd fdreplayed
-canplayer -I "$fdlog" >fdplay.txt 2>&1
-status=$?
-stop_witnesses
-expect_equal "canplayer reads the FD log" 0 "$status"
-expect_equal "canplayer puts the FD run's frames back on vcanfd, in order" "$(cut -d' ' -f3 fdsent)" \
-  "$(cut -d' ' -f3 fdreplayed)"
-note "FD frames replayed: $(wc -l <fdreplayed)"
+replays vcanfd "$fdlog" fdsent "the FD log"
