@@ -21,12 +21,14 @@ struct TCanFrame {
 // 16, 20, 24, 32, 48 or 64.
 bool IsFdLength(unsigned n);
 
+// The lengths of DLC 9 to 15.
+inline constexpr uint8_t kFdLongLengths[] = {12, 16, 20, 24, 32, 48, 64};
+
 // The smallest CAN FD length of at least n bytes (64 for more).  Inline:
 // every CAN FD frame sent asks it.
 constexpr uint8_t FdLengthAtLeast(unsigned n) {
   if (n <= kMaxClassicLength) return static_cast<uint8_t>(n);
-  constexpr uint8_t kLonger[] = {12, 16, 20, 24, 32, 48};
-  for (uint8_t length : kLonger)
+  for (uint8_t length : kFdLongLengths)
     if (length >= n) return length;
   return kMaxFdLength;
 }

@@ -36,13 +36,13 @@ bool TC1::SendSlot(TMessageSlot& slot, TSlotWork& work) {
   const uint8_t counter = CounterToSend(rules.Counter, work.Counter);
   // At period 0 a frame costs little more than its two system calls, so a
   // frame without rules goes out as it was taken from the slot, uncopied.
-  if (!rules.Any()) return SendWire(slot, work, work.Wire, counter, false);
+  if (!rules.Any()) return SendWire(slot, work, work.Wire, counter);
   TCanFrame wire = work.Wire;
   ApplyRules(rules, counter, wire.Data, wire.Length);
-  return SendWire(slot, work, wire, counter, true);
+  return SendWire(slot, work, wire, counter);
 }
 
-bool TC1::SendWire(TMessageSlot& slot, TSlotWork& work, const TCanFrame& wire, uint8_t counter, bool ruled) {
+bool TC1::SendWire(TMessageSlot& slot, TSlotWork& work, const TCanFrame& wire, uint8_t counter) {
   if (!Driver->SendFrame(wire)) {
     // Not confirmed: the next frame carries the same counter value, so the bus
     // never sees one skipped.
@@ -51,6 +51,7 @@ bool TC1::SendWire(TMessageSlot& slot, TSlotWork& work, const TCanFrame& wire, u
   }
   const TCounterRule& rule = work.Frame.Rules.Counter;
   work.Counter = rule.On ? NextCounterValue(rule, counter) : counter;
+  const bool ruled = work.Frame.Rules.Any();
   slot.SentCount.store(slot.SentCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
   if (ruled || !work.SentStored) StoreSentData(slot, wire.Data, wire.Length);
   work.SentStored = !ruled;

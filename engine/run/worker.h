@@ -93,7 +93,7 @@ class TC1 {
   bool SendSlot(TMessageSlot& slot, TSlotWork& work);
   // The frame's sending through the driver, and what follows from its
   // confirmation or its failure.
-  bool SendWire(TMessageSlot& slot, TSlotWork& work, const TCanFrame& wire, uint8_t counter, bool ruled);
+  bool SendWire(TMessageSlot& slot, TSlotWork& work, const TCanFrame& wire, uint8_t counter);
   std::array<TSlotWork, 256> Slots;
   // The tick read at the start of the transmit loop's pass, which the
   // driver is given rather than reading the clock again for each frame.

@@ -11,7 +11,6 @@
 #include <cstring>
 
 #include "can_error_frame.h"
-#include "can_id.h"
 #include "traffic_log.h"
 
 namespace {
