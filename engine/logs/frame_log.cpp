@@ -95,8 +95,9 @@ void TFrameLog::Add(uint32_t canId, const uint8_t* data, uint8_t length, const T
   Add(frame, at);
 }
 
-void TFrameLog::Add(const TCanFrame& frame, const TLogMoment& at, const TFrameTiming& timing) {
-  lines_.AddLine(format_ == TLogFormat::Asc ? AscLine(frame, at, timing) : CandumpLine(frame, at));
+void TFrameLog::Add(const TCanFrame& frame, const TLogMoment& at, const TFrameTiming& timing,
+                    TBusDirection direction) {
+  lines_.AddLine(format_ == TLogFormat::Asc ? AscLine(frame, at, timing, direction) : CandumpLine(frame, at));
 }
 
 std::string TFrameLog::CandumpLine(const TCanFrame& frame, const TLogMoment& at) const {
@@ -109,7 +110,9 @@ std::string TFrameLog::CandumpLine(const TCanFrame& frame, const TLogMoment& at)
   return line + DataDigits(frame.Data, frame.Length, "") + "\n";
 }
 
-std::string TFrameLog::AscLine(const TCanFrame& frame, const TLogMoment& at, const TFrameTiming& timing) const {
+std::string TFrameLog::AscLine(const TCanFrame& frame, const TLogMoment& at, const TFrameTiming& timing,
+                               TBusDirection direction) const {
+  const char* dir = direction == TBusDirection::Rx ? "Rx" : "Tx";
   const int64_t since = std::max<int64_t>(0, NanosBetween(start_.Mono, at.Mono));
   char idText[16];
   std::snprintf(idText, sizeof idText, IsExtendedId(frame.CanId) ? "%Xx" : "%X",
@@ -119,13 +122,13 @@ std::string TFrameLog::AscLine(const TCanFrame& frame, const TLogMoment& at, con
                 static_cast<long long>(since % 1000000000LL / 1000));
   std::string line = text;
   if (!frame.Fd) {
-    std::snprintf(text, sizeof text, "1  %-15s Tx   d %u", idText, static_cast<unsigned>(frame.Length));
+    std::snprintf(text, sizeof text, "1  %-15s %s   d %u", idText, dir, static_cast<unsigned>(frame.Length));
     return line + text + DataDigits(frame.Data, frame.Length, " ") + "\r\n";
   }
   // python-can's layout: an empty symbolic name of 32 columns after the
   // identifier; after the data, duration, bits, flags, then the CRC and the
   // four bit timings, which no adapter tells us.
-  std::snprintf(text, sizeof text, "CANFD %3d %-4s %8s  %32s %d %d %x %2u", 1, "Tx", idText, "", frame.Brs ? 1 : 0, 0,
+  std::snprintf(text, sizeof text, "CANFD %3d %-4s %8s  %32s %d %d %x %2u", 1, dir, idText, "", frame.Brs ? 1 : 0, 0,
                 static_cast<unsigned>(DlcOfLength(frame.Length)), static_cast<unsigned>(frame.Length));
   line += text;
   line += frame.Length == 0 ? " " : DataDigits(frame.Data, frame.Length, " ");

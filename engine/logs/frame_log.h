@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 
+#include "bus_frame.h"
 #include "can_frame.h"
 #include "log_format.h"
 #include "traffic_log.h"
@@ -60,8 +61,10 @@ class TFrameLog {
   // whose lines a failed write kept goes on as it was, so that the kept
   // lines keep the format and the beginning they were written against.
   void Begin(TLogFormat format, std::string_view port, const TLogMoment& start);
-  // One frame the adapter confirmed at `at`.
-  void Add(const TCanFrame& frame, const TLogMoment& at, const TFrameTiming& timing = {});
+  // One frame on the bus at `at`: the run's own, confirmed by the adapter
+  // (Tx), or received from another node (Rx).
+  void Add(const TCanFrame& frame, const TLogMoment& at, const TFrameTiming& timing = {},
+           TBusDirection direction = TBusDirection::Tx);
   // A classic frame.
   void Add(uint32_t canId, const uint8_t* data, uint8_t length, const TLogMoment& at);
   // Writes the log into a new file (never replacing one; see
@@ -76,7 +79,8 @@ class TFrameLog {
 
  private:
   std::string AscHead() const;
-  std::string AscLine(const TCanFrame& frame, const TLogMoment& at, const TFrameTiming& timing) const;
+  std::string AscLine(const TCanFrame& frame, const TLogMoment& at, const TFrameTiming& timing,
+                      TBusDirection direction) const;
   std::string CandumpLine(const TCanFrame& frame, const TLogMoment& at) const;
 
   TLogFormat format_ = TLogFormat::Candump;
