@@ -6,6 +6,7 @@
 // the driver that read them to the views, files and logs that show them.
 
 #include <cstdint>
+#include <ctime>
 #include <type_traits>
 
 #include "can_frame.h"
@@ -39,3 +40,10 @@ struct TBusFrame {
 
 // Copied word by word through the ring between the threads.
 static_assert(std::is_trivially_copyable_v<TBusFrame>);
+
+// The wall clock now, for a frame whose port gives no time stamp of its own.
+inline int64_t WallNowNs() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return int64_t{now.tv_sec} * 1000000000LL + now.tv_nsec;
+}

@@ -35,6 +35,9 @@ class TAdapterDriver {
   // brought up anew), or they go on over the run's attempts, as on a
   // network interface that comes back under its name.
   virtual bool CountsFromEachBringUp() const { return true; }
+  // Whether the kind hears the bus: other nodes' frames, which it hands to
+  // the context's Bus.  The command adapters' command set has no receive.
+  virtual bool Receives() const { return false; }
   // Puts the adapter back to rest; run even after a failed bring-up.
   virtual void ShutDown() = 0;
   // Gives the line back; never fails visibly.

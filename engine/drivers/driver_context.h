@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "bus_sink.h"
 #include "run_params.h"
 #include "serial_port.h"
 
@@ -83,6 +84,15 @@ struct TDriverContext {
   // under way: at period 0 a clock reading more for each frame would cost
   // a share of the frames.
   const uint32_t& PassTick;
+  // Where the frames heard on the bus go; null when the run does not
+  // receive (the operator turned it off), and then the driver passes them
+  // over as it always has.
+  TBusSink* Bus;
+  // A driver that knows when the frame it confirmed was on the bus (the
+  // kernel's time stamp of its own frame) leaves it here, on the wall clock
+  // in nanoseconds; the worker clears it before each frame, and 0 means the
+  // host's time of the confirmation.
+  int64_t& ConfirmedWallNs;
 
   // A read or write failed with error: when that means the line is gone,
   // the error is the attempt's and LineLost is set.

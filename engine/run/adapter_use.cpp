@@ -20,6 +20,8 @@ TDriverContext TC1::DriverContext() {
       .RunMemory = RunFacts.Drivers,
       .LineLost = LineLost,
       .PassTick = PassTick,
+      .Bus = BusSink(),
+      .ConfirmedWallNs = ConfirmedWallNs,
   };
 }
 
@@ -27,6 +29,7 @@ void TC1::OpenPort() {
   Link->State.store(lsPortOpen, std::memory_order_relaxed);
   LineLost = false;
   Driver = MakeAdapterDriver(DriverContext());
+  NoteReceiveAbility();
   Driver->Open();
 }
 

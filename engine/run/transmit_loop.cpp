@@ -43,6 +43,7 @@ bool TC1::SendSlot(TMessageSlot& slot, TSlotWork& work) {
 }
 
 bool TC1::SendWire(TMessageSlot& slot, TSlotWork& work, const TCanFrame& wire, uint8_t counter) {
+  ConfirmedWallNs = 0;
   if (!Driver->SendFrame(wire)) {
     // Not confirmed: the next frame carries the same counter value, so the bus
     // never sees one skipped.
@@ -55,6 +56,7 @@ bool TC1::SendWire(TMessageSlot& slot, TSlotWork& work, const TCanFrame& wire, u
   slot.SentCount.store(slot.SentCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
   if (ruled || !work.SentStored) StoreSentData(slot, wire.Data, wire.Length);
   work.SentStored = !ruled;
+  NoteSent(wire);
   if (Run.CanLog) LogCanFrame(wire);
   return true;
 }

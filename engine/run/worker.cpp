@@ -107,6 +107,7 @@ void TC1::ClearRunBits() {
 void TC1::RunLink() {
   Link->RunActive.store(1, std::memory_order_relaxed);
   Run = TakeRunParams(*Link);
+  BeginReceive();
   LogBase = TickNow();
   Log.Clear();
   BeginFrameLog();

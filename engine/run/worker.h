@@ -11,6 +11,7 @@
 #include "frame_content.h"
 #include "frame_log.h"
 #include "link_block.h"
+#include "receive_record.h"
 #include "serial_port.h"
 #include "traffic_log.h"
 #include "wake_margin.h"
@@ -31,6 +32,9 @@ class TC1 {
   void Resume();
 
   TLinkBlock* Link = nullptr;
+  // What the runs hear of the bus; null: they hear nothing, as before
+  // receiving was there (a test, a benchmark).  Set with Link.
+  TReceiveRecord* Receive = nullptr;
   TPortFactory PortFactory = MakeSystemSerialPort;
   // How early the transmit loop wakes for its next frame when it sleeps
   // between frames (unless the run asks for precise timing: it spins).
@@ -98,6 +102,39 @@ class TC1 {
   // The tick read at the start of the transmit loop's pass, which the
   // driver is given rather than reading the clock again for each frame.
   uint32_t PassTick = 0;
+
+  // --- What the run hears: the frames the driver reads and the run's own
+  // confirmed ones, into the receive record (worker_receive.cpp).
+  class THeardFrames : public TBusSink {
+   public:
+    explicit THeardFrames(TC1& worker) : worker_(worker) {}
+    void Heard(const TBusFrame& frame) override;
+    TBusStatus& Status() override { return worker_.Receive->Status; }
+
+   private:
+    TC1& worker_;
+  };
+  // Takes up the receive record for the run: whether it hears, its status
+  // afresh.
+  void BeginReceive();
+  // Says what the attempt's driver can hear.
+  void NoteReceiveAbility();
+  // The sink for the run's driver, or null when the run does not receive.
+  TBusSink* BusSink() { return Hearing ? &Sink : nullptr; }
+  // A frame of the run confirmed: into the ring as Tx, at the moment the
+  // driver knew or else now.
+  void NoteSent(const TCanFrame& wire) {
+    if (!Hearing) return;
+    TBusFrame seen;
+    seen.Frame = wire;
+    seen.Direction = TBusDirection::Tx;
+    seen.Marks = ConfirmedWallNs != 0 ? kBusStamped : 0;
+    seen.WallNs = ConfirmedWallNs != 0 ? ConfirmedWallNs : WallNowNs();
+    Receive->Ring.Push(seen);
+  }
+  THeardFrames Sink{*this};
+  bool Hearing = false;          // the run under way receives
+  int64_t ConfirmedWallNs = 0;   // the driver's time of the frame it confirmed
 
   // --- Traffic log.
   void LogLine(const std::string& text);

@@ -47,10 +47,12 @@ class WorkerFixture : public ::testing::Test {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
 
-  // Starts a worker that opens its ports through factory.
-  void StartWorker(TPortFactory factory) {
+  // Starts a worker that opens its ports through factory (and puts what
+  // its runs hear into receive).
+  void StartWorker(TPortFactory factory, TReceiveRecord* receive = nullptr) {
     auto* worker = new TC1(true);
     worker->Link = block.get();
+    worker->Receive = receive;
     worker->PortFactory = std::move(factory);
     worker->Resume();
     started_ = true;

@@ -58,7 +58,7 @@ class TemplateFromRecordingTest : public ::testing::Test {
 
 struct TRecordingCase {
   const char* name;
-  std::vector<TBusFrame> frames;
+  std::vector<TRecordingFrame> frames;
   std::string line;  // the one frame line of the template
 };
 
@@ -133,7 +133,7 @@ TEST_F(TemplateFromRecordingTest, TheTemplateIsOneAWindowReadsWithTheRecordingsN
 }
 
 TEST_F(TemplateFromRecordingTest, TheBitRateIsTheOneGivenElseTheFilesElseAnAssumedOne) {
-  const std::vector<TBusFrame> frames = FramesWithGaps(0x123, 0, {10}, 3, [](int) { return TBytes{1}; });
+  const std::vector<TRecordingFrame> frames = FramesWithGaps(0x123, 0, {10}, 3, [](int) { return TBytes{1}; });
   std::string asc = kAscHeader + AscLine(frames[0], "  Length = 488000 BitCount = 61 ID = 291");
   for (std::size_t i = 1; i < frames.size(); ++i) asc += AscLine(frames[i]);
   const struct {
@@ -184,12 +184,12 @@ TEST_F(TemplateFromRecordingTest, FramesATemplateCannotSendAreLeftOutAndCounted)
 // frame.
 TEST_F(TemplateFromRecordingTest, CanFdFramesBecomeFdLines) {
   // candump's FD form: the flags digit after "##" (bit 0: BRS).
-  const auto candump = [](const TBusFrame& f, int flags) {
+  const auto candump = [](const TRecordingFrame& f, int flags) {
     std::string line = CandumpLine(f);
     return line.insert(line.find('#') + 1, "#" + std::string(1, "0123456789ABCDEF"[flags]));
   };
   // python-can's CANFD line.
-  const auto asc = [](const TBusFrame& f, bool brs) {
+  const auto asc = [](const TRecordingFrame& f, bool brs) {
     char head[160];
     const bool extended = (f.CanId & 0x80000000u) != 0;
     char id[16];
@@ -209,8 +209,8 @@ TEST_F(TemplateFromRecordingTest, CanFdFramesBecomeFdLines) {
     for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i);
     return data;
   };
-  const std::vector<TBusFrame> brsFrames = FramesWithGaps(0x123, 0, {10}, 20, counted);
-  const std::vector<TBusFrame> wideFrames = FramesWithGaps(0x9ABCDEF0, 1, {20}, 10, wide);
+  const std::vector<TRecordingFrame> brsFrames = FramesWithGaps(0x123, 0, {10}, 20, counted);
+  const std::vector<TRecordingFrame> wideFrames = FramesWithGaps(0x9ABCDEF0, 1, {20}, 10, wide);
   std::string wideBytes;
   for (uint8_t b : wide(0)) {
     char pair[4];
@@ -223,8 +223,8 @@ TEST_F(TemplateFromRecordingTest, CanFdFramesBecomeFdLines) {
     SCOPED_TRACE(isAsc ? "ASC" : "candump");
     std::string text = isAsc ? std::string(kAscHeader) : "";
     std::vector<std::pair<int64_t, std::string>> lines;
-    for (const TBusFrame& f : brsFrames) lines.emplace_back(f.Micros, isAsc ? asc(f, true) : candump(f, f.Micros % 20000 ? 3 : 1));
-    for (const TBusFrame& f : wideFrames) lines.emplace_back(f.Micros, isAsc ? asc(f, false) : candump(f, f.Micros % 40000 ? 0 : 2));
+    for (const TRecordingFrame& f : brsFrames) lines.emplace_back(f.Micros, isAsc ? asc(f, true) : candump(f, f.Micros % 20000 ? 3 : 1));
+    for (const TRecordingFrame& f : wideFrames) lines.emplace_back(f.Micros, isAsc ? asc(f, false) : candump(f, f.Micros % 40000 ? 0 : 2));
     std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [at, line] : lines) text += line;
     if (isAsc) text += "End TriggerBlock\n";
@@ -315,7 +315,7 @@ TEST_F(TemplateFromRecordingTest, AFileThatCannotBeReadIsNamedWithTheReason) {
 }
 
 TEST_F(TemplateFromRecordingTest, MoreIdentifiersThanATemplateHoldsRefuseTheRecordingAtTheFirstTooMany) {
-  std::vector<TBusFrame> frames;
+  std::vector<TRecordingFrame> frames;
   for (uint32_t id = 0; id < 256; ++id) frames.push_back({id * 1000, id, {1}});
   const TRecordingTemplate made = Make(CandumpText(frames));
   EXPECT_EQ(made.Error, "Recording " + Path() +
@@ -335,7 +335,7 @@ TEST_F(TemplateFromRecordingTest, TheDemonstrationTemplateSentForAMinuteComesBac
   ASSERT_TRUE(ReadLines((kSourceDir / "templates" / "3.ini").string(), lines, error)) << error;
   const TTemplateContent demo = ParseTemplateLines(lines, "3.ini");
   ASSERT_EQ(demo.Error, "");
-  const std::vector<TBusFrame> wire = WireFrames(demo.Frames, 60, 24);
+  const std::vector<TRecordingFrame> wire = WireFrames(demo.Frames, 60, 24);
   for (const std::string& text : {CandumpText(wire), AscText(wire)}) {
     SCOPED_TRACE(text.substr(0, 20));
     const TRecordingTemplate made = Make(text);
@@ -350,7 +350,7 @@ TEST_F(TemplateFromRecordingTest, TheDemonstrationTemplateSentForAMinuteComesBac
       EXPECT_EQ(back[i].Enabled, demo.Frames[i].Enabled);
       EXPECT_EQ(back[i].Rules, demo.Frames[i].Rules);
     }
-    const std::vector<TBusFrame> again = WireFrames(back, 5, 7), first = WireFrames(demo.Frames, 5, 7);
+    const std::vector<TRecordingFrame> again = WireFrames(back, 5, 7), first = WireFrames(demo.Frames, 5, 7);
     ASSERT_EQ(again.size(), first.size());
     for (std::size_t i = 0; i < again.size(); ++i) {
       ASSERT_EQ(again[i].CanId, first[i].CanId) << i;

@@ -15,7 +15,7 @@
 #include "frame_line.h"
 #include "frame_rules.h"
 
-struct TBusFrame {
+struct TRecordingFrame {
   int64_t Micros = 0;  // from the start of the recording
   uint32_t CanId = 0;  // bit 31: 29-bit
   std::vector<uint8_t> Data;
@@ -34,7 +34,7 @@ inline std::string HexBytes(const std::vector<uint8_t>& data, const char* separa
 }
 
 // As `candump -L` writes them: "(1700000000.012345) can0 123#112233".
-inline std::string CandumpLine(const TBusFrame& f, const std::string& bus = "can0") {
+inline std::string CandumpLine(const TRecordingFrame& f, const std::string& bus = "can0") {
   char head[64];
   const bool extended = (f.CanId & 0x80000000u) != 0;
   std::snprintf(head, sizeof head, extended ? "(%lld.%06lld) %s %08X#" : "(%lld.%06lld) %s %03X#",
@@ -43,14 +43,14 @@ inline std::string CandumpLine(const TBusFrame& f, const std::string& bus = "can
   return head + HexBytes(f.Data, "") + "\n";
 }
 
-inline std::string CandumpText(const std::vector<TBusFrame>& frames, const std::string& bus = "can0") {
+inline std::string CandumpText(const std::vector<TRecordingFrame>& frames, const std::string& bus = "can0") {
   std::string text;
-  for (const TBusFrame& f : frames) text += CandumpLine(f, bus);
+  for (const TRecordingFrame& f : frames) text += CandumpLine(f, bus);
   return text;
 }
 
 // An ASC frame line: "   0.012345 1  123             Tx   d 3 11 22 33".
-inline std::string AscLine(const TBusFrame& f, const std::string& tail = "") {
+inline std::string AscLine(const TRecordingFrame& f, const std::string& tail = "") {
   char head[96];
   const bool extended = (f.CanId & 0x80000000u) != 0;
   char id[16];
@@ -68,17 +68,17 @@ inline const std::string kAscHeader =
     "Begin Triggerblock Tue Nov 14 10:13:20.000 pm 2023\n"
     "   0.000000 Start of measurement\n";
 
-inline std::string AscText(const std::vector<TBusFrame>& frames) {
+inline std::string AscText(const std::vector<TRecordingFrame>& frames) {
   std::string text = kAscHeader;
-  for (const TBusFrame& f : frames) text += AscLine(f);
+  for (const TRecordingFrame& f : frames) text += AscLine(f);
   return text + "End TriggerBlock\n";
 }
 
 // A frame every `gaps` (in turn, in milliseconds) from `startMs` on, count
 // frames, the n-th with data(n).
-inline std::vector<TBusFrame> FramesWithGaps(uint32_t canId, int64_t startMs, const std::vector<int64_t>& gapsMs, int count,
+inline std::vector<TRecordingFrame> FramesWithGaps(uint32_t canId, int64_t startMs, const std::vector<int64_t>& gapsMs, int count,
                                              const std::function<std::vector<uint8_t>(int)>& data) {
-  std::vector<TBusFrame> frames;
+  std::vector<TRecordingFrame> frames;
   int64_t ms = startMs;
   for (int n = 0; n < count; ++n) {
     frames.push_back({ms * 1000, canId, data(n)});
@@ -87,10 +87,10 @@ inline std::vector<TBusFrame> FramesWithGaps(uint32_t canId, int64_t startMs, co
   return frames;
 }
 
-inline std::vector<TBusFrame> Merged(std::vector<std::vector<TBusFrame>> parts) {
-  std::vector<TBusFrame> all;
+inline std::vector<TRecordingFrame> Merged(std::vector<std::vector<TRecordingFrame>> parts) {
+  std::vector<TRecordingFrame> all;
   for (auto& part : parts) all.insert(all.end(), part.begin(), part.end());
-  std::stable_sort(all.begin(), all.end(), [](const TBusFrame& a, const TBusFrame& b) { return a.Micros < b.Micros; });
+  std::stable_sort(all.begin(), all.end(), [](const TRecordingFrame& a, const TRecordingFrame& b) { return a.Micros < b.Micros; });
   return all;
 }
 
@@ -101,7 +101,7 @@ inline std::vector<TBusFrame> Merged(std::vector<std::vector<TBusFrame>> parts) 
 // ones before it in that tick, each taking the line's 336 us; the worker
 // wakes a little after the tick, by up to 300 us.  The counter counts from
 // MIN, and the rules are applied as the worker applies them.
-inline std::vector<TBusFrame> WireFrames(const std::vector<TTemplateFrame>& table, int seconds, uint32_t seed) {
+inline std::vector<TRecordingFrame> WireFrames(const std::vector<TTemplateFrame>& table, int seconds, uint32_t seed) {
   std::mt19937 random(seed);
   std::uniform_int_distribution<int64_t> wake(30, 300), echo(0, 60);
   struct TSlot {
@@ -112,7 +112,7 @@ inline std::vector<TBusFrame> WireFrames(const std::vector<TTemplateFrame>& tabl
   std::vector<TSlot> sending;
   for (const TTemplateFrame& f : table)
     if (f.Enabled) sending.push_back({&f});
-  std::vector<TBusFrame> wire;
+  std::vector<TRecordingFrame> wire;
   int64_t lineFree = 0;
   for (int64_t tick = 1; tick <= seconds * 1000; ++tick) {
     const int64_t woken = tick * 1000 + wake(random);

@@ -18,6 +18,7 @@
 
 #include "emulator_options.h"
 #include "link_block.h"
+#include "receive_record.h"
 #include "serial_port.h"
 
 inline constexpr const char* kVirtualPortName = "Virtual adapter";
@@ -40,5 +41,6 @@ std::unique_ptr<ISerialPort> MakeVirtualAwarePort(uint8_t adapterKind);
 // Starts the program's worker on the block, as the window and the command
 // line both do: a run reaches the virtual adapter by its name, of the
 // run's own kind, and any other name through the system's serial port.
-// The worker frees itself when it ends.
-void StartProgramWorker(TLinkBlock& block);
+// The worker frees itself when it ends.  With a receive record, the runs
+// put what they hear of the bus there (both live as long as the process).
+void StartProgramWorker(TLinkBlock& block, TReceiveRecord* receive = nullptr);

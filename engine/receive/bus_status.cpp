@@ -1,0 +1,36 @@
+#include "bus_status.h"
+
+std::string_view ErrorClassName(int errorClass) {
+  static constexpr std::string_view kNames[kErrorClasses] = {
+      "tx-timeout", "lost-arbitration", "controller", "protocol", "transceiver",
+      "no-ack",     "bus-off",          "bus-error",  "restarted", "counters"};
+  return errorClass >= 0 && errorClass < kErrorClasses ? kNames[errorClass] : "unknown";
+}
+
+std::string_view ControllerStateName(TControllerState state) {
+  switch (state) {
+    case TControllerState::ErrorActive: return "error-active";
+    case TControllerState::ErrorWarning: return "error-warning";
+    case TControllerState::ErrorPassive: return "error-passive";
+    case TControllerState::BusOff: return "bus-off";
+    case TControllerState::Stopped: return "stopped";
+    case TControllerState::Unknown: break;
+  }
+  return "unknown";
+}
+
+void TBusStatus::Clear() {
+  KernelDrops.store(0, std::memory_order_relaxed);
+  PortDrops.store(0, std::memory_order_relaxed);
+  for (auto& count : ErrorFrames) count.store(0, std::memory_order_relaxed);
+  State.store(TControllerState::Unknown, std::memory_order_relaxed);
+  TxErrors.store(-1, std::memory_order_relaxed);
+  RxErrors.store(-1, std::memory_order_relaxed);
+  AdapterFlags.store(0, std::memory_order_relaxed);
+  AdapterFlagsKnown.store(false, std::memory_order_relaxed);
+}
+
+void TBusStatus::CountErrorFrame(uint32_t classes) {
+  for (int c = 0; c < kErrorClasses; ++c)
+    if ((classes >> c) & 1u) ErrorFrames[c].fetch_add(1, std::memory_order_relaxed);
+}
