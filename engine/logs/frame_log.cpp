@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "can_id.h"
+#include "candump_text.h"
 
 namespace {
 
@@ -101,13 +102,10 @@ void TFrameLog::Add(const TCanFrame& frame, const TLogMoment& at, const TFrameTi
 }
 
 std::string TFrameLog::CandumpLine(const TCanFrame& frame, const TLogMoment& at) const {
-  const bool extended = IsExtendedId(frame.CanId);
-  char head[96];
-  std::snprintf(head, sizeof head, "(%lld.%06ld) %s %0*X#", static_cast<long long>(at.Wall.tv_sec),
-                at.Wall.tv_nsec / 1000, port_.c_str(), extended ? 8 : 3, static_cast<unsigned>(IdBits(frame.CanId)));
-  std::string line = head;
-  if (frame.Fd) line += frame.Brs ? "#1" : "#0";
-  return line + DataDigits(frame.Data, frame.Length, "") + "\n";
+  TBusFrame seen;
+  seen.Frame = frame;
+  seen.WallNs = int64_t{at.Wall.tv_sec} * 1000000000LL + at.Wall.tv_nsec;
+  return CandumpFrameText(seen, port_, false);
 }
 
 std::string TFrameLog::AscLine(const TCanFrame& frame, const TLogMoment& at, const TFrameTiming& timing,
