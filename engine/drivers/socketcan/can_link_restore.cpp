@@ -2,14 +2,10 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <mutex>
 
 #include "os_message.h"
 
 namespace {
-
-std::mutex NotedMutex;
-std::vector<TCanLinkChange> Noted;
 
 // The kernel's tenths of a percent as ip writes a sample point: 0.875.
 std::string SamplePointText(uint32_t permille) {
@@ -59,28 +55,43 @@ std::string PutBackCommand(const TCanLinkChange& change) {
   return (command.empty() ? "" : command + "; ") + "ip link set " + name + " type can" + words;
 }
 
-void NoteCanLinkChange(const TCanLinkChange& change) {
-  std::lock_guard lock(NotedMutex);
-  std::erase_if(Noted, [&](const TCanLinkChange& c) { return c.Name == change.Name; });
-  Noted.push_back(change);
+int TCanLinkChanges::Make(const TCanLinkChange& change, const std::function<int()>& make) {
+  std::lock_guard changing(changing_);
+  if (ending_.load()) return ECANCELED;
+  {
+    std::lock_guard listed(listed_);
+    std::erase_if(noted_, [&](const TCanLinkChange& c) { return c.Name == change.Name; });
+    noted_.push_back(change);
+  }
+  return make();
 }
 
-void ForgetCanLinkChange(const std::string& name) {
-  std::lock_guard lock(NotedMutex);
-  std::erase_if(Noted, [&](const TCanLinkChange& c) { return c.Name == name; });
+int TCanLinkChanges::PutBack(const TCanLinkChange& change) {
+  std::lock_guard changing(changing_);
+  const int error = putBack_(change);
+  std::lock_guard listed(listed_);
+  std::erase_if(noted_, [&](const TCanLinkChange& c) { return c.Name == change.Name; });
+  return error;
 }
 
-std::vector<std::string> PutBackNotedCanLinks() {
+std::vector<std::string> TCanLinkChanges::PutBackAll() {
+  std::unique_lock changing(changing_, kChangeWait);
+  ending_.store(true);
   std::vector<TCanLinkChange> changes;
   {
-    std::lock_guard lock(NotedMutex);
-    changes.swap(Noted);
+    std::lock_guard listed(listed_);
+    changes.swap(noted_);
   }
   std::vector<std::string> left;
   for (const TCanLinkChange& change : changes) {
-    if (const int error = PutBackCanLink(change); error != 0)
+    if (const int error = putBack_(change); error != 0)
       left.push_back(change.Name + " is not as the run found it (" + SystemMessage(static_cast<uint32_t>(error)) +
                      "); as root: " + PutBackCommand(change));
   }
   return left;
+}
+
+TCanLinkChanges& NotedCanLinkChanges() {
+  static TCanLinkChanges changes;
+  return changes;
 }
