@@ -55,31 +55,56 @@ std::string PutBackCommand(const TCanLinkChange& change) {
   return (command.empty() ? "" : command + "; ") + "ip link set " + name + " type can" + words;
 }
 
-int TCanLinkChanges::Make(const TCanLinkChange& change, const std::function<int()>& make) {
-  std::lock_guard changing(changing_);
-  if (ending_.load()) return ECANCELED;
+void TCanLinkChanges::TakeTurn(std::unique_lock<std::mutex>& lock) {
+  turnGiven_.wait(lock, [this] { return !underWay_; });
+  underWay_ = true;
+}
+
+void TCanLinkChanges::GiveTurn() {
   {
-    std::lock_guard listed(listed_);
+    std::lock_guard lock(mutex_);
+    underWay_ = false;
+  }
+  turnGiven_.notify_all();
+}
+
+int TCanLinkChanges::Make(const TCanLinkChange& change, const std::function<int()>& make) {
+  {
+    std::unique_lock lock(mutex_);
+    // Within a run the changes and put-backs come one after another from
+    // the worker; only the put-back at the end comes from elsewhere.
+    turnGiven_.wait(lock, [this] { return !underWay_ || ending_; });
+    if (ending_) return ECANCELED;
+    underWay_ = true;
     std::erase_if(noted_, [&](const TCanLinkChange& c) { return c.Name == change.Name; });
     noted_.push_back(change);
   }
-  return make();
+  const int error = make();
+  GiveTurn();
+  return error;
 }
 
 int TCanLinkChanges::PutBack(const TCanLinkChange& change) {
-  std::lock_guard changing(changing_);
+  {
+    std::unique_lock lock(mutex_);
+    TakeTurn(lock);
+  }
   const int error = putBack_(change);
-  std::lock_guard listed(listed_);
-  std::erase_if(noted_, [&](const TCanLinkChange& c) { return c.Name == change.Name; });
+  {
+    std::lock_guard lock(mutex_);
+    std::erase_if(noted_, [&](const TCanLinkChange& c) { return c.Name == change.Name; });
+  }
+  GiveTurn();
   return error;
 }
 
 std::vector<std::string> TCanLinkChanges::PutBackAll() {
-  std::unique_lock changing(changing_, kChangeWait);
-  ending_.store(true);
   std::vector<TCanLinkChange> changes;
   {
-    std::lock_guard listed(listed_);
+    std::unique_lock lock(mutex_);
+    // A change the kernel does not answer is put back as far as it goes.
+    turnGiven_.wait_for(lock, kChangeWait, [this] { return !underWay_; });
+    underWay_ = ending_ = true;
     changes.swap(noted_);
   }
   std::vector<std::string> left;
@@ -88,6 +113,7 @@ std::vector<std::string> TCanLinkChanges::PutBackAll() {
       left.push_back(change.Name + " is not as the run found it (" + SystemMessage(static_cast<uint32_t>(error)) +
                      "); as root: " + PutBackCommand(change));
   }
+  GiveTurn();
   return left;
 }
 

@@ -2,8 +2,8 @@
 // Putting a CAN interface back as a run found it: down again if the run
 // brought it up, then its bit timing and CAN FD as they were.
 
-#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -60,11 +60,17 @@ class TCanLinkChanges {
   std::vector<std::string> PutBackAll();
 
  private:
+  // Waits until no change or put-back is under way and takes the turn;
+  // gives it to the next.
+  void TakeTurn(std::unique_lock<std::mutex>& lock);
+  void GiveTurn();
+
   TPutBack putBack_;
-  std::timed_mutex changing_;  // held while a change or a put-back is under way
-  std::mutex listed_;          // held while noted_ changes
+  std::mutex mutex_;  // over the fields below, never held while the kernel is asked
+  std::condition_variable turnGiven_;
+  bool underWay_ = false;  // a change or a put-back
+  bool ending_ = false;
   std::vector<TCanLinkChange> noted_;
-  std::atomic<bool> ending_{false};
 };
 
 // The process's changes.
