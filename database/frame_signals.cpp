@@ -33,9 +33,11 @@ std::string MuxLock(const TDbcMessage& m, const TDbcSignal& s, const uint8_t* da
 }  // namespace
 
 bool RuleWritesSignal(const TDbcSignal& s, const TFrameRules& rules) {
+  // As wide as ApplyRules writes it: two bytes for crc16ccitt, four for crc32p4.
+  const uint32_t checksumBits = ChecksumWidth(rules.Checksum.Alg) * 8u;
   for (const uint32_t bit : BitsOf(s)) {
     if (rules.Counter.On && Within(bit, rules.Counter.Byte * 8u + rules.Counter.Start, rules.Counter.Width)) return true;
-    if (rules.Checksum.Alg != TChecksumAlg::None && Within(bit, rules.Checksum.Byte * 8u, 8)) return true;
+    if (Within(bit, rules.Checksum.Byte * 8u, checksumBits)) return true;
   }
   return false;
 }

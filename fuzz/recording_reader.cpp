@@ -37,7 +37,7 @@ void CheckLine(const TRecordingLine& read) {
   FUZZ_CHECK(f.Fd ? IsFdLength(f.Length) : f.Length <= 8);
   FUZZ_CHECK(f.Fd || !f.Brs);
   FUZZ_CHECK((f.CanId & 0x80000000u) ? (f.CanId & 0x7FFFFFFFu) <= 0x1FFFFFFFu : f.CanId <= 0x7FFu);
-  FUZZ_CHECK(f.Micros >= 0);
+  FUZZ_CHECK(f.Micros >= 0 && f.Micros <= kLatestStampMicros);
 }
 
 uint8_t FieldOf(const TCounterRule& c, const TLoggedFrame& f) {

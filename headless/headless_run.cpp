@@ -157,8 +157,8 @@ void Watch(TLinkBlock& block, const TEnds& ends, TRunMonitor& monitor, TRunOutco
       monitor.Finish();
       Say("ended at once");
       // The worker is left where it is, but an interface this run set up is
-      // not left up with the run's timing.
-      for (const std::string& line : PutBackNotedCanLinks()) Say(line);
+      // not left up with the run's timing, nor brought up after this.
+      for (const std::string& line : NotedCanLinkChanges().PutBackAll()) Say(line);
       _exit(128 + signal);
     }
     if (!ending && (signal > 0 || (ends.Seconds && elapsed >= *ends.Seconds))) {

@@ -85,6 +85,9 @@ TRecordingLine TAscReader::Read(std::string_view line) {
   SplitWords(line, words_);
   int64_t micros = 0;
   if (!ReadSeconds(words_[0], micros)) return ReadHeader(line);
+  if (relative_ && micros > kLatestStampMicros - time_)
+    return Malformed(QuotedLine(line) + ": counted from the line before (timestamps relative), its time comes to "
+                     "more than 999999999999.999999 seconds, beyond any a recording can hold");
   time_ = relative_ ? time_ + micros : micros;
   return ReadEvent(line, time_);
 }

@@ -47,7 +47,7 @@ class TAscReader {
   bool decimal_ = false;   // "base dec": identifiers and data in decimal
   bool relative_ = false;  // "timestamps relative": each from the line before
   bool bitRateLooked_ = false;
-  int64_t time_ = 0;
+  int64_t time_ = 0;  // 0 to kLatestStampMicros
   std::optional<uint32_t> bitRate_;
   std::vector<std::string_view> words_;
 };

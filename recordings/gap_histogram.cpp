@@ -4,7 +4,9 @@
 
 void TGapHistogram::Add(int64_t gapMicros) {
   // Out of order by a little (two recorders merged): no gap at all.
-  const int64_t ms = gapMicros <= 0 ? 0 : (gapMicros + 500) / 1000;
+  // Rounded to the millisecond without adding to the gap: the longest one
+  // there is counts too.
+  const int64_t ms = gapMicros <= 0 ? 0 : gapMicros / 1000 + (gapMicros % 1000 >= 500);
   const uint32_t key = static_cast<uint32_t>(std::min<int64_t>(ms, kLongest)) / width_;
   ++count_;
   if (last_ < buckets_.size() && buckets_[last_].Key == key) {

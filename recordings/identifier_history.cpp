@@ -1,6 +1,7 @@
 #include "identifier_history.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 
 #include "number_text.h"
@@ -13,6 +14,15 @@ constexpr uint32_t kMaxPeriod = 0xFFFF;  // what a frame line's period field hol
 // Within 20 % of the period, and at least 1 ms.
 uint32_t Tolerance(uint32_t period) { return std::max<uint32_t>(1, period / 5); }
 
+// The readers keep their times within 0 .. kLatestStampMicros; a frame
+// from anywhere else still gives a gap, the longest or the most negative
+// one, rather than an overflow.
+int64_t GapMicros(int64_t from, int64_t to) {
+  constexpr int64_t kMin = std::numeric_limits<int64_t>::min(), kMax = std::numeric_limits<int64_t>::max();
+  if (from > 0 ? to < kMin + from : to > kMax + from) return to < from ? kMin : kMax;
+  return to - from;
+}
+
 }  // namespace
 
 void TIdentifierHistory::Add(const TLoggedFrame& frame) {
@@ -22,7 +32,7 @@ void TIdentifierHistory::Add(const TLoggedFrame& frame) {
     counters_.First(data, frame.Length);
     checksums_.First(data, frame.Length);
   } else {
-    gaps_.Add(frame.Micros - lastMicros_);
+    gaps_.Add(GapMicros(lastMicros_, frame.Micros));
     counters_.Next(last_, data, frame.Length);
     checksums_.Next(last_, data, frame.Length);
   }

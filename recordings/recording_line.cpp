@@ -22,7 +22,8 @@ std::string QuotedLine(std::string_view line) {
 bool ReadSeconds(std::string_view text, int64_t& micros) {
   const std::size_t dot = text.find('.');
   if (dot == 0 || dot == std::string_view::npos || dot + 1 == text.size()) return false;
-  // Twelve digits of seconds reach well past any recording's date.
+  // Twelve digits of seconds reach well past any recording's date, and
+  // keep the stamp within kLatestStampMicros.
   if (dot > 12) return false;
   int64_t seconds = 0;
   for (std::size_t i = 0; i < dot; ++i) {

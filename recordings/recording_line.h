@@ -9,8 +9,15 @@
 #include <string_view>
 #include <vector>
 
+// The latest time a recording's stamp can stand for, in microseconds:
+// twelve digits of seconds and six of fraction, as ReadSeconds reads them.
+// The readers refuse a line whose time lies beyond it (relative stamps of
+// an ASC file add up), so that any two times of a recording subtract, and
+// any time and a gap add, without overflow.
+inline constexpr int64_t kLatestStampMicros = 999'999'999'999'999'999;
+
 struct TLoggedFrame {
-  int64_t Micros = 0;  // the time stamp, in microseconds
+  int64_t Micros = 0;  // the time stamp, in microseconds: 0 to kLatestStampMicros
   uint32_t CanId = 0;  // as in templates: bit 31 marks a 29-bit identifier
   uint8_t Length = 0;
   bool Fd = false;     // a CAN FD frame: up to 64 bytes
@@ -39,8 +46,8 @@ struct TRecordingLine {
 std::string QuotedLine(std::string_view line);
 
 // A time stamp of seconds with a fraction ("1436509052.249713", "0.3112509"),
-// in microseconds; digits of the fraction beyond the sixth are dropped.
-// False for anything else.
+// in microseconds, at most kLatestStampMicros; digits of the fraction
+// beyond the sixth are dropped.  False for anything else.
 bool ReadSeconds(std::string_view text, int64_t& micros);
 
 // The blank- or tab-separated words of text, into words (emptied first, so

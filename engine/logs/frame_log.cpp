@@ -145,10 +145,15 @@ std::string TFrameLog::AscHead() const {
 }
 
 std::string TFrameLog::PathFor(const std::string& logPath) const {
-  return std::filesystem::path(logPath).replace_extension(LogFormatExtension(format_)).string();
+  return std::filesystem::path(logPath).replace_extension(Ending()).string();
+}
+
+bool TFrameLog::WriteTo(TNewFile& file, int& err) {
+  if (format_ != TLogFormat::Asc) return lines_.WriteTo(file, err);
+  return lines_.WriteTo(file, err, AscHead(), "End TriggerBlock\r\n");
 }
 
 bool TFrameLog::WriteTo(const std::string& logPath, int& err) {
-  if (format_ != TLogFormat::Asc) return lines_.WriteTo(PathFor(logPath), err);
-  return lines_.WriteTo(PathFor(logPath), err, AscHead(), "End TriggerBlock\r\n");
+  TNewFile file = CreateNewFile(std::filesystem::path(logPath).replace_extension().string(), Ending());
+  return WriteTo(file, err);
 }

@@ -67,12 +67,16 @@ class TFrameLog {
            TBusDirection direction = TBusDirection::Tx);
   // A classic frame.
   void Add(uint32_t canId, const uint8_t* data, uint8_t length, const TLogMoment& at);
-  // Writes the log into a new file (never replacing one; see
-  // TTrafficLog::WriteTo) named as logPath but with the format's ending;
-  // on failure the lines stay and err holds the errno.
+  // Writes the log into a file created for it (CreateNewFiles), with the
+  // format's ending (Ending); on failure the lines stay and err holds the
+  // errno.
+  bool WriteTo(TNewFile& file, int& err);
+  // The same into a new file named as logPath but with the format's
+  // ending (never replacing one; see TTrafficLog::WriteTo).
   bool WriteTo(const std::string& logPath, int& err);
   bool HasKeptLines() const { return lines_.HasKeptLines(); }
-  // The file a write would name first.
+  std::string_view Ending() const { return LogFormatExtension(format_); }
+  // The file a write to logPath would name first.
   std::string PathFor(const std::string& logPath) const;
   TLogFormat Format() const { return format_; }
   const std::string& Text() const { return lines_.Text(); }

@@ -15,4 +15,17 @@ std::optional<TLogFormat> ParseLogFormat(std::string_view word) {
   return std::nullopt;
 }
 
-std::string_view LogFormatExtension(TLogFormat format) { return format == TLogFormat::Asc ? ".asc" : ".log"; }
+std::string_view LogFormatExtension(TLogFormat format) {
+  switch (format) {
+    case TLogFormat::Candump: return ".candump.log";
+    case TLogFormat::Asc: return ".asc";
+    case TLogFormat::Pellarin: break;
+  }
+  return ".log";
+}
+
+std::vector<std::string_view> LogFileEndings() {
+  std::vector<std::string_view> endings;
+  for (const TLogFormat format : kLogFormats) endings.push_back(LogFormatExtension(format));
+  return endings;
+}

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 enum class TLogFormat : uint8_t { Pellarin = 0, Candump = 1, Asc = 2 };
 
@@ -16,5 +17,13 @@ inline constexpr TLogFormat kLogFormats[] = {TLogFormat::Pellarin, TLogFormat::C
 std::string_view LogFormatName(TLogFormat format);
 std::optional<TLogFormat> ParseLogFormat(std::string_view word);
 
-// ".log" for the program's own log and for candump, ".asc" for ASC.
+// The ending of the log's file after the flush's name ("050324_090703"):
+// ".log" for the program's own log, the adapter log's file; ".candump.log"
+// for candump, so that the field's tools take it by its last ending as
+// they take candump's own logs and it never takes the adapter log's name;
+// ".asc" for ASC.
 std::string_view LogFormatExtension(TLogFormat format);
+
+// Every ending a flush's file can have: a name is free for a flush only
+// where it is free with each of them.
+std::vector<std::string_view> LogFileEndings();

@@ -1,38 +1,61 @@
 #include "new_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <filesystem>
 
 namespace {
 
-// How many files of one name a folder takes; a write after that fails and
+// How many names of one stem a folder takes; a write after that fails and
 // keeps its lines for the next.
 constexpr int kNamesPerStem = 1000;
 
-// "x.log", then "x_2.log", "_3", ... for n = 1, 2, 3, ...
-std::string NthName(const std::string& path, int n) {
-  if (n == 1) return path;
-  std::filesystem::path name(path);
-  std::string file = name.stem().string();
-  file += '_';
-  file += std::to_string(n);
-  file += name.extension().string();
-  return name.replace_filename(file).string();
+// "x" + ending, then "x_2" + ending, "_3", ... for n = 1, 2, 3, ...
+std::string NthName(const std::string& stem, int n, std::string_view ending) {
+  std::string name = stem;
+  if (n > 1) name += '_' + std::to_string(n);
+  name += ending;
+  return name;
 }
 
-// Creates the first of the names that nobody has taken, exclusively, so
-// that no other run's file is ever replaced; the descriptor, or -errno.
-int CreateFreeFile(const std::string& path, std::string& created) {
-  for (int n = 1; n <= kNamesPerStem; ++n) {
-    created = NthName(path, n);
-    const int fd = ::open(created.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) return fd;
-    if (errno != EEXIST) return -(errno != 0 ? errno : EIO);
+bool Taken(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool OneOfTheFiles(const std::vector<TNewFile>& files, std::string_view ending) {
+  return std::any_of(files.begin(), files.end(), [&](const TNewFile& f) { return f.Ending == ending; });
+}
+
+void Forget(TNewFile& file) {
+  if (file.Fd >= 0) {
+    ::close(file.Fd);
+    ::unlink(file.Path.c_str());
   }
-  return -EEXIST;
+  file.Fd = -1;
+  file.Err = 0;
+}
+
+// Creates the files under number n, exclusively, so that no other run's
+// file is ever replaced.  False when a name of the family is taken: then
+// none of them is left.
+bool CreateUnder(const std::string& stem, int n, const std::vector<std::string_view>& family,
+                 std::vector<TNewFile>& files) {
+  for (const std::string_view ending : family)
+    if (!OneOfTheFiles(files, ending) && Taken(NthName(stem, n, ending))) return false;
+  for (TNewFile& file : files) {
+    file.Path = NthName(stem, n, file.Ending);
+    file.Fd = ::open(file.Path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    file.Err = file.Fd >= 0 ? 0 : errno != 0 ? errno : EIO;
+    if (file.Err == EEXIST) {
+      for (TNewFile& created : files) Forget(created);
+      return false;
+    }
+  }
+  return true;
 }
 
 int WriteAll(int fd, std::string_view bytes) {
@@ -48,15 +71,29 @@ int WriteAll(int fd, std::string_view bytes) {
 
 }  // namespace
 
-int WriteNewFile(const std::string& path, std::initializer_list<std::string_view> pieces) {
-  std::string created;
-  const int fd = CreateFreeFile(path, created);
-  if (fd < 0) return -fd;
+void CreateNewFiles(const std::string& stem, const std::vector<std::string_view>& family, std::vector<TNewFile>& files) {
+  for (int n = 1; n <= kNamesPerStem; ++n)
+    if (CreateUnder(stem, n, family, files)) return;
+  for (TNewFile& file : files) {
+    file.Path = NthName(stem, kNamesPerStem, file.Ending);
+    file.Err = EEXIST;
+  }
+}
+
+TNewFile CreateNewFile(const std::string& stem, std::string_view ending) {
+  std::vector<TNewFile> files{TNewFile(ending)};
+  CreateNewFiles(stem, {}, files);
+  return files[0];
+}
+
+int WriteNewFile(TNewFile& file, std::initializer_list<std::string_view> pieces) {
+  if (file.Fd < 0) return file.Err != 0 ? file.Err : EBADF;
   int err = 0;
   for (const std::string_view piece : pieces)
-    if (err == 0) err = WriteAll(fd, piece);
+    if (err == 0) err = WriteAll(file.Fd, piece);
   // A full disk may only show itself at the close.
-  if (::close(fd) != 0 && err == 0) err = errno != 0 ? errno : EIO;
-  if (err != 0) ::unlink(created.c_str());
+  if (::close(file.Fd) != 0 && err == 0) err = errno != 0 ? errno : EIO;
+  file.Fd = -1;
+  if (err != 0) ::unlink(file.Path.c_str());
   return err;
 }

@@ -1,14 +1,38 @@
 #pragma once
 // Log files are never replaced: each one is created under a name nobody
-// has taken, and a write that fails leaves no part of it behind.
+// has taken, and a write that fails leaves no part of it behind.  The files
+// of one flush (the adapter log and a CAN log of its own) share one name
+// and differ only in their endings, so that they are seen to belong
+// together and never take each other's names.
 
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
-// Writes the pieces, one after another, into a new file: path, or where
-// that name is taken (two runs into one folder, two flushes within one
-// second, two logs of one flush), the first free one of path with _2, _3,
-// ... before its extension.  0, or the errno of the failure, and then no
-// part of the file is left.
-int WriteNewFile(const std::string& path, std::initializer_list<std::string_view> pieces);
+// One file of a flush, by its ending: ".log", ".candump.log", ".asc".
+struct TNewFile {
+  explicit TNewFile(std::string_view ending) : Ending(ending) {}
+  std::string Ending;
+  std::string Path;  // the name it was created under, or the one its creation failed under
+  int Fd = -1;       // open for writing once created
+  int Err = 0;       // the errno of its creation
+};
+
+// Creates each file exclusively as stem + its ending; where any name of the
+// family (stem + each ending of `family`; the files' own count in it
+// whether listed or not) is taken (two runs into one folder, two flushes
+// within one second), as stem + "_2" + its ending, then "_3", ...: the first
+// number under which every name of the family is free.  Files of one number
+// are then of one flush.  A file that cannot be created under that number
+// (a folder without write access, a name too long) has Err and the Path
+// it was tried under; the others are created all the same.
+void CreateNewFiles(const std::string& stem, const std::vector<std::string_view>& family, std::vector<TNewFile>& files);
+
+// One file alone: stem + ending, or the first free number before the ending.
+TNewFile CreateNewFile(const std::string& stem, std::string_view ending);
+
+// Writes the pieces, one after another, into a file CreateNewFiles
+// created, and closes it.  0, or the errno of the failure (of its creation,
+// if it was not created), and then no part of the file is left.
+int WriteNewFile(TNewFile& file, std::initializer_list<std::string_view> pieces);

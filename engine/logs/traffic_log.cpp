@@ -4,6 +4,7 @@
 #include "traffic_log.h"
 
 #include <cstdio>
+#include <filesystem>
 
 #include "new_file.h"
 
@@ -40,7 +41,13 @@ void TTrafficLog::Clear() {
 }
 
 bool TTrafficLog::WriteTo(const std::string& path, int& err, std::string_view head, std::string_view tail) {
-  err = WriteNewFile(path, {head, text_, tail});
+  const std::filesystem::path name(path);
+  TNewFile file = CreateNewFile(std::filesystem::path(name).replace_extension().string(), name.extension().string());
+  return WriteTo(file, err, head, tail);
+}
+
+bool TTrafficLog::WriteTo(TNewFile& file, int& err, std::string_view head, std::string_view tail) {
+  err = WriteNewFile(file, {head, text_, tail});
   if (err != 0) {
     kept_ = true;
     return false;
@@ -76,10 +83,12 @@ std::string LogStamp(uint32_t elapsedMs) {
   return stamp;
 }
 
-std::string LogFileName(const std::tm& localTime) {
+std::string LogFileStem(const std::tm& localTime) {
   char name[32];
-  std::snprintf(name, sizeof name, "%02d%02d%02d_%02d%02d%02d.log", localTime.tm_mday % 100,
+  std::snprintf(name, sizeof name, "%02d%02d%02d_%02d%02d%02d", localTime.tm_mday % 100,
                 (localTime.tm_mon + 1) % 100, (localTime.tm_year + 1900) % 100, localTime.tm_hour % 100,
                 localTime.tm_min % 100, localTime.tm_sec % 100);
   return name;
 }
+
+std::string LogFileName(const std::tm& localTime) { return LogFileStem(localTime) + ".log"; }

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "new_file.h"
+
 class TTrafficLog {
  public:
   // Appends stamp (10 digits) + ": " + text + CR LF.
@@ -25,6 +27,8 @@ class TTrafficLog {
   // and the errno is returned in err.  A file format's header and trailer
   // go before and after the lines.
   bool WriteTo(const std::string& path, int& err, std::string_view head = {}, std::string_view tail = {});
+  // The same into a file created for it (CreateNewFiles), which it closes.
+  bool WriteTo(TNewFile& file, int& err, std::string_view head = {}, std::string_view tail = {});
   // Drops everything, kept lines too.
   void Discard();
 
@@ -45,5 +49,8 @@ std::string HexDump(const uint8_t* bytes, int32_t first, int32_t last);
 // Elapsed milliseconds as exactly ten decimal digits.
 std::string LogStamp(uint32_t elapsedMs);
 
-// "DDMMYY_HHMMSS.log" for a local time.
+// "DDMMYY_HHMMSS" for a local time: the name of a flush's files before
+// their endings.
+std::string LogFileStem(const std::tm& localTime);
+// "DDMMYY_HHMMSS.log": the adapter log's file.
 std::string LogFileName(const std::tm& localTime);

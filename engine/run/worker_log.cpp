@@ -10,10 +10,13 @@
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "bus_load.h"
 #include "can_id.h"
 #include "driver_factory.h"
+#include "log_format.h"
+#include "new_file.h"
 #include "os_message.h"
 #include "tick.h"
 
@@ -79,22 +82,28 @@ void TC1::FlushLog() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  const std::string path = Link->ExeDir + LogFileName(local);
 
   // Lines an earlier write could not get out are written even when this
-  // run has both switches off.  The CAN log of its own comes second, so
-  // the adapter log keeps the plain name.
+  // run has both switches off.  The adapter log and the CAN log of its own
+  // share the flush's name, each with its ending, created together so
+  // that neither takes the other's.
   const bool textLog = TextLogOn() || Log.HasKeptLines();
   const bool frameLog = FrameLogOn() || FrameLog.HasKeptLines();
+  std::vector<TNewFile> files;
+  if (textLog) files.emplace_back(LogFormatExtension(TLogFormat::Pellarin));
+  if (frameLog) files.emplace_back(FrameLog.Ending());
+  if (!files.empty()) CreateNewFiles(Link->ExeDir + LogFileStem(local), LogFileEndings(), files);
+  TNewFile* textFile = textLog ? &files.front() : nullptr;
+  TNewFile* frameFile = frameLog ? &files.back() : nullptr;
+
   int textErr = 0, frameErr = 0;
-  if (textLog && !Log.WriteTo(path, textErr)) {
+  if (textFile && !Log.WriteTo(*textFile, textErr)) {
     // The lines stay for the next flush; the failure shows in the error
     // field and, with the kept lines, in that next file.
     Link->OsError.store(static_cast<uint32_t>(textErr), std::memory_order_relaxed);
-    LogLine("Log file not written: " + path + ": " + SystemMessage(static_cast<uint32_t>(textErr)));
+    LogLine("Log file not written: " + textFile->Path + ": " + SystemMessage(static_cast<uint32_t>(textErr)));
   }
-  const std::string framePath = FrameLog.PathFor(path);
-  if (frameLog && !FrameLog.WriteTo(path, frameErr))
+  if (frameFile && !FrameLog.WriteTo(*frameFile, frameErr))
     Link->OsError.store(static_cast<uint32_t>(frameErr), std::memory_order_relaxed);
   if (textLog || frameLog)
     Link->LogWriteError.store(static_cast<uint32_t>(textErr != 0 ? textErr : frameErr), std::memory_order_relaxed);
@@ -102,7 +111,7 @@ void TC1::FlushLog() {
   LogBase = TickNow();
   BeginFrameLog();
   if (frameErr != 0)
-    LogLine("Log file not written: " + framePath + ": " + SystemMessage(static_cast<uint32_t>(frameErr)));
+    LogLine("Log file not written: " + frameFile->Path + ": " + SystemMessage(static_cast<uint32_t>(frameErr)));
   LogLine(ContinueLine(Run, PortSettings));
   LogLine(CanSpeedLine(Run));
   Link->Command.fetch_and(static_cast<uint16_t>(~cmdFlushLog), std::memory_order_acq_rel);

@@ -121,7 +121,7 @@ class CommandLineFormats : public CommandLine {
 
 TEST_F(CommandLineFormats, Log2ascReadsTheCandumpLogAndFindsEveryFrameOnTheWire) {
   const fs::path log = RunWithCanLog("candump");
-  ASSERT_EQ(log.extension(), ".log");
+  ASSERT_TRUE(log.filename().string().ends_with(".candump.log")) << log;
   // Our own look first: the form, the port's word, wall-clock times in
   // order within the run.
   const std::string text = ReadBytes(log);

@@ -4,6 +4,7 @@
 
 #include "frame_signals.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -112,6 +113,47 @@ TEST(FrameSignals, AMultiplexorSetSwitchesWhichSignalsMayBeSet) {
   EXPECT_EQ(lock("Humidity"), "");
   EXPECT_NE(lock("Pressure"), "");
   EXPECT_EQ(lock("Status"), "") << "a signal no multiplexor switches is always there";
+}
+
+// A checksum fills one, two or four bytes (ChecksumWidth), and the worker
+// writes all of them at every transmission: a value set in any of them
+// would never reach the wire.
+TEST(FrameSignals, AChecksumLocksEveryByteItFillsAndNoOther) {
+  const TDbcDatabase db = ReadFixture("bytes.dbc");
+  const TDbcMessage& m = MessageNamed(db, "Bytes");
+  const struct {
+    TChecksumAlg alg;
+    uint8_t byte;
+    std::vector<int> locked;  // the signals Bn whose byte the checksum fills
+  } cases[] = {
+      {TChecksumAlg::Xor, 2, {2}},
+      {TChecksumAlg::Crc8H2F, 7, {7}},
+      {TChecksumAlg::Crc16Ccitt, 2, {2, 3}},
+      {TChecksumAlg::Crc16Ccitt, 6, {6, 7}},
+      {TChecksumAlg::Crc32P4, 0, {0, 1, 2, 3}},
+      {TChecksumAlg::Crc32P4, 4, {4, 5, 6, 7}},
+  };
+  const std::string why = " shares its bits with the frame's checksum, which the checksum rule computes at every "
+                          "transmission";
+  for (const auto& c : cases) {
+    TFrameRules rules;
+    rules.Checksum = {c.alg, c.byte, false, 0};
+    for (int b = 0; b < 8; ++b) {
+      const std::string name = "B" + std::to_string(b);
+      SCOPED_TRACE("checksum at byte " + std::to_string(c.byte) + " of width " +
+                   std::to_string(ChecksumWidth(c.alg)) + ", signal " + name);
+      const bool locked = std::find(c.locked.begin(), c.locked.end(), b) != c.locked.end();
+      const TData before{0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17};
+      TData data = before;
+      const TSignalSetting set =
+          SetSignal(m, static_cast<std::size_t>(SignalIndex(m, name)), "200", data.data(), data.size(), rules);
+      EXPECT_EQ(set.Ok, !locked);
+      EXPECT_EQ(set.Error, locked ? name + why : "");
+      TData expected = before;
+      if (!locked) expected[static_cast<std::size_t>(b)] = 200;
+      EXPECT_EQ(data, expected);
+    }
+  }
 }
 
 TEST(FrameSignals, RulesWriteASignalWhereTheyShareABit) {

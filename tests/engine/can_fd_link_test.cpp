@@ -320,12 +320,16 @@ TEST(CanFdPutBack, TheCommandsPutBackWhatTheRunChanged) {
 
 TEST(CanFdPutBack, AnInterfaceGoneMeanwhileLeavesNothingToSay) {
   // Interfaces that are not there have nothing left to put back.
-  NoteCanLinkChange({.Name = "nosuchcan7", .Found = FoundController(true), .BroughtUp = true, .TimingChanged = true});
-  NoteCanLinkChange({.Name = "nosuchcan8", .Found = {}, .BroughtUp = true});
-  NoteCanLinkChange({.Name = "nosuchcan9", .Found = {}, .BroughtUp = true});
-  ForgetCanLinkChange("nosuchcan9");
-  EXPECT_EQ(PutBackNotedCanLinks(), std::vector<std::string>{});
-  EXPECT_EQ(PutBackNotedCanLinks(), std::vector<std::string>{});
+  TCanLinkChanges changes;
+  const auto made = [] { return 0; };
+  EXPECT_EQ(changes.Make({.Name = "nosuchcan7", .Found = FoundController(true), .BroughtUp = true, .TimingChanged = true},
+                         made),
+            0);
+  EXPECT_EQ(changes.Make({.Name = "nosuchcan8", .Found = {}, .BroughtUp = true}, made), 0);
+  EXPECT_EQ(changes.Make({.Name = "nosuchcan9", .Found = {}, .BroughtUp = true}, made), 0);
+  EXPECT_EQ(changes.PutBack({.Name = "nosuchcan9", .Found = {}, .BroughtUp = true}), 0);
+  EXPECT_EQ(changes.PutBackAll(), std::vector<std::string>{});
+  EXPECT_EQ(changes.PutBackAll(), std::vector<std::string>{});
 }
 
 }  // namespace

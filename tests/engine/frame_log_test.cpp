@@ -4,14 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 
 #include "bus_load.h"
 #include "file_test_helpers.h"
 #include "frame_log.h"
 #include "os_message.h"
+#include "taken_log_names.h"
 #include "test_dir.h"
 #include "time_makers.h"
 #include "worker_harness.h"
@@ -25,6 +31,31 @@ constexpr uint32_t k29 = 0x80000000u;
 TLogMoment Moment(time_t wallSeconds, long wallNanos, time_t monoSeconds, long monoNanos) {
   return {{wallSeconds, wallNanos}, {monoSeconds, monoNanos}};
 }
+
+// While it lives, no file of this process grows past `bytes`: a write
+// beyond fails with EFBIG, as one to a full disk fails.
+class TFileSizeLimit {
+ public:
+  explicit TFileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &before_);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGXFSZ, &ignore, &signal_);
+    rlimit limit = before_;
+    limit.rlim_cur = bytes;
+    EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+  }
+  ~TFileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &before_);
+    ::sigaction(SIGXFSZ, &signal_, nullptr);
+  }
+  TFileSizeLimit(const TFileSizeLimit&) = delete;
+  TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
+
+ private:
+  rlimit before_{};
+  struct sigaction signal_ {};
+};
 
 std::vector<fs::path> FilesIn(const fs::path& folder) {
   std::vector<fs::path> files;
@@ -199,9 +230,10 @@ TEST(FrameLog, AFileOfItsOwnWithTheFormatsEnding) {
   candump.Begin(TLogFormat::Candump, "can0", start);
   candump.Add(0x100, data, 2, Moment(1700000000, 300000000, 100, 50000000));
   int err = -1;
+  EXPECT_EQ(candump.PathFor(logPath), (dir.Path() / "170326_090703.candump.log").string());
   ASSERT_TRUE(candump.WriteTo(logPath, err));
   EXPECT_EQ(err, 0);
-  EXPECT_EQ(ReadBytes(logPath), "(1700000000.300000) can0 100#0102\n");
+  EXPECT_EQ(ReadBytes(dir.Path() / "170326_090703.candump.log"), "(1700000000.300000) can0 100#0102\n");
   EXPECT_EQ(candump.Text(), "");
 
   TFrameLog asc;
@@ -240,9 +272,10 @@ TEST(FrameLog, LinesAFailedWriteKeptGoOutLaterWithTheBeginningTheyCountFrom) {
 
 // --- The worker's flush.
 
-class FrameLogFlush : public ::testing::Test {
- protected:
-  explicit FrameLogFlush(TLogFormat format = TLogFormat::Candump) {
+// A worker whose CAN log is a file of its own in `format`, flushing into
+// a folder of its own.
+struct TFlushingWorker {
+  explicit TFlushingWorker(TLogFormat format) {
     h.Block->ExeDir = dir.DirWithSlash();
     h.W->Run.LogFormat = format;
     h.W->BeginFrameLog();
@@ -260,7 +293,28 @@ class FrameLogFlush : public ::testing::Test {
   WorkerHarness h;
 };
 
-TEST_F(FrameLogFlush, WithTheAdapterLogTwoFilesNeitherReplacingTheOther) {
+class FrameLogFlush : public ::testing::Test, protected TFlushingWorker {
+ protected:
+  explicit FrameLogFlush(TLogFormat format = TLogFormat::Candump) : TFlushingWorker(format) {}
+};
+
+// The name of a flush's file before its ending: "050324_090703_2" of
+// "050324_090703_2.candump.log".
+std::string NameOf(const fs::path& file) {
+  const std::string name = file.filename().string();
+  return name.substr(0, name.find('.'));
+}
+
+// The files in the folder that the taken ones are not, by their names
+// before the endings, each with its endings.
+std::map<std::string, std::set<std::string>> FlushFiles(const fs::path& folder, const TTakenLogNames& taken) {
+  std::map<std::string, std::set<std::string>> flushes;
+  for (const fs::path& f : FilesIn(folder))
+    if (!taken.Holds(f)) flushes[NameOf(f)].insert(f.filename().string().substr(NameOf(f).size()));
+  return flushes;
+}
+
+TEST_F(FrameLogFlush, WithTheAdapterLogTwoFilesOfOneNameEachWithItsEnding) {
   h.W->LogLine("Open ttyFAKE0");
   Frame(0x123);
   Frame(k29 | 0x12345);
@@ -268,9 +322,10 @@ TEST_F(FrameLogFlush, WithTheAdapterLogTwoFilesNeitherReplacingTheOther) {
   h.W->FlushLog();
   const std::vector<fs::path> files = FilesIn(dir.Path());
   ASSERT_EQ(files.size(), 2u);
-  EXPECT_EQ(files[1].filename().string(), files[0].stem().string() + "_2.log") << "the same stamp";
-  EXPECT_EQ(WorkerHarness::SplitLog(ReadBytes(files[0]), true), std::vector<std::string>{"Open ttyFAKE0"});
-  const std::string frames = ReadBytes(files[1]);
+  EXPECT_EQ(files[0].filename().string(), files[1].stem().string() + ".candump.log") << "the same stamp";
+  EXPECT_EQ(files[1].extension(), ".log");
+  EXPECT_EQ(WorkerHarness::SplitLog(ReadBytes(files[1]), true), std::vector<std::string>{"Open ttyFAKE0"});
+  const std::string frames = ReadBytes(files[0]);
   EXPECT_NE(frames.find(" ttyFAKE0 123#1122\n("), std::string::npos) << frames;
   EXPECT_NE(frames.find(" ttyFAKE0 00012345#1122\n"), std::string::npos) << frames;
   EXPECT_EQ(h.W->FrameLog.Text(), "");
@@ -283,7 +338,7 @@ TEST_F(FrameLogFlush, WithoutTheAdapterLogOnlyTheFramesAreWritten) {
   h.W->FlushLog();
   const std::vector<fs::path> files = FilesIn(dir.Path());
   ASSERT_EQ(files.size(), 1u);
-  EXPECT_EQ(files[0].extension(), ".log");
+  EXPECT_TRUE(files[0].filename().string().ends_with(".candump.log")) << files[0];
   EXPECT_EQ(ReadBytes(files[0]).find(" ttyFAKE0 123#1122\n"), 19u);
   EXPECT_EQ(h.W->Log.Text(), "") << "no adapter log is kept at all";
 }
@@ -296,11 +351,16 @@ TEST_F(FrameLogFlush, AFileThatCannotBeWrittenLosesNoFrameAndSaysSo) {
   EXPECT_EQ(h.Block->OsError.load(), static_cast<uint32_t>(ENOENT));
   EXPECT_EQ(h.Block->LogWriteError.load(), static_cast<uint32_t>(ENOENT)) << "for the command line's exit status";
   ASSERT_TRUE(h.W->FrameLog.HasKeptLines());
-  // The adapter log's own file got out; its next file says which did not.
+  // The adapter log's next file says which files were not written, each by its own name.
   const std::vector<std::string> texts = h.LogTexts();
-  ASSERT_FALSE(texts.empty());
-  EXPECT_EQ(texts[0].rfind("Log file not written: " + missing.string() + "/", 0), 0u) << texts[0];
-  EXPECT_NE(texts[0].find(".log: " + SystemMessage(ENOENT)), std::string::npos) << texts[0];
+  ASSERT_GE(texts.size(), 2u);
+  const std::pair<std::string, std::string> messages[] = {{texts[0], ".log"}, {texts[1], ".candump.log"}};
+  for (const auto& [said, ending] : messages) {
+    EXPECT_EQ(said.rfind("Log file not written: " + missing.string() + "/", 0), 0u) << said;
+    EXPECT_TRUE(said.ends_with(ending + ": " + SystemMessage(ENOENT))) << said;
+    EXPECT_EQ(said.find(".log"), said.rfind(".log")) << said;
+  }
+  EXPECT_EQ(NameOf(texts[0].substr(texts[0].rfind('/'))), NameOf(texts[1].substr(texts[1].rfind('/'))));
 
   // The next run logs no frames at all; its flush still gets them out.
   h.W->Run.CanLog = false;
@@ -312,6 +372,83 @@ TEST_F(FrameLogFlush, AFileThatCannotBeWrittenLosesNoFrameAndSaysSo) {
   EXPECT_NE(all.find(" ttyFAKE0 123#1122\n"), std::string::npos);
   EXPECT_FALSE(h.W->FrameLog.HasKeptLines());
   EXPECT_EQ(h.Block->LogWriteError.load(), 0u) << "everything is out";
+}
+
+// Other runs' logs hold the names of the coming seconds: the two files of
+// a flush take the first number free for both, one number for both, and
+// two flushes within one second each take a number of their own.
+TEST(FrameLogFlushNames, TheTwoFilesOfAFlushShareTheFirstNumberFreeForBoth) {
+  const struct {
+    TLogFormat format;
+    std::string ending;
+  } cases[] = {{TLogFormat::Candump, ".candump.log"}, {TLogFormat::Asc, ".asc"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ending);
+    TFlushingWorker w(c.format);
+    const TTakenLogNames taken(w.dir.Path());
+    for (uint32_t flush = 0; flush < 2; ++flush) {
+      w.h.W->LogLine("flush " + std::to_string(flush));
+      w.Frame(0x100 + flush);
+      w.h.W->FlushLog();
+    }
+    EXPECT_TRUE(taken.Changed().empty()) << ::testing::PrintToString(taken.Changed());
+    const auto flushes = FlushFiles(w.dir.Path(), taken);
+    ASSERT_EQ(flushes.size(), 2u) << ::testing::PrintToString(FilesIn(w.dir.Path()));
+    std::set<std::string> said;
+    for (const auto& [name, endings] : flushes) {
+      SCOPED_TRACE(name);
+      EXPECT_NE(name.find('_', 7), std::string::npos) << "the plain name is another run's";
+      ASSERT_EQ(endings, (std::set<std::string>{".log", c.ending}));
+      // Both files of one name are of one flush.
+      const std::string adapter = ReadBytes(w.dir.Path() / (name + ".log"));
+      const std::string frames = ReadBytes(w.dir.Path() / (name + c.ending));
+      const char flush = adapter.find(": flush 0\r\n") != std::string::npos ? '0' : '1';
+      said.insert(std::string(1, flush));
+      const std::string id = std::string(" 10") + flush + (c.format == TLogFormat::Asc ? " " : "#");
+      EXPECT_NE(frames.find(id), std::string::npos) << frames;
+      EXPECT_EQ(frames.find(std::string(" 10") + (flush == '0' ? '1' : '0')), std::string::npos) << frames;
+    }
+    EXPECT_EQ(said, (std::set<std::string>{"0", "1"}));
+  }
+}
+
+// A write that fails after its file got a name (here: past the limit of
+// a file's size, as on a full disk) is named by that name: the number the
+// search chose and the failed log's own ending, not the adapter log's.
+TEST(FrameLogFlushNames, AFileNotWrittenIsNamedAsItWasCreated) {
+  constexpr rlim_t kLimit = 4096;
+  const struct {
+    TLogFormat format;
+    bool adapterLogFails;  // else the CAN log, whose frames pass the limit
+    std::string failed, written;
+  } cases[] = {
+      {TLogFormat::Candump, false, ".candump.log", ".log"},
+      {TLogFormat::Asc, false, ".asc", ".log"},
+      {TLogFormat::Candump, true, ".log", ".candump.log"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.failed);
+    TFlushingWorker w(c.format);
+    const TTakenLogNames taken(w.dir.Path());
+    w.h.W->LogLine("Open ttyFAKE0");
+    for (uint32_t i = 0; i < kLimit / 16; ++i) {
+      if (c.adapterLogFails) w.h.W->LogLine("a line among many");
+      else w.Frame(0x100 + i % 0x600);
+    }
+    {
+      const TFileSizeLimit limit(kLimit);
+      w.h.W->FlushLog();
+    }
+    const auto flushes = FlushFiles(w.dir.Path(), taken);
+    ASSERT_EQ(flushes.size(), 1u) << ::testing::PrintToString(FilesIn(w.dir.Path()));
+    const std::string name = flushes.begin()->first;
+    EXPECT_EQ(flushes.begin()->second, std::set<std::string>{c.written}) << "no part of the failed file is left";
+    const std::string said =
+        "Log file not written: " + (w.dir.Path() / (name + c.failed)).string() + ": " + SystemMessage(EFBIG);
+    const std::vector<std::string> texts = w.h.LogTexts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), said), texts.end()) << ::testing::PrintToString(texts);
+    EXPECT_EQ(w.h.Block->LogWriteError.load(), static_cast<uint32_t>(EFBIG));
+  }
 }
 
 class AscFlush : public FrameLogFlush {

@@ -127,6 +127,53 @@ TEST(TrafficLog, WriteNeverReplacesAFileButTakesTheFirstFreeName) {
   }
 }
 
+// The files of one flush take one number, the first under which no name
+// of the family is taken, whichever of its endings another run wrote.
+TEST(TrafficLog, TheFilesOfAFlushTakeTheFirstNumberFreeForTheWholeFamily) {
+  const std::vector<std::string_view> family = {".log", ".candump.log", ".asc"};
+  const struct {
+    std::vector<std::string> endings;
+    std::vector<std::string> taken;
+    std::vector<std::string> created;
+  } cases[] = {
+      {{".log", ".candump.log"}, {}, {"x.log", "x.candump.log"}},
+      {{".log", ".candump.log"}, {"x.log"}, {"x_2.log", "x_2.candump.log"}},
+      {{".log", ".candump.log"}, {"x.candump.log"}, {"x_2.log", "x_2.candump.log"}},
+      {{".log", ".candump.log"}, {"x.asc"}, {"x_2.log", "x_2.candump.log"}},
+      {{".log", ".candump.log"}, {"x.log", "x_2.candump.log"}, {"x_3.log", "x_3.candump.log"}},
+      {{".log", ".candump.log"}, {"x.log", "x_3.log"}, {"x_2.log", "x_2.candump.log"}},
+      {{".log", ".asc"}, {"x.candump.log/"}, {"x_2.log", "x_2.asc"}},  // a folder of that name
+      {{".candump.log"}, {"x.log"}, {"x_2.candump.log"}},
+      {{".asc"}, {}, {"x.asc"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.taken) + " " + ::testing::PrintToString(c.endings));
+    TTestDir dir;
+    for (const std::string& name : c.taken) {
+      if (name.back() == '/') fs::create_directory(dir.Path() / name);
+      else std::ofstream(dir.Path() / name) << "other run " << name;
+    }
+    std::vector<TNewFile> files;
+    for (const std::string& ending : c.endings) files.emplace_back(ending);
+    CreateNewFiles((dir.Path() / "x").string(), family, files);
+    ASSERT_EQ(files.size(), c.created.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      EXPECT_EQ(files[i].Path, (dir.Path() / c.created[i]).string());
+      EXPECT_EQ(files[i].Err, 0);
+      EXPECT_EQ(WriteNewFile(files[i], {"ours"}), 0);
+      EXPECT_EQ(ReadFile(files[i].Path), "ours");
+    }
+    for (const std::string& name : c.taken) {
+      if (name.back() != '/') {
+        EXPECT_EQ(ReadFile(dir.Path() / name), "other run " + name);
+      }
+    }
+    EXPECT_EQ(static_cast<std::size_t>(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator())),
+              c.taken.size() + c.created.size())
+        << "a number given up leaves no file behind";
+  }
+}
+
 TEST(TrafficLog, FailedWriteKeepsEveryLineThroughClearUntilAWriteSucceeds) {
   TTestDir dir;
   TTrafficLog log;

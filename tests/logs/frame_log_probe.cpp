@@ -3,8 +3,8 @@
 //   MICROSECONDS CANID_HEX KIND DATA_HEX
 // (KIND: c classic, f FD, b FD with BRS; bit 31 of CANID marks 29 bits;
 // DATA_HEX "-" for none), and writes them as the run would log them at
-// 500000 bit/s with a data phase at 2000000 into FOLDER/frames.log
-// (candump) and FOLDER/frames.asc, the log beginning at 1700000000 s.
+// 500000 bit/s with a data phase at 2000000 into FOLDER/frames.candump.log
+// and FOLDER/frames.asc, the log beginning at 1700000000 s.
 //
 //     frame_log_probe FOLDER < frames
 

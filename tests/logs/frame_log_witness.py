@@ -102,7 +102,10 @@ def asc_frames(path):
 
 
 def candump_frames(path):
-    msgs = messages(can.CanutilsLogReader(path))
+    # By its name, as python-can takes a log: a candump log by its last ending, .log.
+    reader = can.LogReader(path)
+    check(isinstance(reader, can.CanutilsLogReader), f"python-can takes {path} for {type(reader).__name__}")
+    msgs = messages(reader)
     return [frame_of(m) for m in msgs], [m.timestamp for m in msgs]
 
 
@@ -139,7 +142,7 @@ def main():
         if done.returncode != 0:
             print(f"frame_log_probe: exit {done.returncode}: {done.stderr}", file=sys.stderr)
             return 1
-        log, asc = os.path.join(folder, "frames.log"), os.path.join(folder, "frames.asc")
+        log, asc = os.path.join(folder, "frames.candump.log"), os.path.join(folder, "frames.asc")
         want = [wanted(e) for e in FRAMES]
         seconds = [e[0] / 1e6 for e in FRAMES]
 

@@ -217,6 +217,48 @@ TEST(AscReader, TheHeaderSetsTheBaseAndWhetherTimesCountFromTheLineBefore) {
   EXPECT_EQ(reader.Read("   0.1 1  12A  Rx   d 1 1").Kind, TLineKind::Malformed);
 }
 
+// Relative stamps add up; a time beyond the latest a stamp can stand for
+// is refused rather than wrapped, in either form of time.
+TEST(AscReader, TimesAreTakenUpToTheLatestAStampCanStandForAndRefusedBeyond) {
+  const std::string beyond = "its time comes to more than 999999999999.999999 seconds";
+  const struct {
+    const char* name;
+    const char* header;
+    std::vector<TLineCase> lines;
+  } cases[] = {
+      {"relative, up to the latest",
+       "base hex  timestamps relative",
+       {{"999999999999.999998 1  123  Rx   d 1 11", TLineKind::Frame, kLatestStampMicros - 1, 0x123, {0x11}, "1"},
+        {"0.000001 1  123  Rx   d 1 22", TLineKind::Frame, kLatestStampMicros, 0x123, {0x22}, "1"},
+        {"0.000000 1  123  Rx   d 1 33", TLineKind::Frame, kLatestStampMicros, 0x123, {0x33}, "1"}}},
+      {"relative, one microsecond beyond",
+       "base hex  timestamps relative",
+       {{"999999999999.999999 1  123  Rx   d 1 11", TLineKind::Frame, kLatestStampMicros, 0x123, {0x11}, "1"},
+        {"0.000001 1  123  Rx   d 1 22", TLineKind::Malformed, 0, 0, {}, "", beyond}}},
+      {"relative, an event beyond",
+       "base dec  timestamps relative",
+       {{"999999999999.000000 1  291  Rx   d 1 17", TLineKind::Frame, 999'999'999'999'000'000, 0x123, {0x11}, "1"},
+        {"1.000000 Start of measurement", TLineKind::Malformed, 0, 0, {}, "", beyond}}},
+      {"relative, the largest stamps line after line",
+       "base hex  timestamps relative",
+       {{"999999999999.999999 1  123  Rx   d 1 11", TLineKind::Frame, kLatestStampMicros, 0x123, {0x11}, "1"},
+        {"999999999999.999999 1  123  Rx   d 1 11", TLineKind::Malformed, 0, 0, {}, "", beyond}}},
+      {"absolute, the latest",
+       "base hex  timestamps absolute",
+       {{"999999999999.999999 1  123  Rx   d 1 11", TLineKind::Frame, kLatestStampMicros, 0x123, {0x11}, "1"},
+        {"0.000001 1  123  Rx   d 1 22", TLineKind::Frame, 1, 0x123, {0x22}, "1"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TAscReader reader;
+    ASSERT_EQ(reader.Read(c.header).Kind, TLineKind::NoFrame);
+    for (const TLineCase& line : c.lines) {
+      SCOPED_TRACE(line.line);
+      ExpectRead(reader.Read(line.line), line);
+    }
+  }
+}
+
 TEST(AscReader, TheBitRateComesFromAFramesLengthAndBitCount) {
   const struct {
     std::vector<std::string> lines;

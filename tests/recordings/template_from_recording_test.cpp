@@ -282,6 +282,16 @@ TEST_F(TemplateFromRecordingTest, ALineThatDoesNotReadRefusesTheRecordingNamingI
        ", line 3: the data \"1G\" is not pairs of hexadecimal digits; no template was made."},
       {"a malformed ASC frame line", kAscHeader + "   0.1 1  123  Rx   d 2 11\n",
        ", line 7: \"0.1 1  123  Rx   d 2 11\": the DLC 2 stands for 2 data bytes, but fewer follow; no template was made."},
+      // A dozen lines of the largest stamp: the second already goes beyond.
+      {"relative ASC times beyond any a recording can hold",
+       [] {
+         std::string text = "base hex  timestamps relative\n";
+         for (int i = 0; i < 12; ++i) text += "999999999999.999999 1  123  Rx  d 1 11\n";
+         return text;
+       }(),
+       ", line 3: \"999999999999.999999 1  123  Rx  d 1 11\": counted from the line before (timestamps relative), "
+       "its time comes to more than 999999999999.999999 seconds, beyond any a recording can hold; no template was "
+       "made."},
       {"neither", "\n\nhello\n",
        ", line 3: \"hello\" is neither a candump log line such as (1436509052.249713) can0 123#11223344 nor a line of "
        "an ASC file such as base hex  timestamps absolute; no template was made."},

@@ -38,6 +38,10 @@ std::vector<std::filesystem::path> TTakenLogNames::NewFiles() const {
   return files;
 }
 
+bool TTakenLogNames::Holds(const std::filesystem::path& file) const {
+  return std::find(taken_.begin(), taken_.end(), file) != taken_.end();
+}
+
 std::vector<std::filesystem::path> TTakenLogNames::Changed() const {
   std::vector<std::filesystem::path> changed;
   for (const std::filesystem::path& p : taken_)

@@ -13,6 +13,7 @@ class TTakenLogNames {
 
   // The log files in the folder besides the taken ones.
   std::vector<std::filesystem::path> NewFiles() const;
+  bool Holds(const std::filesystem::path& file) const;
   // The taken files that no longer hold what they held.
   std::vector<std::filesystem::path> Changed() const;
 

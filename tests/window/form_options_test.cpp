@@ -139,6 +139,7 @@ TEST_F(FormOptions, TheCanLogGoesIntoTheFileOfTheChosenFormat) {
   Stop();
   const std::vector<fs::path> logs = Logs();
   ASSERT_EQ(logs.size(), 1u) << "CLOG alone: no adapter log";
+  EXPECT_TRUE(logs[0].filename().string().ends_with(".candump.log")) << logs[0];
   const std::string text = ReadBytes(logs[0]);
   EXPECT_EQ(text.front(), '(');
   EXPECT_TRUE(text.find(" 123#112233\n") != std::string::npos) << text;

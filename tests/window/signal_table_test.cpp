@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include <set>
+
 #include "adapter_emulator.h"
 #include "command_exchange.h"
 #include "form_fixture.h"
@@ -128,6 +130,53 @@ TEST_F(FormSignals, APhysicalValueTypedReachesTheFrameAndTheByteCellsFollow) {
   const std::vector<std::string> lines = SplitLines(ReadBytes(TemplatePath(0)));
   EXPECT_EQ(lines[8].substr(0, 39), "1 0009 00000100 A0 0F 3C 00 D0 14 00 00");
   EXPECT_NE(lines[8].find(" message=EngineData database=../dbc/powertrain.dbc"), std::string::npos) << lines[8];
+  EXPECT_TRUE(boxes_.Texts().empty());
+}
+
+// A checksum of two or four bytes greys every signal in its bytes, as a
+// one-byte checksum greys its one, and a value typed there changes nothing.
+TEST_F(FormSignals, EverySignalInTheBytesOfAChecksumIsGreyedWhateverItsWidth) {
+  fs::create_directories(Folder() / "dbc");
+  fs::copy_file(kFixtures / "bytes.dbc", Database("bytes.dbc"));
+  const struct {
+    const char* rule;
+    std::set<std::string> greyed;
+  } cases[] = {
+      {"checksum=2:xor", {"B2"}},
+      {"checksum=2:crc16ccitt", {"B2", "B3"}},
+      {"checksum=0:crc32p4", {"B0", "B1", "B2", "B3"}},
+      {"checksum=4:crc32p4", {"B4", "B5", "B6", "B7"}},
+  };
+  std::vector<std::string> lines = {"Bytes", "500000", "4", "2", "200", "393", "10", "10"};
+  for (const auto& c : cases)
+    lines.push_back(std::string("1 0064 00000500 00 00 00 00 00 00 00 00 ") + c.rule +
+                    " message=Bytes database=../dbc/bytes.dbc");
+  WriteTemplate(0, TemplateText(lines));
+  WriteSettings("COM1\r\n0\r\n0\r\n0\r\n0\r\n");
+  OpenForm();
+  ShowForm();
+  ASSERT_EQ(block_.MessageCount, 4);
+  for (int k = 0; k < 4; ++k) {
+    const auto& c = cases[k];
+    SCOPED_TRACE(c.rule);
+    TSignalTable& t = SignalsOf(k);
+    for (int b = 0; b < 8; ++b) {
+      const std::string name = "B" + std::to_string(b);
+      const bool greyed = c.greyed.count(name) != 0;
+      EXPECT_EQ(Editable(t, name), !greyed) << name;
+      if (greyed) {
+        EXPECT_TRUE(t.Table->item(RowOf(t, name), TSignalTable::kValue)
+                        ->toolTip()
+                        .contains("the checksum rule computes at every transmission"))
+            << name;
+      }
+    }
+  }
+  // What the table would apply, were the cell edited after all.
+  TSignalTable& t = SignalsOf(2);
+  const TBytes before = Data(2);
+  EXPECT_FALSE(t.OnSet(2, RowOf(t, "B2"), "170").Ok);
+  EXPECT_EQ(Data(2), before) << "a value in the checksum's bytes reached the frame";
   EXPECT_TRUE(boxes_.Texts().empty());
 }
 

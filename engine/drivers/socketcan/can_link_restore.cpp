@@ -2,14 +2,10 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <mutex>
 
 #include "os_message.h"
 
 namespace {
-
-std::mutex NotedMutex;
-std::vector<TCanLinkChange> Noted;
 
 // The kernel's tenths of a percent as ip writes a sample point: 0.875.
 std::string SamplePointText(uint32_t permille) {
@@ -59,28 +55,69 @@ std::string PutBackCommand(const TCanLinkChange& change) {
   return (command.empty() ? "" : command + "; ") + "ip link set " + name + " type can" + words;
 }
 
-void NoteCanLinkChange(const TCanLinkChange& change) {
-  std::lock_guard lock(NotedMutex);
-  std::erase_if(Noted, [&](const TCanLinkChange& c) { return c.Name == change.Name; });
-  Noted.push_back(change);
+void TCanLinkChanges::TakeTurn(std::unique_lock<std::mutex>& lock) {
+  turnGiven_.wait(lock, [this] { return !underWay_; });
+  underWay_ = true;
 }
 
-void ForgetCanLinkChange(const std::string& name) {
-  std::lock_guard lock(NotedMutex);
-  std::erase_if(Noted, [&](const TCanLinkChange& c) { return c.Name == name; });
+void TCanLinkChanges::GiveTurn() {
+  {
+    std::lock_guard lock(mutex_);
+    underWay_ = false;
+  }
+  turnGiven_.notify_all();
 }
 
-std::vector<std::string> PutBackNotedCanLinks() {
+int TCanLinkChanges::Make(const TCanLinkChange& change, const std::function<int()>& make) {
+  {
+    std::unique_lock lock(mutex_);
+    // Within a run the changes and put-backs come one after another from
+    // the worker; only the put-back at the end comes from elsewhere.
+    turnGiven_.wait(lock, [this] { return !underWay_ || ending_; });
+    if (ending_) return ECANCELED;
+    underWay_ = true;
+    std::erase_if(noted_, [&](const TCanLinkChange& c) { return c.Name == change.Name; });
+    noted_.push_back(change);
+  }
+  const int error = make();
+  GiveTurn();
+  return error;
+}
+
+int TCanLinkChanges::PutBack(const TCanLinkChange& change) {
+  {
+    std::unique_lock lock(mutex_);
+    TakeTurn(lock);
+  }
+  const int error = putBack_(change);
+  {
+    std::lock_guard lock(mutex_);
+    std::erase_if(noted_, [&](const TCanLinkChange& c) { return c.Name == change.Name; });
+  }
+  GiveTurn();
+  return error;
+}
+
+std::vector<std::string> TCanLinkChanges::PutBackAll() {
   std::vector<TCanLinkChange> changes;
   {
-    std::lock_guard lock(NotedMutex);
-    changes.swap(Noted);
+    std::unique_lock lock(mutex_);
+    // A change the kernel does not answer is put back as far as it goes.
+    turnGiven_.wait_for(lock, kChangeWait, [this] { return !underWay_; });
+    underWay_ = ending_ = true;
+    changes.swap(noted_);
   }
   std::vector<std::string> left;
   for (const TCanLinkChange& change : changes) {
-    if (const int error = PutBackCanLink(change); error != 0)
+    if (const int error = putBack_(change); error != 0)
       left.push_back(change.Name + " is not as the run found it (" + SystemMessage(static_cast<uint32_t>(error)) +
                      "); as root: " + PutBackCommand(change));
   }
+  GiveTurn();
   return left;
+}
+
+TCanLinkChanges& NotedCanLinkChanges() {
+  static TCanLinkChanges changes;
+  return changes;
 }

@@ -98,11 +98,13 @@ bool TSocketCanAdapter::Configure(const TCanLink& link) {
   if (!c_.RunRequested()) return false;
   change_ = TCanLinkChange{.Name = name_, .Found = link};
   if (link.TakesBitTiming() && !SetBitTiming(link)) return false;
-  // Noted before it happens: a program ended at once in between still
-  // takes the interface down.
+  // Noted before it happens, in one step with it: a program ended at once
+  // (a second Ctrl+C) takes the interface down once it is up, or sees to
+  // it that it never comes up.
   change_.BroughtUp = true;
-  NoteCanLinkChange(change_);
-  if (const int error = StartCanLink(name_); error != 0) {
+  if (const int error = NotedCanLinkChanges().Make(change_, [&] { return StartCanLink(name_); }); error != 0) {
+    // ECANCELED: the program is ending at once, and nothing was done.
+    if (error == ECANCELED) change_.BroughtUp = false;
     SetOsError(error);
     return false;
   }
@@ -132,16 +134,23 @@ bool TSocketCanAdapter::SetBitTiming(const TCanLink& link) {
   };
   change_.TimingChanged = true;
   change_.FdChanged = run.DataBaud != 0;
-  NoteCanLinkChange(change_);
-  int error = SetCanTiming(name_, timing(0));
-  // The SJW is a share of the bit, and the quanta of a bit are known only
-  // once the kernel has worked the timing out.
-  TCanLink set;
-  if (error == 0 && link.HasBitTimingConst && ReadCanLink(name_, set) == 0 && set.QuantaPerBit() != 0) {
-    const uint32_t sjw = SjwQuanta(run.SjwPercent, set.QuantaPerBit());
-    if (sjw != set.BitTiming.sjw) error = SetCanTiming(name_, timing(sjw));
-  }
+  const int error = NotedCanLinkChanges().Make(change_, [&] {
+    int answer = SetCanTiming(name_, timing(0));
+    // The SJW is a share of the bit, and the quanta of a bit are known
+    // only once the kernel has worked the timing out.
+    TCanLink set;
+    if (answer == 0 && link.HasBitTimingConst && ReadCanLink(name_, set) == 0 && set.QuantaPerBit() != 0) {
+      const uint32_t sjw = SjwQuanta(run.SjwPercent, set.QuantaPerBit());
+      if (sjw != set.BitTiming.sjw) answer = SetCanTiming(name_, timing(sjw));
+    }
+    return answer;
+  });
   if (error == 0) return true;
+  if (error == ECANCELED) {
+    change_.TimingChanged = change_.FdChanged = false;
+    SetOsError(error);
+    return false;
+  }
   if (IsRefusal(error)) facts_.SetupRefused = static_cast<uint32_t>(error);
   c_.Link.SetLinkError(leCanSetupRefused);
   SetOsError(error);
@@ -150,9 +159,8 @@ bool TSocketCanAdapter::SetBitTiming(const TCanLink& link) {
 
 void TSocketCanAdapter::ShutDown() {
   if (!change_.BroughtUp && !change_.TimingChanged) return;
-  if (const int error = PutBackCanLink(change_); error != 0)
+  if (const int error = NotedCanLinkChanges().PutBack(change_); error != 0)
     c_.LogLine("Link " + name_ + " not put back: as root: " + PutBackCommand(change_));
-  ForgetCanLinkChange(name_);
   change_ = TCanLinkChange{};
   TCanLink now;
   if (ReadCanLink(name_, now) == 0) AdapterLog("Link " + name_ + ": " + LinkText(now));

@@ -1,16 +1,19 @@
 # The candump log pellarin writes is what canplayer replays: its frames go
 # back onto vcan0 and a witness sees exactly the frames of the run, in order;
-# CAN FD frames too.
+# CAN FD frames too.  With the adapter log on as well, the two files share
+# one name, each with its ending.
 vcan_up vcan0
 three_frames bench.ini
 witness vcan0 sent
-"$PELLARIN" --headless --port vcan0 --template bench.ini --seconds 2 --can-log --log-format candump \
+"$PELLARIN" --headless --port vcan0 --template bench.ini --seconds 2 --adapter-log --can-log --log-format candump \
   --log-dir . >table.tsv 2>err.txt
 status=$?
 stop_witnesses
 expect_equal "a run that logs in candump form ends with status 0" 0 "$status"
-logfile=$(ls ./*.log 2>/dev/null | head -n 1)
+logfile=$(ls ./*.candump.log 2>/dev/null | head -n 1)
 expect "the run wrote its candump log" test -s "$logfile"
+expect_equal "beside it the adapter log of the same name" "${logfile%.candump.log}.log" \
+  "$(ls ./*.log | grep -v '\.candump\.log$')"
 expect_equal "the log holds the frames the witness saw, in order" "$(cut -d' ' -f2- sent)" \
   "$(cut -d' ' -f2- "$logfile")"
 
@@ -49,7 +52,7 @@ witness vcanfd fdsent
 status=$?
 stop_witnesses
 expect_equal "an FD run that logs in candump form ends with status 0" 0 "$status"
-fdlog=$(ls fdlogs/*.log 2>/dev/null | head -n 1)
+fdlog=$(ls fdlogs/*.candump.log 2>/dev/null | head -n 1)
 expect "the FD run wrote its candump log" test -s "$fdlog"
 expect_equal "the log holds the FD frames the witness saw, in order, each with its bytes and BRS" \
   "$(cut -d' ' -f2- fdsent | sed 's/##4/##0/; s/##5/##1/')" "$(cut -d' ' -f2- "$fdlog")"
