@@ -1,10 +1,11 @@
 #include "new_file.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
+
+#include "aside_file.h"
 
 namespace {
 
@@ -23,40 +24,28 @@ std::string NthName(const std::string& path, int n) {
   return name.replace_filename(file).string();
 }
 
-// Creates the first of the names that nobody has taken, exclusively, so
-// that no other run's file is ever replaced; the descriptor, or -errno.
-int CreateFreeFile(const std::string& path, std::string& created) {
+// Gives aside the first of the names that nobody has taken, so that no
+// other run's file is ever replaced.
+int NameFirstFree(const std::string& aside, const std::string& path) {
   for (int n = 1; n <= kNamesPerStem; ++n) {
-    created = NthName(path, n);
-    const int fd = ::open(created.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) return fd;
-    if (errno != EEXIST) return -(errno != 0 ? errno : EIO);
+    const int err = NameExclusively(aside, NthName(path, n));
+    if (err != EEXIST) return err;
   }
-  return -EEXIST;
-}
-
-int WriteAll(int fd, std::string_view bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return (n < 0 && errno != 0) ? errno : EIO;
-    done += static_cast<std::size_t>(n);
-  }
-  return 0;
+  return EEXIST;
 }
 
 }  // namespace
 
 int WriteNewFile(const std::string& path, std::initializer_list<std::string_view> pieces) {
-  std::string created;
-  const int fd = CreateFreeFile(path, created);
-  if (fd < 0) return -fd;
+  std::string aside;
+  int fd = -1;
+  if (const int err = OpenAside(path, aside, fd)) return err;
   int err = 0;
   for (const std::string_view piece : pieces)
-    if (err == 0) err = WriteAll(fd, piece);
+    if (err == 0) err = WriteAllBytes(fd, piece);
   // A full disk may only show itself at the close.
   if (::close(fd) != 0 && err == 0) err = errno != 0 ? errno : EIO;
-  if (err != 0) ::unlink(created.c_str());
+  if (err == 0) err = NameFirstFree(aside, path);
+  if (err != 0) ::unlink(aside.c_str());
   return err;
 }
