@@ -40,7 +40,11 @@ void TTrafficLog::Clear() {
 }
 
 bool TTrafficLog::WriteTo(const std::string& path, int& err, std::string_view head, std::string_view tail) {
-  err = WriteNewFile(path, {head, text_, tail});
+  return WriteMadeOf(path, err, {head, text_, tail});
+}
+
+bool TTrafficLog::WriteMadeOf(const std::string& path, int& err, std::initializer_list<std::string_view> pieces) {
+  err = WriteNewFile(path, pieces);
   if (err != 0) {
     kept_ = true;
     return false;

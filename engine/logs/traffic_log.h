@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,9 @@ class TTrafficLog {
   // and the errno is returned in err.  A file format's header and trailer
   // go before and after the lines.
   bool WriteTo(const std::string& path, int& err, std::string_view head = {}, std::string_view tail = {});
+  // The same for a file made of the lines rather than holding them (a
+  // binary format's): these pieces in their place.
+  bool WriteMadeOf(const std::string& path, int& err, std::initializer_list<std::string_view> pieces);
   // Drops everything, kept lines too.
   void Discard();
 

@@ -90,7 +90,7 @@ TEST_F(FormOptions, TheChoicesAreKeptInTheSettingsFileAfterItsFiveLines) {
   TForm1& h = Open(kFiveLines + "vector\r\n-1\r\n");
   EXPECT_EQ(h.CanLogFormat(), TLogFormat::Pellarin);
   EXPECT_FALSE(h.PreciseTiming1->isChecked());
-  EXPECT_EQ(boxes_.Texts(), std::vector<QString>{"'vector' is not a valid CAN log format (pellarin, candump or asc)."});
+  EXPECT_EQ(boxes_.Texts(), std::vector<QString>{"'vector' is not a valid CAN log format (pellarin, candump, asc or blf)."});
 }
 
 TEST_F(FormOptions, TheChoicesAreOfferedOnlyWhileNoRunIsWanted) {
