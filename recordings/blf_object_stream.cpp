@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "blf_object_header.h"
+#include "number_text.h"
 
 namespace {
 
@@ -152,6 +153,7 @@ std::string TBlfObjectStream::Finish() {
   switch (state_) {
     case TState::Seek: break;
     case TState::Header:
+      return Fault("the file ends within its header, " + CountText(buffer_.size(), "byte", "bytes") + " of it");
     case TState::Collect:
     case TState::Pass:
       return Fault("it is cut short: the file ends before its " + std::to_string(objectSize_) + " bytes do");
@@ -165,6 +167,6 @@ std::string TBlfObjectStream::Finish() {
     return "";
   }
   const TPlace p = PlaceOf(0);
-  return BlfPlaceText(objects_ + 1, p.Piece, p.Offset) + ": the file ends within its header, " +
-         std::to_string(buffer_.size()) + " bytes of it";
+  return BlfPlaceText(objects_ + 1, p.Piece, p.Offset) + ": the file ends with " + CountText(buffer_.size(), "byte", "bytes") +
+         " that are no object";
 }

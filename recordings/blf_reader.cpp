@@ -7,6 +7,7 @@
 #include "blf_container.h"
 #include "blf_file_header.h"
 #include "blf_object_header.h"
+#include "number_text.h"
 
 namespace {
 
@@ -141,7 +142,7 @@ std::string TFileReader::Read() {
       // Bytes after the last object that hold none: padding only.
       if (std::all_of(base, base + got, [](uint8_t b) { return b == 0; }) && got < sizeof base && in_.eof()) break;
       return "byte " + std::to_string(objectAt_) + ": " +
-             (got < sizeof base ? "the file ends within an object's header, " + std::to_string(got) + " bytes of it"
+             (got < sizeof base ? "the file ends within an object's header, " + CountText(got, "byte", "bytes") + " of it"
                                 : std::string("no object begins here (no LOBJ)"));
     }
     if (fileSize_ && header.ObjectSize > *fileSize_ - objectAt_)
