@@ -98,10 +98,11 @@ TRecordingLine TTrcReader::ReadHeader(std::string_view line) {
     const int version = v.size() == 3 && v[1] == '.' && AllDigits(v.substr(0, 1)) && AllDigits(v.substr(2))
                             ? (v[0] - '0') * 10 + (v[2] - '0')
                             : 0;
-    columns_ = DefaultColumns(version);
-    if (columns_.empty())
+    const std::string columns = DefaultColumns(version);
+    if (columns.empty())
       return MalformedLine(Quoted(line) + ": the version is none of TRC's (1.0, 1.1, 1.2, 1.3, 2.0, 2.1)");
     version_ = version;
+    columns_ = columns;
     return {};
   }
   if (line.starts_with(kColumns)) {

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <vector>
 
@@ -16,6 +17,7 @@ constexpr std::size_t kPiece = 64 * 1024;
 void PutContainer(std::string& out, std::string_view objects, int level, std::vector<Bytef>& packed) {
   uLongf packedSize = 0;
   const bool compress = level > 0;
+  level = std::min(level, Z_BEST_COMPRESSION);
   if (compress) {
     packed.resize(compressBound(static_cast<uLong>(objects.size())));
     packedSize = static_cast<uLongf>(packed.size());
