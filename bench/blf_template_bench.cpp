@@ -35,9 +35,7 @@ std::string Mib(double kib) { return Fixed(kib / 1024, 2) + " MiB"; }
 
 std::vector<TFigure> RunBlfTemplateBench(const TBenchOptions& options) {
   const char* const name = "Template from a one-hour BLF recording, 100 identifiers: seconds";
-#ifndef PELLARIN_PROGRAM_PATH
-  return {Failed(name, "the program file is built only with the window")};
-#endif
+  if (!ProgramFileBuilt()) return {Failed(name, "the program file is built only with the window")};
   const int hour = options.Quick ? 240 : 3600;
   std::cerr << "  template from a BLF recording: 100 identifiers for " << hour << " s, against the candump log of the "
             << "same frames, " << kTurns << " turns; and for " << hour / 4 << " s\n";

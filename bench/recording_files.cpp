@@ -120,8 +120,10 @@ uint64_t WriteBlfRecording(const std::filesystem::path& path, int identifiers, i
   return Generate(identifiers, seconds, [](int64_t, uint32_t, const uint8_t*) {});
 }
 
+bool ProgramFileBuilt() { return *kProgramPath != '\0'; }
+
 TTemplateRun MakeTemplate(const std::filesystem::path& recording) {
-  if (*kProgramPath == '\0') throw std::runtime_error("the program file is built only with the window");
+  if (!ProgramFileBuilt()) throw std::runtime_error("the program file is built only with the window");
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");

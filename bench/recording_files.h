@@ -19,6 +19,9 @@ struct TTemplateRun {
   double PeakKiB = 0;  // the program's peak resident memory
 };
 
+// Whether this build made the program file (only the window's does).
+bool ProgramFileBuilt();
+
 // `pellarin --template-from <recording> > /dev/null`, the program file
 // itself run as a child; throws when it does not end well.
 TTemplateRun MakeTemplate(const std::filesystem::path& recording);

@@ -38,9 +38,7 @@ std::string Millions(uint64_t frames) { return Fixed(static_cast<double>(frames)
 
 std::vector<TFigure> RunTemplateBench(const TBenchOptions& options) {
   const char* const name = "Template from a one-hour recording, 100 identifiers: seconds";
-#ifndef PELLARIN_PROGRAM_PATH
-  return {Failed(name, "the program file is built only with the window")};
-#endif
+  if (!ProgramFileBuilt()) return {Failed(name, "the program file is built only with the window")};
   const int hour = options.Quick ? 240 : 3600;
   std::cerr << "  template from a recording: 100 identifiers for " << hour << " s and " << hour / 4
             << " s, 200 for " << hour / 4 << " s\n";

@@ -102,41 +102,52 @@ std::string ReadClassic(uint32_t type, const uint8_t* b, std::size_t size, TBlfC
   return ReadIdentifier(GetLe32(b + 4), f.Frame);
 }
 
+// What the sizes of an FD object say against its body, whose fields
+// before dataAt are there: "" when its data bytes are all there too.
+std::string FdSizeFault(std::size_t size, std::size_t dataAt, uint8_t dlc, uint8_t valid) {
+  if (valid > kMaxFdLength) return "it gives " + std::to_string(valid) + " valid data bytes, more than 64";
+  if (size < dataAt + valid) return TooShort(size, dataAt + valid);
+  if (dlc > 15) return "its DLC " + std::to_string(dlc) + " is more than 15";
+  return "";
+}
+
+// The frame of an FD object once its flags are read into f: length, data
+// and identifier.
+std::string FdObjectFrame(uint8_t dlc, uint8_t valid, const uint8_t* data, uint32_t id, TBlfCanFrame& f) {
+  f.Frame.Brs = f.Frame.Fd && f.Frame.Brs;
+  f.Esi = f.Frame.Fd && f.Esi;
+  f.Remote = !f.Frame.Fd && f.Remote;
+  if (std::string fault = FdObjectData(dlc, valid, data, f); !fault.empty()) return fault;
+  return ReadIdentifier(id, f.Frame);
+}
+
 std::string ReadFdMessage(const uint8_t* b, std::size_t size, TBlfCanFrame& f) {
   if (size < kCanFdMessageData) return TooShort(size, kCanFdMessageData);
-  const uint8_t dlc = b[3], valid = b[14];
-  if (valid > kMaxFdLength) return "it gives " + std::to_string(valid) + " valid data bytes, more than 64";
-  if (size < kCanFdMessageData + valid) return TooShort(size, kCanFdMessageData + valid);
-  if (dlc > 15) return "its DLC " + std::to_string(dlc) + " is more than 15";
+  if (std::string fault = FdSizeFault(size, kCanFdMessageData, b[3], b[14]); !fault.empty()) return fault;
   f.Channel = GetLe16(b);
   f.Direction = (b[2] & kTxFlag) ? TBusDirection::Tx : TBusDirection::Rx;
   f.BusNanos = GetLe32(b + 8);
   const uint8_t fdFlags = b[13];
   f.Frame.Fd = (fdFlags & kFdEdl) != 0;
-  f.Frame.Brs = f.Frame.Fd && (fdFlags & kFdBrs) != 0;
-  f.Esi = f.Frame.Fd && (fdFlags & kFdEsi) != 0;
-  f.Remote = !f.Frame.Fd && (b[2] & kRemoteFlag) != 0;
-  if (std::string fault = FdObjectData(dlc, valid, b + kCanFdMessageData, f); !fault.empty()) return fault;
-  return ReadIdentifier(GetLe32(b + 4), f.Frame);
+  f.Frame.Brs = (fdFlags & kFdBrs) != 0;
+  f.Esi = (fdFlags & kFdEsi) != 0;
+  f.Remote = (b[2] & kRemoteFlag) != 0;
+  return FdObjectFrame(b[3], b[14], b + kCanFdMessageData, GetLe32(b + 4), f);
 }
 
 std::string ReadFd64(const uint8_t* b, std::size_t size, TBlfCanFrame& f) {
   if (size < kCanFd64Data) return TooShort(size, kCanFd64Data);
-  const uint8_t dlc = b[1], valid = b[2];
-  if (valid > kMaxFdLength) return "it gives " + std::to_string(valid) + " valid data bytes, more than 64";
-  if (size < kCanFd64Data + valid) return TooShort(size, kCanFd64Data + valid);
-  if (dlc > 15) return "its DLC " + std::to_string(dlc) + " is more than 15";
+  if (std::string fault = FdSizeFault(size, kCanFd64Data, b[1], b[2]); !fault.empty()) return fault;
   f.Channel = b[0];
   f.BusNanos = GetLe32(b + 8);
   const uint32_t flags = GetLe32(b + 12);
   f.Bits = GetLe16(b + 32);
   f.Direction = b[34] == 0 ? TBusDirection::Rx : TBusDirection::Tx;
   f.Frame.Fd = (flags & kFd64Edl) != 0;
-  f.Frame.Brs = f.Frame.Fd && (flags & kFd64Brs) != 0;
-  f.Esi = f.Frame.Fd && (flags & kFd64Esi) != 0;
-  f.Remote = !f.Frame.Fd && (flags & kFd64Remote) != 0;
-  if (std::string fault = FdObjectData(dlc, valid, b + kCanFd64Data, f); !fault.empty()) return fault;
-  return ReadIdentifier(GetLe32(b + 4), f.Frame);
+  f.Frame.Brs = (flags & kFd64Brs) != 0;
+  f.Esi = (flags & kFd64Esi) != 0;
+  f.Remote = (flags & kFd64Remote) != 0;
+  return FdObjectFrame(b[1], b[2], b + kCanFd64Data, GetLe32(b + 4), f);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include "blf_makers.h"
 #include "file_test_helpers.h"
 #include "frame_log.h"
-#include "recording_reader.h"
+#include "recording_reads.h"
 #include "template_file.h"
 #include "template_from_recording.h"
 #include "test_dir.h"
@@ -20,28 +20,15 @@ namespace {
 
 constexpr uint32_t k29 = 0x80000000u;
 
-struct TFrames {
-  std::vector<TLoggedFrame> Frames;
-  TRecordingRead Read;
-  bool Done = false;
-};
-
 class BlfRecording : public ::testing::Test {
  protected:
-  TFrames Read(const std::string& bytes, const std::string& name = "drive.blf") {
+  TRecordingFrames Read(const std::string& bytes, const std::string& name = "drive.blf") {
     path_ = (dir_.Path() / name).string();
     WriteBytes(path_, bytes);
-    TFrames got;
-    const TFrameTaker taker{.Take = [&](const TLoggedFrame& f) {
-                              got.Frames.push_back(f);
-                              return std::string();
-                            },
-                            .LooksWhole = [](const TLoggedFrame&) { return true; }};
-    got.Done = ReadRecording(path_, taker, got.Read);
-    return got;
+    return ReadRecordingFrames(path_);
   }
   std::string Refusal(const std::string& bytes) {
-    const TFrames got = Read(bytes);
+    const TRecordingFrames got = Read(bytes);
     EXPECT_FALSE(got.Done);
     const std::string head = "Recording " + path_ + ", ";
     EXPECT_EQ(got.Read.Error.rfind(head, 0), 0u) << got.Read.Error;
@@ -95,7 +82,7 @@ TEST_F(BlfRecording, EachFrameObjectGivesItsFrame) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const TFrames got = Read(BlfInContainers(c.object, {}));
+    const TRecordingFrames got = Read(BlfInContainers(c.object, {}));
     ASSERT_TRUE(got.Done) << got.Read.Error;
     ASSERT_EQ(got.Frames.size(), 1u);
     const TLoggedFrame& f = got.Frames[0];
@@ -136,7 +123,7 @@ TEST_F(BlfRecording, ObjectsRunOnAcrossContainersCutAnywhere) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const TFrames got = Read(c.file);
+    const TRecordingFrames got = Read(c.file);
     ASSERT_TRUE(got.Done) << got.Read.Error;
     ASSERT_EQ(got.Frames.size(), 40u);
     for (int i = 0; i < 40; ++i) {
@@ -180,7 +167,7 @@ TEST_F(BlfRecording, ObjectsOfOtherKindsArePassedOverAndCounted) {
 TEST_F(BlfRecording, ABlfFileIsToldByItsContentAndGivesItsBitRate) {
   std::string objects;
   for (int i = 0; i < 5; ++i) objects += BlfObject(86, CanMessage2Body(1, 0, 2, 0x123, {1, 2}, 264000, 66), i * 1000000ull);
-  const TFrames got = Read(BlfInContainers(objects, {}), "recording.log");
+  const TRecordingFrames got = Read(BlfInContainers(objects, {}), "recording.log");
   ASSERT_TRUE(got.Done) << got.Read.Error;
   EXPECT_EQ(got.Frames.size(), 5u);
   EXPECT_EQ(got.Read.BitRate, 250000u);

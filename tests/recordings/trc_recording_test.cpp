@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "file_test_helpers.h"
-#include "recording_reader.h"
+#include "recording_reads.h"
 #include "template_from_recording.h"
 #include "test_dir.h"
 
@@ -17,23 +17,10 @@ namespace {
 
 constexpr uint32_t k29 = 0x80000000u;
 
-struct TRead {
-  std::vector<TLoggedFrame> Frames;
-  TRecordingRead Read;
-  bool Done = false;
-};
-
-TRead ReadText(const TTestDir& dir, const std::string& text, const std::string& name = "drive.trc") {
+TRecordingFrames ReadText(const TTestDir& dir, const std::string& text, const std::string& name = "drive.trc") {
   const std::string path = (dir.Path() / name).string();
   WriteBytes(path, text);
-  TRead got;
-  const TFrameTaker taker{.Take = [&](const TLoggedFrame& f) {
-                            got.Frames.push_back(f);
-                            return std::string();
-                          },
-                          .LooksWhole = [](const TLoggedFrame&) { return true; }};
-  got.Done = ReadRecording(path, taker, got.Read);
-  return got;
+  return ReadRecordingFrames(path);
 }
 
 std::string Data(const TLoggedFrame& f) {
@@ -152,7 +139,7 @@ TEST(TrcRecording, EachVersionsLinesGiveTheirFramesAndCountTheRest) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const TRead got = ReadText(dir, c.text);
+    const TRecordingFrames got = ReadText(dir, c.text);
     ASSERT_TRUE(got.Done) << got.Read.Error;
     EXPECT_EQ(got.Read.Kind, TRecordingKind::Trc);
     EXPECT_EQ(got.Read.Bus, "1");
@@ -218,7 +205,7 @@ TEST(TrcRecording, ALineThatDoesNotReadRefusesTheFileNamingTheLine) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const TRead got = ReadText(dir, c.text);
+    const TRecordingFrames got = ReadText(dir, c.text);
     EXPECT_FALSE(got.Done);
     EXPECT_EQ(got.Read.Error, "Recording " + (dir.Path() / "drive.trc").string() + ", " + c.error + "; no template was made.");
   }
