@@ -12,8 +12,11 @@ set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
 set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
 set(CMAKE_LIBRARY_ARCHITECTURE aarch64-linux-gnu)
 
-# Libraries and headers of the target only; programs of this machine.
-set(CMAKE_FIND_ROOT_PATH /usr/aarch64-linux-gnu)
+# Libraries and headers of the target only; programs of this machine.  The
+# target's libraries that Debian installs beside this machine's (multiarch:
+# zlib1g-dev:arm64) lie under this machine's root, in
+# /usr/lib/aarch64-linux-gnu, which CMAKE_LIBRARY_ARCHITECTURE picks there.
+set(CMAKE_FIND_ROOT_PATH /usr/aarch64-linux-gnu /)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

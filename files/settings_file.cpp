@@ -10,7 +10,7 @@ std::string LineOrEmpty(const std::vector<std::string>& lines, std::size_t index
 }
 
 std::string NotALogFormatText(const std::string& text) {
-  return "'" + text + "' is not a valid CAN log format (pellarin, candump or asc).";
+  return "'" + text + "' is not a valid CAN log format (" + LogFormatNames() + ").";
 }
 
 // One line's value, or the error that names the text when it does not

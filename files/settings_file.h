@@ -7,7 +7,7 @@
 //   line 3  template list index, decimal (-1 none)
 //   line 4  ALOG: "-1" checked, "0" not; read as any decimal number, non-zero = checked
 //   line 5  CLOG: the same
-//   line 6  the form of the CAN log: pellarin, candump or asc
+//   line 6  the form of the CAN log: pellarin, candump, asc or blf
 //   line 7  precise timing: "-1" on, "0" off, read as line 4
 //   line 8  the data bit rate of CAN FD frames with bit-rate switching,
 //           bit/s, decimal (0 none)

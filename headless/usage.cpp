@@ -14,7 +14,7 @@ std::string Synopsis(const TCommandLineProgram& program) {
   const std::string other(std::string("usage: ").size(), ' ');
   return head + program.RunWords + "--port PORT --template FILE [--kind ostrik|varnel|slcan]\n" +
          more + "[--seconds S] [--adapter-log] [--can-log] [--log-dir DIR]\n" +
-         more + "[--control FILE] [--log-format pellarin|candump|asc]\n" +
+         more + "[--control FILE] [--log-format pellarin|candump|asc|blf]\n" +
          more + "[--precise-timing] [--data-bit-rate N] [--data-sample-point P]\n" +
          other + name + " --template-from RECORDING [--bit-rate N]\n" +
          other + name + " --template-from DATABASE.dbc [--node NAME] [--bit-rate N]\n" +
@@ -79,6 +79,7 @@ constexpr const char* kBody =
     "                   lines among the adapter log's; candump, a file of its own\n"
     "                   ending in .candump.log as can-utils' candump -L writes it;\n"
     "                   asc, a file of its own ending in .asc in Vector's ASC\n"
+    "                   format; blf, one ending in .blf in Vector's binary BLF\n"
     "                   format; each beside the adapter log of the same name\n"
     "  --precise-timing the worker spins between frames for the whole run instead\n"
     "                   of sleeping until the next is due: the tightest periods,\n"
@@ -105,15 +106,16 @@ constexpr const char* kBody =
     "Exchange when the run ended (a line on standard error says which).\n"
     "\n"
     "--template-from makes a template from a recording of a bus instead, and runs\n"
-    "nothing: RECORDING is a candump log (candump -L) or an ASC file (- or\n"
-    "/dev/stdin: standard input).  Each identifier becomes one frame with its\n"
+    "nothing: RECORDING is a candump log (candump -L), an ASC or BLF file\n"
+    "(Vector) or a TRC file (PEAK), told by its content (- or /dev/stdin:\n"
+    "standard input).  Each identifier becomes one frame with its\n"
     "period (the median gap, less the millisecond a run adds to every period), the\n"
     "data of its last frame and the alive counters and checksums that hold for all\n"
     "its frames; one seen once or not periodic is written switched off, with a\n"
     "comment that says why.  The template goes to standard output, e.g.\n"
     "> TEMPLATES/7.ini.\n"
     "  --bit-rate N     the template's CAN bit rate in bit/s; else the one the\n"
-    "                   recording gives (ASC), else 500000\n"
+    "                   recording gives (ASC, BLF), else 500000\n"
     "\n"
     "From a CAN database (DATABASE.dbc, a DBC file: its name ends in .dbc or it\n"
     "opens as one), the template holds the frames the other nodes send: every\n"

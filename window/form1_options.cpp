@@ -14,6 +14,7 @@ const char* FormatItemText(TLogFormat format) {
   switch (format) {
     case TLogFormat::Candump: return "candump (.log of its own, can-utils)";
     case TLogFormat::Asc: return "ASC (.asc of its own, Vector)";
+    case TLogFormat::Blf: return "BLF (.blf of its own, Vector, binary)";
     case TLogFormat::Pellarin: break;
   }
   return "Pellarin (lines in the log)";

@@ -140,7 +140,7 @@ TEST_F(SettingsFile, TheRunChoicesReadAsTheOtherLinesDo) {
   EXPECT_EQ(none.LogFormat, std::nullopt) << "a file of five lines: the defaults";
   EXPECT_EQ(none.Error, "");
   const TSettingsContent badFormat = with({"vector", "-1"});
-  EXPECT_EQ(badFormat.Error, "'vector' is not a valid CAN log format (pellarin, candump or asc).");
+  EXPECT_EQ(badFormat.Error, "'vector' is not a valid CAN log format (pellarin, candump, asc or blf).");
   EXPECT_EQ(badFormat.LogFormat, std::nullopt);
   EXPECT_EQ(badFormat.PreciseTiming, std::nullopt) << "nothing from the failed line on";
   EXPECT_EQ(badFormat.CanLog, true);
