@@ -7,7 +7,6 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
-#include <QScreen>
 
 #include "byte_editor.h"
 #include "dbc_reader.h"
@@ -16,6 +15,7 @@
 #include "frame_signals.h"
 #include "string_grid.h"
 #include "template_from_database.h"
+#include "window_placement.h"
 
 namespace {
 
@@ -74,16 +74,7 @@ void TForm1::ShowBindingNotes(const std::vector<TTemplateFrame>& frames) {
 
 void TForm1::Signals1Click() {
   FollowSignals();
-  if (!SignalTable1->isVisible()) {
-    // Beside the window, where the screen leaves room for it.
-    QPoint place = frameGeometry().topRight() + QPoint(8, 0);
-    if (const QScreen* screen = this->screen())
-      if (place.x() + SignalTable1->width() > screen->availableGeometry().right())
-        place.setX(std::max(screen->availableGeometry().left(), x() - SignalTable1->width() - 8));
-    SignalTable1->move(place);
-    SignalTable1->show();
-  }
-  SignalTable1->raise();
+  ShowBeside(SignalTable1, this);
 }
 
 void TForm1::FollowSignals() {
