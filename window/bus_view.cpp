@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include "bus_data_delegate.h"
@@ -24,8 +25,8 @@ QString Text(const std::string& utf8) { return QString::fromStdString(utf8); }
 // Frames read from the ring at a time.
 constexpr std::size_t kBatch = 4096;
 
-const int kTableWidths[TBusTableModel::kColumns] = {96, 44, 130, 64, 34, 200, 64, 70, 64, 64, 70};
-const int kTraceWidths[TBusTraceModel::kColumns] = {110, 44, 80, 130, 64, 34, 200};
+const int kTableWidths[TBusTableModel::kColumns] = {96, 56, 160, 64, 34, 200, 64, 76, 64, 64, 70};
+const int kTraceWidths[TBusTraceModel::kColumns] = {110, 56, 80, 160, 64, 34, 200};
 
 QTreeView* ViewOf(QAbstractItemModel* model, const int* widths, int columns, QWidget* parent) {
   auto* view = new QTreeView(parent);
@@ -77,6 +78,7 @@ void TBusView::CreateTools() {
   Clear->setToolTip(QStringLiteral("Empties the table and the trace; a run's Start does the same"));
   Tools->addSeparator();
   TimeForm = new QComboBox(Tools);
+  TimeForm->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   TimeForm->addItems({QStringLiteral("Time since the start"), QStringLiteral("Time since the frame before"),
                       QStringLiteral("Time of day")});
   TimeForm->setToolTip(QStringLiteral("The trace's time column"));
@@ -98,12 +100,14 @@ void TBusView::CreateTools() {
   NameFilter->setToolTip(QStringLiteral("Only the messages whose name holds this text, in any letter case"));
   NameFilter->setMinimumWidth(110);
   Tools->addWidget(NameFilter);
-  Tools->addSeparator();
-  OpenDatabase1 = Tools->addAction(QStringLiteral("Database…"));
+  // On the line of the databases, which says which are in use.
+  DatabaseTools = new QToolBar(this);
+  DatabaseTools->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  OpenDatabase1 = DatabaseTools->addAction(QStringLiteral("Database…"));
   OpenDatabase1->setToolTip(QStringLiteral(
       "A CAN database (DBC) of the view's own, for the messages the template's databases do not know: "
       "those of the device under test"));
-  CloseDatabase1 = Tools->addAction(QStringLiteral("No own database"));
+  CloseDatabase1 = DatabaseTools->addAction(QStringLiteral("No own database"));
   CloseDatabase1->setToolTip(QStringLiteral("The view forgets the database opened here; the template's stay"));
   CloseDatabase1->setEnabled(false);
 }
@@ -124,6 +128,7 @@ void TBusView::CreateViews() {
   TraceLine = new QLabel(traceBox);
   TraceView = ViewOf(traceModel_, kTraceWidths, TBusTraceModel::kColumns, traceBox);
   TraceView->setRootIsDecorated(false);
+  TraceView->header()->setStretchLastSection(true);
   TraceView->setItemDelegateForColumn(TBusTraceModel::kData, new TBusDataDelegate(TraceView));
   traceLayout->addWidget(TraceLine);
   traceLayout->addWidget(TraceView, 1);
@@ -137,8 +142,11 @@ void TBusView::CreateViews() {
   Status->setTextInteractionFlags(Qt::TextSelectableByMouse);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(6, 4, 6, 6);
+  auto* databases = new QHBoxLayout;
+  databases->addWidget(DatabaseLine, 1);
+  databases->addWidget(DatabaseTools);
   layout->addWidget(Tools);
-  layout->addWidget(DatabaseLine);
+  layout->addLayout(databases);
   layout->addWidget(Banner);
   layout->addWidget(split, 1);
   layout->addWidget(Status);

@@ -73,6 +73,7 @@ class TBusView : public QWidget {
   uint64_t PassedOver() const { return passedOver_; }
 
   QToolBar* Tools;
+  QToolBar* DatabaseTools;
   QAction* Pause;  // checkable
   QAction* Clear;
   QAction* OpenDatabase1;
