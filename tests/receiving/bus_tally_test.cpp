@@ -6,27 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include "bus_frame_makers.h"
 #include "bus_load.h"
 #include "bus_status.h"
 
 namespace {
 
-TBusFrame FrameOf(uint32_t canId, std::initializer_list<uint8_t> data, TBusDirection direction = TBusDirection::Rx) {
-  TBusFrame f;
-  f.Frame.CanId = canId;
-  f.Frame.Length = static_cast<uint8_t>(data.size());
-  std::copy(data.begin(), data.end(), f.Frame.Data);
-  f.Direction = direction;
-  return f;
-}
-
 TEST(BusTally, FramesCountByDirectionAndTheirBitsAreTheBusLoadCodes) {
-  const TBusFrame classic = FrameOf(0x123, {1, 2, 3});
-  const TBusFrame extended = FrameOf(0x98FEF100, {0xFF, 0xFF}, TBusDirection::Tx);
-  TBusFrame fd = FrameOf(0x200, {});
+  const TBusFrame classic = BusFrameOf(0x123, {1, 2, 3});
+  const TBusFrame extended = BusFrameOf(0x98FEF100, {0xFF, 0xFF}, TBusDirection::Tx);
+  TBusFrame fd = BusFrameOf(0x200, {});
   fd.Frame.Fd = fd.Frame.Brs = true;
   fd.Frame.Length = 32;
-  TBusFrame remote = FrameOf(0x300, {});
+  TBusFrame remote = BusFrameOf(0x300, {});
   remote.Marks = kBusRemote;
   remote.Frame.Length = 8;  // the length asked for; no data goes
   TBusFrame error;
@@ -52,7 +44,7 @@ TEST(BusTally, FramesCountByDirectionAndTheirBitsAreTheBusLoadCodes) {
 TEST(BusTally, RatesAndLoadAreThoseOfTheLastSecond) {
   TBusTally tally;
   tally.SetBitRates(125000, 0);
-  const TBusFrame f = FrameOf(0x10, {0, 0, 0, 0, 0, 0, 0, 0});
+  const TBusFrame f = BusFrameOf(0x10, {0, 0, 0, 0, 0, 0, 0, 0});
   const double bits = FrameBitsOnBus(f, 125000, 0);
   tally.Sample(10.0);
   EXPECT_EQ(tally.ReceivedPerSecond(), std::nullopt) << "one look tells no rate";
@@ -74,7 +66,7 @@ TEST(BusTally, RatesAndLoadAreThoseOfTheLastSecond) {
 TEST(BusTally, NoBitRateGivesNoLoad) {
   TBusTally tally;
   tally.Sample(1);
-  tally.Add(FrameOf(0x10, {1}));
+  tally.Add(BusFrameOf(0x10, {1}));
   tally.Sample(2);
   EXPECT_EQ(tally.ReceivedPerSecond(), 1.0);
   EXPECT_EQ(tally.LoadPercent(), std::nullopt) << "a SocketCAN interface left at the rate it has";

@@ -9,6 +9,7 @@
 #include <QTreeView>
 #include <string>
 
+#include "bus_frame_makers.h"
 #include "bus_table_model.h"
 #include "bus_trace_model.h"
 #include "bus_view.h"
@@ -29,13 +30,7 @@ class TBusViewFixture : public TFormFixture {
   // A frame seen ms milliseconds after the test's own start.
   TBusFrame FrameAt(int64_t ms, uint32_t canId, std::initializer_list<uint8_t> data,
                     TBusDirection direction = TBusDirection::Rx) const {
-    TBusFrame f;
-    f.Frame.CanId = canId;
-    f.Frame.Length = static_cast<uint8_t>(data.size());
-    std::copy(data.begin(), data.end(), f.Frame.Data);
-    f.Direction = direction;
-    f.WallNs = start_ + ms * 1000000;
-    return f;
+    return BusFrameOf(canId, data, direction, start_ + ms * 1000000);
   }
   void Push(const TBusFrame& frame) { receive_.Ring.Push(frame); }
   // One status tick of the view, now.

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "bus_databases.h"
+#include "bus_frame_makers.h"
 #include "bus_status_text.h"
 #include "bus_view_filter.h"
 #include "bus_view_text.h"
@@ -20,24 +21,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TBusFrame FrameOf(uint32_t canId, std::initializer_list<uint8_t> data, TBusDirection direction = TBusDirection::Rx) {
-  TBusFrame f;
-  f.Frame.CanId = canId;
-  f.Frame.Length = static_cast<uint8_t>(data.size());
-  std::copy(data.begin(), data.end(), f.Frame.Data);
-  f.Direction = direction;
-  return f;
-}
-
 TEST(BusViewText, EveryKindOfFrameHasItsCells) {
-  TBusFrame fd = FrameOf(0x18FEF100, {}, TBusDirection::Tx);
+  TBusFrame fd = BusFrameOf(0x18FEF100, {}, TBusDirection::Tx);
   fd.Frame.Fd = fd.Frame.Brs = true;
   fd.Frame.Length = 12;
   fd.Marks = kBusEsi;
-  TBusFrame remote = FrameOf(0x7FF, {});
+  TBusFrame remote = BusFrameOf(0x7FF, {});
   remote.Marks = kBusRemote;
   remote.Frame.Length = 3;
-  TBusFrame local = FrameOf(0x80000005, {0xAB});
+  TBusFrame local = BusFrameOf(0x80000005, {0xAB});
   local.Marks = kBusLocal;
   TBusFrame error;
   error.Marks = kBusError;
@@ -47,8 +39,8 @@ TEST(BusViewText, EveryKindOfFrameHasItsCells) {
     TBusFrame Frame;
     const char *Id, *Direction, *Kind, *Length, *Data;
   } cases[] = {
-      {"classic", FrameOf(0x123, {0x01, 0xA0, 0xFF}), "123", "Rx", "classic", "3", "01 A0 FF"},
-      {"no data", FrameOf(0x5, {}), "005", "Rx", "classic", "0", ""},
+      {"classic", BusFrameOf(0x123, {0x01, 0xA0, 0xFF}), "123", "Rx", "classic", "3", "01 A0 FF"},
+      {"no data", BusFrameOf(0x5, {}), "005", "Rx", "classic", "0", ""},
       {"29-bit FD", fd, "18FEF100", "Tx", "FD+BRS ESI", "12", "00 00 00 00 00 00 00 00 00 00 00 00"},
       {"bit 31, small", local, "00000005", "Rx local", "classic", "1", "AB"},
       {"remote", remote, "7FF", "Rx", "remote", "3", ""},
@@ -165,9 +157,9 @@ TEST(BusViewFilter, IdentifiersDirectionAndNameTogether) {
   TBusViewFilter filter;
   EXPECT_TRUE(filter.PassesAll());
   filter.Ids = *ids;
-  const TBusFrame rx = FrameOf(0x105, {});
-  const TBusFrame tx = FrameOf(0x10A, {}, TBusDirection::Tx);
-  const TBusFrame other = FrameOf(0x205, {});
+  const TBusFrame rx = BusFrameOf(0x105, {});
+  const TBusFrame tx = BusFrameOf(0x10A, {}, TBusDirection::Tx);
+  const TBusFrame other = BusFrameOf(0x205, {});
   EXPECT_TRUE(filter.Passes(rx, ""));
   EXPECT_TRUE(filter.Passes(tx, ""));
   EXPECT_FALSE(filter.Passes(other, ""));
