@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "adapter_kinds.h"
+#include "run_params.h"
 
 namespace {
 
@@ -93,8 +94,10 @@ std::string AbilityText(TReceiveAbility ability, uint8_t kind) {
   switch (ability) {
     case TReceiveAbility::Receiving: return "";
     case TReceiveAbility::SentOnly:
-      return KindName(kind) + " adapters cannot receive: their command set has no receive. The view shows the run's "
-                              "own frames (Tx) as the adapter confirmed them.";
+      return (kind == akOstrik || kind == akVarnel
+                  ? KindName(kind) + " adapters cannot receive: their command set has no receive."
+                  : "The run's port (" + KindName(kind) + ") cannot receive.") +
+             " The view shows the run's own frames (Tx) as the adapter confirmed them.";
     case TReceiveAbility::Off:
       return "Receiving is off for this run: tick Receive (here or in the grid's menu) and Start again to see the bus.";
     case TReceiveAbility::NoRun: break;

@@ -60,7 +60,10 @@ void TBusView::Take(const TBusFrame& frame) {
 void TBusView::BeginRun(const TRunParams& params) {
   // The frames of the runs before that were not read yet belong to none
   // of the new run's figures.
-  while (reader_.Read(batch_.data(), batch_.size()) != 0) {
+  for (std::size_t skipped = 0; skipped < TBusRing::kCapacity;) {
+    const std::size_t got = reader_.Read(batch_.data(), batch_.size());
+    if (got == 0) break;
+    skipped += got;
   }
   kind_ = params.AdapterKind;
   // As the main window's load: the rate the command adapters really run at.

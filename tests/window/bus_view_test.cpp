@@ -104,6 +104,43 @@ TEST_F(BusView, ReceivedFramesShowPerIdentifierWithCountsAndPeriods) {
   EXPECT_EQ(Cell(RowOf("123"), TBusTableModel::kPeriod), "15.00");
   EXPECT_TRUE(View().Status->text().startsWith("Rx 5 frames")) << View().Status->text().toStdString();
   EXPECT_NE(View().Status->text().indexOf("Tx 2"), -1) << View().Status->text().toStdString();
+
+  // An error frame has a row of its classes; the port's reports reach the
+  // status line.
+  TBusFrame error = FrameAt(50, 0, {0, 0, 0, 0, 0, 0, 0, 0});
+  error.Marks = kBusError;
+  error.ErrorClass = 1u << ecNoAck;
+  Push(error);
+  receive_.Status.CountErrorFrame(error.ErrorClass);
+  receive_.Status.KernelDrops = 3;
+  receive_.Status.State = TControllerState::ErrorWarning;
+  receive_.Status.TxErrors = 97;
+  Tick();
+  const QModelIndex errors = RowOf("error");
+  ASSERT_TRUE(errors.isValid());
+  EXPECT_EQ(Cell(errors, TBusTableModel::kData), "no-ack");
+  EXPECT_EQ(ShownIds().back(), "error") << "after every identifier";
+  const std::string status = View().Status->text().toStdString();
+  EXPECT_NE(status.find("error frames: no-ack 1"), std::string::npos) << status;
+  EXPECT_NE(status.find("controller error-warning, TEC 97 REC -"), std::string::npos) << status;
+  EXPECT_NE(status.find("dropped: kernel 3"), std::string::npos) << status;
+}
+
+// A view that falls behind the ring (here: no tick while 70,000 frames
+// come) loses the oldest of them, and says how many.
+TEST_F(BusView, FramesTheRingLostBeforeTheViewCameAreCounted) {
+  OpenView();
+  Tick();
+  for (uint32_t n = 0; n < 70000; ++n) Push(FrameAt(n / 10, 0x100, {static_cast<uint8_t>(n)}));
+  Tick();
+  const uint64_t lost = 70000 - View().Table().Frames();
+  EXPECT_GE(lost, 70000u - TBusRing::kCapacity);
+  const std::string status = View().Status->text().toStdString();
+  EXPECT_NE(status.find("dropped: ring " + std::to_string(lost)), std::string::npos) << status;
+  EXPECT_EQ(Cell(RowOf("100"), TBusTableModel::kCount).toULongLong(), View().Table().Frames());
+  // A run's start counts afresh.
+  View().BeginRun(TRunParams{});
+  EXPECT_NE(View().Status->text().indexOf("dropped: none"), -1) << View().Status->text().toStdString();
 }
 
 TEST_F(BusView, TheBytesThatChangedFromTheFrameBeforeAreMarked) {

@@ -140,6 +140,8 @@ TEST(BusViewText, WhatThePortCanHear) {
         << text;
     EXPECT_NE(text.find("the run's own frames (Tx)"), std::string::npos) << text;
   }
+  EXPECT_EQ(AbilityText(TReceiveAbility::SentOnly, akSlcan).find("command set"), std::string::npos)
+      << "only the command adapters lack it in their command set";
   EXPECT_NE(AbilityText(TReceiveAbility::Off, akSocketCan).find("Receiving is off"), std::string::npos);
   EXPECT_NE(AbilityText(TReceiveAbility::NoRun, akOstrik).find("No run yet"), std::string::npos);
 }
