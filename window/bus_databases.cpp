@@ -13,8 +13,9 @@ bool TBusDatabases::SetTemplateFiles(const std::vector<std::string>& files) {
   std::vector<std::string> unique;
   for (const std::string& file : files)
     if (std::find(unique.begin(), unique.end(), file) == unique.end()) unique.push_back(file);
-  if (unique == templateFiles_) return false;
+  if (unique == templateFiles_ && !stale_) return false;
   templateFiles_ = unique;
+  stale_ = false;
   template_.clear();
   problems_.clear();
   for (const std::string& file : templateFiles_) {

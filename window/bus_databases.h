@@ -21,6 +21,8 @@ class TBusDatabases {
   // frames; read anew when the list differs from the last one given.
   // True when it did.
   bool SetTemplateFiles(const std::vector<std::string>& files);
+  // The next SetTemplateFiles reads its files anew, the same or not.
+  void ReadTemplatesAgain() { stale_ = true; }
   // Reads the file as the operator's database: "" when it reads, else why
   // not (the database before stays).
   std::string Open(const std::string& path);
@@ -45,6 +47,7 @@ class TBusDatabases {
   void Rebuild();
 
   std::vector<std::string> templateFiles_;
+  bool stale_ = false;
   std::vector<std::unique_ptr<TRead>> template_;
   std::unique_ptr<TRead> opened_;
   std::vector<std::string> problems_;

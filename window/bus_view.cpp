@@ -175,6 +175,8 @@ void TBusView::ConnectControls() {
   });
 }
 
+void TBusView::TemplateLoaded() { databases_.ReadTemplatesAgain(); }
+
 void TBusView::AddReceiveSwitch(QAction* receive) {
   QAction* first = Tools->actions().isEmpty() ? nullptr : Tools->actions().front();
   Tools->insertAction(first, receive);

@@ -50,6 +50,9 @@ class TBusView : public QWidget {
   // The database files the loaded template's frames are bound to, asked
   // at every tick.
   std::function<std::vector<std::string>()> BoundDatabases;
+  // A template was loaded: its databases are read anew at the next tick,
+  // as the main window reads them anew.
+  void TemplateLoaded();
   // The run's switch for receiving, at the head of the tool bar.
   void AddReceiveSwitch(QAction* receive);
 

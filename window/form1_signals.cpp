@@ -8,6 +8,7 @@
 #include <QInputDialog>
 #include <QLabel>
 
+#include "bus_view.h"
 #include "byte_editor.h"
 #include "dbc_reader.h"
 #include "error_box.h"
@@ -63,6 +64,8 @@ void TForm1::NewTemplateFromDatabase(const std::string& path, const std::optiona
 
 void TForm1::ShowBindingNotes(const std::vector<TTemplateFrame>& frames) {
   databases_.Reset(exeDir_ + "TEMPLATES");
+  // The bus view reads them anew too: they may have changed meanwhile.
+  BusView->TemplateLoaded();
   const std::vector<std::string> notes = BindingNotes(databases_, frames);
   if (notes.empty()) return;
   std::string text = TemplateLabel(TemplateFileName(loaded_.Number)) + ": its frames are bound to database messages";

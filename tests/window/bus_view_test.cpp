@@ -11,6 +11,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolBar>
@@ -259,6 +260,17 @@ TEST_F(BusView, SignalsAreDecodedByTheTemplatesDatabaseAndOneOpenedForTheView) {
   View().CloseDatabase1->trigger();
   Tick();
   EXPECT_EQ(Cell(RowOf("321"), TBusTableModel::kMessage), "");
+
+  // The database edited and the template loaded again: both windows read
+  // it as it now stands.
+  const fs::path database = Folder() / "dbc" / "powertrain.dbc";
+  std::string text = ReadBytes(database);
+  text.replace(text.find("SG_ EngineSpeed"), 15, "SG_ CrankSpeed");
+  WriteBytes(database, text);
+  QTest::mouseClick(Form().Button4, Qt::LeftButton);
+  Push(FrameAt(20, 0x100, {0xA0, 0x0F, 0x82, 0xC8, 0xD0, 0x54, 0x05, 0x77}));
+  Tick();
+  EXPECT_EQ(SignalsOf(RowOf("100")).front(), "CrankSpeed=1000.00 rpm");
 }
 
 TEST_F(BusView, TheTraceHoldsAHundredThousandFramesAndDropsTheOldest) {

@@ -194,6 +194,9 @@ TEST_F(BusDatabases, TheTemplatesNameAnIdentifierFirstTheOperatorsTheRest) {
   TBusDatabases databases;
   EXPECT_TRUE(databases.SetTemplateFiles({powertrain, powertrain}));
   EXPECT_FALSE(databases.SetTemplateFiles({powertrain})) << "the same files: nothing read again";
+  // A template loaded again reads them anew, as the main window does.
+  databases.ReadTemplatesAgain();
+  EXPECT_TRUE(databases.SetTemplateFiles({powertrain}));
   const uint64_t generation = databases.Generation();
   EXPECT_EQ(databases.Open(device), "");
   EXPECT_GT(databases.Generation(), generation);
@@ -211,6 +214,10 @@ TEST_F(BusDatabases, TheTemplatesNameAnIdentifierFirstTheOperatorsTheRest) {
 
   databases.CloseOpened();
   EXPECT_EQ(databases.Index().Find(0x321), nullptr);
+  // A template bound to none after one bound to some.
+  databases.ReadTemplatesAgain();
+  EXPECT_TRUE(databases.SetTemplateFiles({}));
+  EXPECT_EQ(databases.Index().Find(0x100), nullptr);
   EXPECT_TRUE(databases.SetTemplateFiles({(dir_.Path() / "gone.dbc").string()}));
   EXPECT_EQ(databases.Index().Find(0x100), nullptr);
   ASSERT_EQ(databases.Problems().size(), 1u);
