@@ -1,6 +1,7 @@
 // The window's side of receiving: the bus view beside the main window
 // (F5), the template's databases it reads frames with, and the switch
-// that turns receiving off for the next run, kept in the settings file.
+// that turns receiving off for the next run (form1_options.cpp) at the
+// head of its tool bar.
 
 #include <QAction>
 
