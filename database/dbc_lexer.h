@@ -48,5 +48,6 @@ class TDbcLexer {
 };
 
 // A token as a message shows what was found: 'BO_', the text "...", the
-// end of the file.  Long ones are cut.
+// end of the file, a control character as '\x01' (quoted_text.h).  Long
+// ones are cut.
 std::string DescribeToken(const TDbcLexeme& token);

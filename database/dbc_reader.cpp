@@ -9,17 +9,18 @@
 
 #include "dbc_parser.h"
 #include "dbc_text.h"
+#include "quoted_text.h"
 
 TDbcRead ReadDbc(std::string_view bytes, const std::string& fileName) {
   TDbcRead read;
   const TDbcText text = DbcTextOf(bytes);
-  read.Database.FileName = fileName;
+  read.Database.FileName = EscapedText(fileName, kQuotedPathMost);
   read.Database.FromCp1252 = text.FromCp1252;
   try {
     TDbcParser parser(text.Utf8, read.Database);
     parser.Run();
   } catch (const TDbcFault& fault) {
-    read.Error = fileName + " line " + std::to_string(fault.Line) + ": " + Shown(fault.Text, 400);
+    read.Error = read.Database.FileName + " line " + std::to_string(fault.Line) + ": " + EscapedText(fault.Text, 400);
     read.Database = TDbcDatabase{};
   }
   return read;

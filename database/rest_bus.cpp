@@ -6,7 +6,7 @@
 
 #include "database_rules.h"
 #include "dbc_attributes.h"
-#include "dbc_text.h"
+#include "quoted_text.h"
 #include "start_values.h"
 
 namespace {
@@ -49,7 +49,7 @@ void Timing(const TDbcDatabase& db, const TDbcMessage& m, TRestBusFrame& f) {
   }
   const auto sendType = MessageAttribute(db, m, "GenMsgSendType");
   const std::string type =
-      sendType ? Shown(AttributeText(db, "GenMsgSendType", TDbcObject::Message, *sendType)) : std::string();
+      sendType ? EscapedText(AttributeText(db, "GenMsgSendType", TDbcObject::Message, *sendType)) : std::string();
   f.Notes.push_back(std::string(cycle ? "its cycle time is " + std::to_string(static_cast<long long>(ms)) + " ms"
                                       : "it has no cycle time") +
                     " (sent on event" + (type.empty() ? "" : ", GenMsgSendType " + type) +
@@ -58,7 +58,7 @@ void Timing(const TDbcDatabase& db, const TDbcMessage& m, TRestBusFrame& f) {
 
 void Format(const TDbcDatabase& db, const TDbcMessage& m, TRestBusFrame& f) {
   const auto format = MessageAttribute(db, m, "VFrameFormat");
-  const std::string name = format ? Shown(AttributeText(db, "VFrameFormat", TDbcObject::Message, *format)) : "";
+  const std::string name = format ? EscapedText(AttributeText(db, "VFrameFormat", TDbcObject::Message, *format)) : "";
   f.Fd = Contains(name, "FD");
   if (!f.Fd && m.Length > 8) {
     f.Fd = true;

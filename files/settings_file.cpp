@@ -1,6 +1,7 @@
 #include "settings_file.h"
 
 #include "number_text.h"
+#include "quoted_text.h"
 #include "text_lines.h"
 
 namespace {
@@ -10,7 +11,7 @@ std::string LineOrEmpty(const std::vector<std::string>& lines, std::size_t index
 }
 
 std::string NotALogFormatText(const std::string& text) {
-  return "'" + text + "' is not a valid CAN log format (pellarin, candump or asc).";
+  return "'" + EscapedText(text) + "' is not a valid CAN log format (pellarin, candump or asc).";
 }
 
 // One line's value, or the error that names the text when it does not

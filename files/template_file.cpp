@@ -5,6 +5,7 @@
 
 #include "frame_content.h"
 #include "number_text.h"
+#include "quoted_text.h"
 #include "text_lines.h"
 
 namespace {
@@ -59,7 +60,7 @@ void ReadFrameLines(TTemplateContent& content, std::string_view fileName) {
 
 }  // namespace
 
-std::string TemplateLabel(std::string_view fileName) { return "Template " + std::string(fileName); }
+std::string TemplateLabel(std::string_view fileName) { return "Template " + EscapedText(fileName, kQuotedPathMost); }
 
 std::string TemplateFileName(int n) { return std::to_string(n) + ".ini"; }
 

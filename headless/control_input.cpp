@@ -10,6 +10,7 @@
 
 #include "control_line.h"
 #include "os_message.h"
+#include "quoted_text.h"
 
 namespace {
 
@@ -37,13 +38,13 @@ std::unique_ptr<TControlInput> TControlInput::Open(const std::string& path, std:
   }
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
-    error = "the control file " + path + " cannot be opened: " + SystemMessage(static_cast<uint32_t>(errno));
+    error = "the control file " + EscapedText(path, kQuotedPathMost) + " cannot be opened: " + SystemMessage(static_cast<uint32_t>(errno));
     return nullptr;
   }
   struct stat st {};
   if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(fd);
-    error = "the control file " + path + " is a folder";
+    error = "the control file " + EscapedText(path, kQuotedPathMost) + " is a folder";
     return nullptr;
   }
   return std::unique_ptr<TControlInput>(new TControlInput(fd, true));

@@ -13,6 +13,7 @@
 #include "headless_options.h"
 #include "number_text.h"
 #include "os_message.h"
+#include "quoted_text.h"
 #include "run_outcome.h"
 #include "template_from_database.h"
 #include "template_from_recording.h"
@@ -51,7 +52,7 @@ bool TakeOption(const std::vector<std::string>& arguments, std::size_t& i, TTemp
   const std::string name = argument.substr(0, equals);
   if (name != kTemplateFrom && name != kBitRate && name != kNode) {
     error = OptionWithoutHeadless({name}) ? "'" + name + "' is for runs, not for --template-from"
-                                          : "unknown option '" + argument + "'";
+                                          : "unknown option '" + EscapedText(argument) + "'";
     return false;
   }
   std::string value;
@@ -70,7 +71,7 @@ bool TakeOption(const std::vector<std::string>& arguments, std::size_t& i, TTemp
     why = (options.Node = value)->empty() ? "a node's name is needed" : "";
   else if ((options.RecordingPath = value).empty())
     why = "a path is needed";
-  if (!why.empty()) error = "'" + value + "' is not a valid value for " + name + ": " + why;
+  if (!why.empty()) error = "'" + EscapedText(value) + "' is not a valid value for " + name + ": " + why;
   return why.empty();
 }
 
@@ -151,7 +152,8 @@ int RunTemplateFrom(const std::vector<std::string>& arguments) {
   if (options.Help || options.Version) return PrintHelpOrVersion(options.Help);
   if (IsDbcFile(options.RecordingPath)) return FromDatabase(options);
   if (options.Node) {
-    PrintUsageError("'--node' is for a database (a .dbc file), and " + options.RecordingPath + " is a recording");
+    PrintUsageError("'--node' is for a database (a .dbc file), and " + EscapedText(options.RecordingPath, kQuotedPathMost) +
+                    " is a recording");
     return kExitUsage;
   }
   const TRecordingTemplate made = TemplateFromRecording(options.RecordingPath, options.BitRate);

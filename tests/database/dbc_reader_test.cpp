@@ -382,7 +382,7 @@ TEST(DbcReader, RefusesWhatDoesNotReadNamingFileAndLine) {
        "line 6: expected ';' to end the EV_ statement of line 5, found 'BO_'"},
       {"SIG_GROUP_ 1 G 1 : A B", "line 5: expected ';' to end the SIG_GROUP_ statement of line 5, found the end of the file"},
       {"hello", "line 5: expected a keyword such as BO_, SG_, BA_ or CM_ to begin a statement, found 'hello'"},
-      {"BO_ 1 M: 8 A\n SG_ X : 0|8@1+ (1,0) [0|0] \"\" B\n\x01", "line 7: expected a keyword such as BO_, SG_, BA_ or CM_ to begin a statement, found the control character 01h"},
+      {"BO_ 1 M: 8 A\n SG_ X : 0|8@1+ (1,0) [0|0] \"\" B\n\x01", "line 7: expected a keyword such as BO_, SG_, BA_ or CM_ to begin a statement, found '\\x01'"},
       {"BU_: A-B", "line 5: expected a keyword such as BO_, SG_, BA_ or CM_ to begin a statement, found '-'"},
       {"\xC3\xA4", "line 5: expected a keyword such as BO_, SG_, BA_ or CM_ to begin a statement, found '\xC3\xA4'"},
   };
