@@ -2,11 +2,9 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <memory>
 
+#include "bounded_input.h"
 #include "dbc_parser.h"
 #include "dbc_text.h"
 #include "quoted_text.h"
@@ -28,22 +26,25 @@ TDbcRead ReadDbc(std::string_view bytes, const std::string& fileName) {
 
 TDbcRead ReadDbcFile(const std::string& path) {
   TDbcRead read;
+  const std::string shownPath = EscapedText(path, kQuotedPathMost);
   struct stat info {};
   if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-    read.Error = path + ": a folder, not a database file";
+    read.Error = shownPath + ": a folder, not a database file";
     return read;
   }
-  const std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!file) {
-    read.Error = path + ": " + std::strerror(errno);
-    return read;
-  }
+  TBoundedInput input({.MostBytes = kMostDbcBytes, .Stall = kWholeFileStall});
   std::string bytes;
-  char buffer[65536];
-  std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) bytes.append(buffer, got);
-  if (std::ferror(file.get())) {
-    read.Error = path + ": " + std::strerror(errno);
+  if (!input.Open(path) || !input.ReadAll(bytes)) {
+    switch (input.Fault()) {
+      case TInputFault::TooLarge:
+        read.Error = shownPath + ": larger than " + SizeText(kMostDbcBytes) + ", more than any database holds";
+        break;
+      case TInputFault::Stalled:
+        read.Error = shownPath + ": nothing came for " + std::to_string(kWholeFileStall.count()) +
+                     " s, and the input has not ended";
+        break;
+      default: read.Error = shownPath + ": " + std::strerror(input.Errno());
+    }
     return read;
   }
   return ReadDbc(bytes, path);

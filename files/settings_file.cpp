@@ -79,7 +79,7 @@ TSettingsContent ReadSettingsFile(const std::string& exeDir) {
   std::vector<std::string> lines;
   std::string error;
   TSettingsContent content;
-  if (ReadLines(path, lines, error, TLineBreaks::LfOrCrLf))
+  if (ReadLines(path, lines, error, kSettingsLimits, TLineBreaks::LfOrCrLf))
     content = ParseSettingsLines(lines);
   else
     content.Error = error;

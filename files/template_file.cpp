@@ -83,7 +83,7 @@ TTemplateContent LoadTemplateFile(const std::string& exeDir, int n) {
   if (!FileExists(path)) return content;
   std::vector<std::string> lines;
   std::string error;
-  if (!ReadLines(path, lines, error)) {
+  if (!ReadLines(path, lines, error, kTemplateLimits)) {
     content.Found = true;
     content.Error = TemplateLabel(TemplateFileName(n)) + ": " + error;
     return content;

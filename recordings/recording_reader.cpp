@@ -1,11 +1,9 @@
 #include "recording_reader.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-
 #include "asc_reader.h"
+#include "bounded_input.h"
 #include "candump_line.h"
+#include "quoted_text.h"
 #include "text_lines.h"
 
 namespace {
@@ -62,7 +60,7 @@ void Count(TLineKind kind, TRecordingRead& read) {
 }  // namespace
 
 std::string RecordingLabel(const std::string& path) {
-  return ReadsStandardInput(path) ? "Recording from standard input" : "Recording " + path;
+  return ReadsStandardInput(path) ? "Recording from standard input" : "Recording " + EscapedText(path, kQuotedPathMost);
 }
 
 bool ReadRecording(const std::string& path, const TFrameTaker& taker, TRecordingRead& read) {
@@ -74,21 +72,22 @@ bool ReadRecording(const std::string& path, const TFrameTaker& taker, TRecording
     case TPathKind::Folder: read.Error = label + ": this is a folder, not a recording."; return false;
     case TPathKind::Readable: break;
   }
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    read.Error = label + ": " + IoErrorText(errno) + ".";
+  TBoundedInput in({.MostLineBytes = kMostRecordingLine});
+  if (!in.Open(file)) {
+    read.Error = label + ": " + IoErrorText(in.Errno()) + ".";
     return false;
   }
   TLineReader reader;
-  std::string line;
-  const auto fail = [&](int number, const std::string& what) {
-    read.Error = label + ", line " + std::to_string(number) + ": " + what + kNoTemplate;
+  std::string_view line;
+  bool cutOff = false;
+  int number = 1;
+  const auto fail = [&](int at, const std::string& what) {
+    read.Error = label + ", line " + std::to_string(at) + ": " + what + kNoTemplate;
     return false;
   };
-  for (int number = 1; std::getline(in, line); ++number) {
-    // Without its line end, the last line may have been cut off while the
-    // recording was written.
-    const bool cutOff = in.eof();
+  // Without its line end, the last line may have been cut off while the
+  // recording was written.
+  for (; in.NextLine(line, cutOff); ++number) {
     const TRecordingLine got = reader.Read(line);
     if (got.Kind == TLineKind::Malformed) {
       if (!cutOff) return fail(number, got.Error);
@@ -111,8 +110,11 @@ bool ReadRecording(const std::string& path, const TFrameTaker& taker, TRecording
     if (const std::string refused = taker.Take(got.Frame); !refused.empty()) return fail(number, refused);
     ++read.Frames;
   }
-  if (in.bad()) {
-    read.Error = label + ": " + IoErrorText(errno) + kNoTemplate;
+  if (in.Fault() == TInputFault::LineTooLong)
+    return fail(number, "longer than " + std::to_string(kMostRecordingLine) +
+                            " characters, more than any line of a recording holds");
+  if (in.Fault() != TInputFault::None) {
+    read.Error = label + ": " + IoErrorText(in.Errno()) + kNoTemplate;
     return false;
   }
   read.Asc = reader.Asc();

@@ -332,7 +332,7 @@ TEST_F(TemplateFromRecordingTest, MoreIdentifiersThanATemplateHoldsRefuseTheReco
 TEST_F(TemplateFromRecordingTest, TheDemonstrationTemplateSentForAMinuteComesBackAsItself) {
   std::vector<std::string> lines;
   std::string error;
-  ASSERT_TRUE(ReadLines((kSourceDir / "templates" / "3.ini").string(), lines, error)) << error;
+  ASSERT_TRUE(ReadLines((kSourceDir / "templates" / "3.ini").string(), lines, error, kTemplateLimits)) << error;
   const TTemplateContent demo = ParseTemplateLines(lines, "3.ini");
   ASSERT_EQ(demo.Error, "");
   const std::vector<TBusFrame> wire = WireFrames(demo.Frames, 60, 24);
