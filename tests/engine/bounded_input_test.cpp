@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +25,11 @@ class TPipeWriter {
  public:
   TPipeWriter(std::string path, std::string text, bool endless = false)
       : thread_([this, path = std::move(path), text = std::move(text), endless] {
+          // A reader that has gone makes the write fail, not end the test.
+          sigset_t pipe;
+          sigemptyset(&pipe);
+          sigaddset(&pipe, SIGPIPE);
+          pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
           int fd = -1;
           while (!stop_ && (fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0)
             std::this_thread::sleep_for(2ms);
