@@ -35,6 +35,7 @@
 #include "command_exchange.h"
 #include "file_test_helpers.h"
 #include "files_folder.h"
+#include "quoted_text.h"
 #include "sequence_check.h"
 #include "taken_log_names.h"
 #include "test_dir.h"
