@@ -35,6 +35,9 @@ void TDbcLexer::SkipBlanks() {
       ++at_;
       if (at_ < text_.size() && text_[at_] == '\n') ++at_;
       Newline(at_);
+    } else if (c == '/' && at_ + 1 < text_.size() && text_[at_ + 1] == '/') {
+      // A comment, to the line's end: its end is the line's.
+      while (at_ < text_.size() && text_[at_] != '\n' && text_[at_] != '\r') ++at_;
     } else {
       return;
     }

@@ -16,6 +16,10 @@
 // length, a multiplexor that is missing) is kept and marked unusable with
 // the reason (TDbcSignal::Problem), not refused: real databases hold such
 // signals in messages nobody sends, and the rest of the file is sound.
+// So is a message that no frame can be (an identifier beyond 29 bits such
+// as 4294967295, a length above 64 bytes): it is left out with its signals
+// and what the file says of them, and a note names its line
+// (TDbcDatabase::LeftOut).
 
 #include <cstddef>
 #include <string>

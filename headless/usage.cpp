@@ -17,7 +17,7 @@ std::string Synopsis(const TCommandLineProgram& program) {
          more + "[--control FILE] [--log-format pellarin|candump|asc]\n" +
          more + "[--precise-timing] [--data-bit-rate N] [--data-sample-point P]\n" +
          other + name + " --template-from RECORDING [--bit-rate N]\n" +
-         other + name + " --template-from DATABASE.dbc [--node NAME] [--bit-rate N]\n" +
+         other + name + " --template-from DATABASE.dbc [--node NAME] [--message NAME]... [--bit-rate N]\n" +
          other + name + " --help | --version\n";
 }
 
@@ -116,19 +116,23 @@ constexpr const char* kBody =
     "\n"
     "From a CAN database (DATABASE.dbc, a DBC file: its name ends in .dbc or it\n"
     "opens as one), the template holds the frames the other nodes send: every\n"
-    "message with a cycle time, or with --node those NAME transmits (those without\n"
-    "a cycle time written switched off).  Each frame gets the cycle time as its\n"
-    "period, its signals' start values, the counters and checksums the database\n"
-    "names, and the words message=NAME database=PATH after its 39th character,\n"
-    "which bind it to its message, so that signal lines and the window's signal\n"
-    "table set its signals.  Standard error notes every choice.\n"
+    "message with a cycle time (every message, switched off, in a database that\n"
+    "gives none a cycle time), or those --node and --message choose (those\n"
+    "without a cycle time written switched off).  Each frame gets the cycle time\n"
+    "as its period, its signals' start values, the counters and checksums the\n"
+    "database names, and the words message=NAME database=PATH after its 39th\n"
+    "character, which bind it to its message, so that signal lines and the\n"
+    "window's signal table set its signals.  Standard error notes every choice.\n"
     "  --node NAME      the messages NAME transmits; an unknown node gets the\n"
     "                   list of the database's nodes\n"
+    "  --message NAME   this message too, as often as needed: a name, a pattern\n"
+    "                   of names ('EEC*', 'DM?', quoted for the shell) or an\n"
+    "                   identifier in hexadecimal after 0x (0x18F)\n"
     "  --bit-rate N     as above; else the database's Baudrate, else 500000\n"
     "Exit status: 0 the template was written; 2 a usage error, or a recording or\n"
     "database that cannot be read (its file and line are named, nothing is\n"
-    "written), an unknown node, more than 255 messages; 1 standard output did\n"
-    "not take the whole template.\n";
+    "written), an unknown node or message, no message or more than 255 to send;\n"
+    "1 standard output did not take the whole template.\n";
 
 }  // namespace
 

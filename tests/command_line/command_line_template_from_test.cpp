@@ -132,6 +132,8 @@ TEST_F(TemplateFrom, UsageErrorsAndRecordingsThatCannotBeReadWriteNothing) {
       {{"--template-from", rec, "--port", "/dev/ttyUSB0"},
        kName + ": '--port' is for runs, not for --template-from\n" + SynopsisHead()},
       {{"--template-from", rec, "--bitrate", "1"}, kName + ": unknown option '--bitrate'\n"},
+      {{"--template-from", rec, "--message", "EEC1"},
+       kName + ": '--message' is for a database (a .dbc file), and " + rec + " is a recording\n"},
       {{"--headless", "--port", Port(), "--template-from", rec}, kName + ": '--port' is for runs, not for --template-from"},
   };
   for (const auto& c : cases) {
