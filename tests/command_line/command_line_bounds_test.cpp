@@ -4,9 +4,8 @@
 // bound, in memory that stays small; the program is given an address space
 // a reader without bounds would soon exhaust.
 
-#include <atomic>
-
 #include "command_line_fixture.h"
+#include "pipe_writer.h"
 
 using namespace std::chrono_literals;
 
@@ -26,45 +25,6 @@ constexpr bool kSanitized = false;
 constexpr long kMostResidentKb = (kSanitized ? 1024 : 400) * 1024;
 constexpr std::size_t kAddressSpace = std::size_t{1} << 30;
 
-// A writer of a named pipe that opens it once the program has, writes
-// `start` and then `again` without end, or nothing more; it never closes the
-// pipe while the program reads.
-class TEndlessWriter {
- public:
-  TEndlessWriter(const fs::path& fifo, std::string start, std::string again)
-      : thread_([this, fifo, start = std::move(start), again = std::move(again)] {
-          // A reader that has gone makes the write fail, not end the test.
-          sigset_t pipe;
-          sigemptyset(&pipe);
-          sigaddset(&pipe, SIGPIPE);
-          pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
-          int fd = -1;
-          while (!stop_ && (fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0)
-            std::this_thread::sleep_for(2ms);
-          if (fd < 0) return;
-          Write(fd, start);
-          while (!stop_ && !again.empty()) Write(fd, again);
-          while (!stop_) std::this_thread::sleep_for(2ms);
-          ::close(fd);
-        }) {}
-  ~TEndlessWriter() {
-    stop_ = true;
-    thread_.join();
-  }
-
- private:
-  void Write(int fd, const std::string& text) {
-    for (std::size_t at = 0; at < text.size() && !stop_;) {
-      const ssize_t n = ::write(fd, text.data() + at, text.size() - at);
-      if (n > 0) at += static_cast<std::size_t>(n);
-      else if (errno == EAGAIN) std::this_thread::sleep_for(1ms);
-      else return;  // the program has gone
-    }
-  }
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-};
-
 class InputBounds : public CommandLine {
  protected:
   // The program in an address space a reader without bounds soon uses up.
@@ -78,16 +38,10 @@ class InputBounds : public CommandLine {
     }
     return options;
   }
-  // Refused with status 2, a line of stderr safe for a terminal that holds message,
-  // nothing on stdout, in bounded memory.
+  // Refused in one line that holds message, in bounded memory.
   static void ExpectRefused(const std::vector<std::string>& argv, const std::string& message) {
     TChild child(Bounded(argv));
-    EXPECT_EQ(child.Wait(kEnd), 2) << child.Stderr();
-    const std::string err = child.Stderr();
-    EXPECT_TRUE(Contains(err, message)) << err;
-    EXPECT_TRUE(SafeForATerminal(err)) << err;
-    EXPECT_LT(err.size(), 600u) << err;
-    EXPECT_EQ(child.Stdout(), "");
+    ExpectOneLineRefusal(child, message);
     EXPECT_LT(child.MaxResidentKb(), kMostResidentKb);
   }
   fs::path Fifo(const std::string& name) const {
@@ -110,7 +64,7 @@ const std::string kNoRecordingLine =
 TEST_F(InputBounds, ARecordingWithoutEndOrWithALineOfMegabytesIsRefusedAtTheLineBound) {
   ExpectRefused({kProgram, "--template-from", "/dev/zero"}, kName + ": Recording /dev/zero, " + kNoRecordingLine);
   const fs::path fifo = Fifo("endless.log");
-  TEndlessWriter writer(fifo, "", std::string(65536, 'A'));
+  TPipeWriter writer(fifo, "", std::string(65536, 'A'));
   ExpectRefused({kProgram, "--template-from", fifo.string()}, kName + ": Recording " + fifo.string() + ", " + kNoRecordingLine);
   // Lines of a candump log, then one of a megabyte.
   const fs::path log = dir.Path() / "long.log";
@@ -128,14 +82,14 @@ TEST_F(InputBounds, ADatabaseLargerThanAnyIsRefusedWithoutReadingItAll) {
   ExpectRefused({kProgram, "--template-from", huge.string()}, kName + ": " + huge.string() + bound);
   // A database that never ends: comment lines without end.
   const fs::path fifo = Fifo("endless.dbc");
-  TEndlessWriter writer(fifo, "VERSION \"\"\nBU_: A\n", "CM_ \"" + std::string(4000, 'c') + "\";\n");
+  TPipeWriter writer(fifo, "VERSION \"\"\nBU_: A\n", "CM_ \"" + std::string(4000, 'c') + "\";\n");
   ExpectRefused({kProgram, "--template-from", fifo.string()}, kName + ": " + fifo.string() + bound);
 }
 
 TEST_F(InputBounds, ATemplateLargerThanAnyOrWithALineOfMegabytesIsRefusedBeforeTheRun) {
   const std::string bound = ": larger than 1 MiB, more than any template holds.\n";
   const fs::path fifo = Fifo("endless.ini");
-  TEndlessWriter writer(fifo, "Title\r\n500000\r\n", "1 0064 00000100 11 22 33\r\n");
+  TPipeWriter writer(fifo, "Title\r\n500000\r\n", "1 0064 00000100 11 22 33\r\n");
   const fs::path huge = Sparse("huge.ini", off_t{8} << 30);
   for (const std::string& path : {std::string("/dev/zero"), std::string("/dev/urandom"), fifo.string(), huge.string()}) {
     SCOPED_TRACE(path);
@@ -153,7 +107,7 @@ TEST_F(InputBounds, ATemplateFromAPipeThatStallsWithoutEndingIsRefusedAfterHalfA
   // Half a minute of waiting once is enough: both programs read templates alike.
   if (kIsWindowProgram) GTEST_SKIP() << "pellarin-cli's run of it stands for both programs";
   const fs::path fifo = Fifo("stalled.ini");
-  TEndlessWriter writer(fifo, "Title\r\n500000\r\n", "");
+  TPipeWriter writer(fifo, "Title\r\n500000\r\n");
   const auto start = std::chrono::steady_clock::now();
   ExpectRefused(RunCommand({"--port", Port(), "--template", fifo.string()}),
                 kName + ": Template " + fifo.string() + ": nothing came for 30 s, and the input has not ended.\n");
@@ -162,28 +116,20 @@ TEST_F(InputBounds, ATemplateFromAPipeThatStallsWithoutEndingIsRefusedAfterHalfA
 
 TEST_F(InputBounds, AControlLineOfMegabytesIsRefusedAndTheRunGoesOn) {
   StartEmulator();
-  int pipeFds[2];
-  ASSERT_EQ(::pipe2(pipeFds, O_CLOEXEC), 0);
-  TChildOptions options = Bounded(Args({"--control", "-"}));
-  options.StdinFd = pipeFds[0];
-  TChild child(options);
-  ::close(pipeFds[0]);
+  int control = -1;
+  const std::unique_ptr<TChild> child = StartControlled(Bounded(Args({"--control", "-"})), control);
+  ASSERT_TRUE(child);
   WaitForCanFrames(3);
-  const std::string lines = "data 0 " + std::string(8 << 20, '1') + "\ndata 0 AB\n";
-  for (std::size_t at = 0; at < lines.size();) {
-    const ssize_t n = ::write(pipeFds[1], lines.data() + at, lines.size() - at);
-    ASSERT_GT(n, 0);
-    at += static_cast<std::size_t>(n);
-  }
+  ASSERT_TRUE(WriteAll(control, "data 0 " + std::string(8 << 20, '1') + "\ndata 0 AB\n"));
   const std::size_t mark = emulator->FrameCount();
   ASSERT_TRUE(WaitForWire(mark, 0x123, [](const TWire& w) { return !w.empty() && w.back().Data == std::vector<uint8_t>{0xAB}; }));
-  ::close(pipeFds[1]);
-  child.Signal(SIGTERM);
-  ASSERT_EQ(child.Wait(kEnd), 0) << child.Stderr();
-  EXPECT_TRUE(Contains(child.Stderr(), kName + ": control line 1: the line is longer than 256 characters; nothing changed\n"))
-      << child.Stderr().substr(0, 2000);
-  EXPECT_LT(child.Stderr().size(), 2000u);
-  EXPECT_LT(child.MaxResidentKb(), kMostResidentKb);
+  ::close(control);
+  child->Signal(SIGTERM);
+  ASSERT_EQ(child->Wait(kEnd), 0) << child->Stderr();
+  EXPECT_TRUE(Contains(child->Stderr(), kName + ": control line 1: the line is longer than 256 characters; nothing changed\n"))
+      << child->Stderr().substr(0, 2000);
+  EXPECT_LT(child->Stderr().size(), 2000u);
+  EXPECT_LT(child->MaxResidentKb(), kMostResidentKb);
 }
 
 }  // namespace

@@ -174,6 +174,19 @@ inline bool SafeForATerminal(const std::string& text) {
   return true;
 }
 
+// A refusal as the programs give one: exit status 2, nothing on standard
+// output, and on standard error one line safe for a terminal, of at most
+// 600 characters, that holds message.
+inline void ExpectOneLineRefusal(TChild& child, const std::string& message) {
+  EXPECT_EQ(child.Wait(kEnd), 2) << child.Stderr();
+  const std::string err = child.Stderr();
+  EXPECT_TRUE(Contains(err, message)) << err;
+  EXPECT_TRUE(SafeForATerminal(err)) << err;
+  EXPECT_LT(err.size(), 600u) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_EQ(child.Stdout(), "");
+}
+
 class CommandLine : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -255,6 +268,27 @@ class CommandLine : public ::testing::Test {
     ::fcntl(writer, F_SETFL, 0);
     EXPECT_EQ(::write(writer, text.data(), text.size()), static_cast<ssize_t>(text.size()));
     ::close(writer);
+  }
+
+  // A run (options with --control -) that reads its control lines from a
+  // pipe the test writes into: control is the pipe's write end.
+  static std::unique_ptr<TChild> StartControlled(TChildOptions options, int& control) {
+    int fds[2] = {-1, -1};
+    if (::pipe2(fds, O_CLOEXEC) != 0) return nullptr;
+    options.StdinFd = fds[0];
+    auto child = std::make_unique<TChild>(options);
+    ::close(fds[0]);
+    control = fds[1];
+    return child;
+  }
+  // All of text, however long, as the reader takes it.
+  static bool WriteAll(int fd, const std::string& text) {
+    for (std::size_t at = 0; at < text.size();) {
+      const ssize_t n = ::write(fd, text.data() + at, text.size() - at);
+      if (n <= 0) return false;
+      at += static_cast<std::size_t>(n);
+    }
+    return true;
   }
 
   // Waits until the frames with this identifier from index `from` on

@@ -16,16 +16,10 @@ const std::string kNoCrEscaped = "\\x1B]0;PWNED\\x07\\x1B[31mRED";
 
 class Quoting : public CommandLine {
  protected:
-  // The program's refusal of one file: status 2, stderr safe for a
-  // terminal, one line of at most 600 characters that holds message.
-  void ExpectQuoted(const std::vector<std::string>& argv, const std::string& message) const {
+  // The program's refusal of one file, in one line that holds message.
+  static void ExpectQuoted(const std::vector<std::string>& argv, const std::string& message) {
     TChild child(Options(argv));
-    EXPECT_EQ(child.Wait(kEnd), 2) << child.Stderr();
-    const std::string err = child.Stderr();
-    EXPECT_TRUE(Contains(err, message)) << err;
-    EXPECT_TRUE(SafeForATerminal(err)) << err;
-    EXPECT_LT(err.size(), 600u) << err;
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    ExpectOneLineRefusal(child, message);
   }
   fs::path File(const std::string& name, const std::string& bytes) const {
     WriteBytes(dir.Path() / name, bytes);
@@ -98,19 +92,15 @@ TEST_F(Quoting, ATemplatesRefusedLineIsQuotedEscapedAndCut) {
 
 TEST_F(Quoting, AControlLinesWordIsQuotedEscapedAndTheRunGoesOn) {
   StartEmulator();
-  int pipeFds[2];
-  ASSERT_EQ(::pipe2(pipeFds, O_CLOEXEC), 0);
-  TChildOptions options = Options(Args({"--control", "-"}));
-  options.StdinFd = pipeFds[0];
-  TChild child(options);
-  ::close(pipeFds[0]);
+  int control = -1;
+  const std::unique_ptr<TChild> child = StartControlled(Options(Args({"--control", "-"})), control);
+  ASSERT_TRUE(child);
   WaitForCanFrames(3);
-  const std::string lines = "data 0 1" + kEscapes + "\nsignal Radio" + kEscapes + " Volume 3\n" + kEscapes +
-                            " 0\nperiod 0 " + kLong.substr(0, 200) + "\nstop\n";
-  ASSERT_EQ(::write(pipeFds[1], lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
-  ::close(pipeFds[1]);
-  ASSERT_EQ(child.Wait(kEnd), 0) << child.Stderr();
-  const std::string err = child.Stderr();
+  ASSERT_TRUE(WriteAll(control, "data 0 1" + kEscapes + "\nsignal Radio" + kEscapes + " Volume 3\n" + kEscapes +
+                                    " 0\nperiod 0 " + kLong.substr(0, 200) + "\nstop\n"));
+  ::close(control);
+  ASSERT_EQ(child->Wait(kEnd), 0) << child->Stderr();
+  const std::string err = child->Stderr();
   for (const std::string& message : {
            kName + ": control line 1: the data byte \"1" + kEscaped + "\" is not two hexadecimal digits; nothing changed\n",
            kName + ": control line 2: no frame of the template is message Radio" + kEscaped + "; nothing changed\n",

@@ -1,61 +1,22 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "bounded_input.h"
 #include "file_test_helpers.h"
+#include "pipe_writer.h"
 #include "test_dir.h"
 
 using namespace std::chrono_literals;
 
 namespace {
-
-// A writer of a named pipe that opens it once a reader has, writes, and
-// keeps it open until told, or writes without end while `endless`.
-class TPipeWriter {
- public:
-  TPipeWriter(std::string path, std::string text, bool endless = false)
-      : thread_([this, path = std::move(path), text = std::move(text), endless] {
-          // A reader that has gone makes the write fail, not end the test.
-          sigset_t pipe;
-          sigemptyset(&pipe);
-          sigaddset(&pipe, SIGPIPE);
-          pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
-          int fd = -1;
-          while (!stop_ && (fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0)
-            std::this_thread::sleep_for(2ms);
-          if (fd < 0) return;
-          // Non-blocking, so that a writer whose reader has stopped reading
-          // still ends when told.
-          std::size_t written = 0;
-          while (!stop_ && (endless || written < text.size())) {
-            const ssize_t n = ::write(fd, text.data() + written % text.size(), text.size() - written % text.size());
-            if (n > 0) written += static_cast<std::size_t>(n);
-            else if (errno == EAGAIN) std::this_thread::sleep_for(1ms);
-            else break;
-          }
-          while (!stop_ && !close_) std::this_thread::sleep_for(2ms);
-          ::close(fd);
-        }) {}
-  ~TPipeWriter() {
-    stop_ = true;
-    thread_.join();
-  }
-  void Close() { close_ = true; }
-
- private:
-  std::atomic<bool> stop_{false}, close_{false};
-  std::thread thread_;
-};
 
 std::vector<std::string> LinesOf(TBoundedInput& input, std::vector<bool>* unended = nullptr) {
   std::vector<std::string> lines;
@@ -123,7 +84,7 @@ TEST_F(BoundedInput, WhatIsLargerThanTheBoundIsRefusedWithoutReadingItAll) {
   const std::string fifo = Fifo();
   TBoundedInput pipe({.MostBytes = 1 << 20, .Stall = 60s});
   ASSERT_TRUE(pipe.Open(fifo));
-  TPipeWriter writer(fifo, std::string(4096, 'A'), true);
+  TPipeWriter writer(fifo, "", std::string(4096, 'A'));
   std::string bytes;
   EXPECT_FALSE(pipe.ReadAll(bytes));
   EXPECT_EQ(pipe.Fault(), TInputFault::TooLarge);
@@ -167,7 +128,7 @@ TEST_F(BoundedInput, ALineLongerThanTheBoundEndsTheReadingThere) {
     TBoundedInput endless({.MostLineBytes = 1 << 16});
     ASSERT_TRUE(endless.Open(path));
     std::unique_ptr<TPipeWriter> writer;
-    if (path == fifo) writer = std::make_unique<TPipeWriter>(fifo, std::string(4096, 'A'), true);
+    if (path == fifo) writer = std::make_unique<TPipeWriter>(fifo, "", std::string(4096, 'A'));
     EXPECT_TRUE(LinesOf(endless).empty());
     EXPECT_EQ(endless.Fault(), TInputFault::LineTooLong);
   }
