@@ -82,7 +82,7 @@ void TDbcParser::Message() {
   if (const std::string why = Unusable(m); !why.empty()) {
     Note(line, "message " + m.Name + " cannot be used: " + why + "; it is left out, with its signals");
     db_.LeftOut.push_back({line, m.FileId, m.Name});
-    leftOutIds_.emplace(m.FileId, line);
+    leftOutIds_.insert(m.FileId);
     leavingOut_ = true;
     return;
   }

@@ -35,16 +35,8 @@ TDbcRead ReadDbcFile(const std::string& path) {
   TBoundedInput input({.MostBytes = kMostDbcBytes, .Stall = kWholeFileStall});
   std::string bytes;
   if (!input.Open(path) || !input.ReadAll(bytes)) {
-    switch (input.Fault()) {
-      case TInputFault::TooLarge:
-        read.Error = shownPath + ": larger than " + SizeText(kMostDbcBytes) + ", more than any database holds";
-        break;
-      case TInputFault::Stalled:
-        read.Error = shownPath + ": nothing came for " + std::to_string(kWholeFileStall.count()) +
-                     " s, and the input has not ended";
-        break;
-      default: read.Error = shownPath + ": " + std::strerror(input.Errno());
-    }
+    const std::string bound = BoundText(input, "database");
+    read.Error = shownPath + ": " + (bound.empty() ? std::string(std::strerror(input.Errno())) : bound);
     return read;
   }
   return ReadDbc(bytes, path);

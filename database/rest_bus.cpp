@@ -62,7 +62,8 @@ bool EveryWordMatches(const TDbcDatabase& db, const std::vector<std::string>& wo
     const bool left = std::any_of(db.LeftOut.begin(), db.LeftOut.end(),
                                   [&](const TDbcLeftOut& l) { return fnmatch(word.c_str(), l.Name.c_str(), 0) == 0; });
     error = db.FileName + " has no message " + QuotedText(word) +
-            (left ? ": it is left out, as no frame can be it" : " (a name, a pattern such as 'EEC*', or 0x and an identifier)");
+            (left ? ": it is left out, as no frame can be it"
+                  : " (a name, a pattern such as 'EEC*', or 0x and an identifier)");
     return false;
   }
   return true;

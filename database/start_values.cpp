@@ -79,7 +79,8 @@ TStartValue StartValueOf(const TDbcDatabase& db, const TDbcSignal& s) {
     if (value->IsText) {
       const auto [end, err] = std::from_chars(value->Text.data(), value->Text.data() + value->Text.size(), number);
       if (err != std::errc() || end != value->Text.data() + value->Text.size()) {
-        start.Note = "its " + std::string(kStart) + " " + QuotedText(value->Text) + " is no number: raw 0 taken instead";
+        start.Note =
+            "its " + std::string(kStart) + " " + QuotedText(value->Text) + " is no number: raw 0 taken instead";
         number = 0;
       }
     }

@@ -106,7 +106,8 @@ std::string ReadChecksum(std::string_view word, TChecksumRule& rule) {
     return r.Error();
   }
   if (!AlgOf(name, rule.Alg))
-    return "the rule " + QuotedText(word) + ": the algorithm " + QuotedText(name) + " is not one of xor, sum, crc8, crc8h2f, crc16ccitt, crc32p4";
+    return "the rule " + QuotedText(word) + ": the algorithm " + QuotedText(name) +
+           " is not one of xor, sum, crc8, crc8h2f, crc16ccitt, crc32p4";
   if (!r.Sees('@')) return "";
   r.Char('@');
   const std::string_view id = r.Rest();

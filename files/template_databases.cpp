@@ -43,7 +43,8 @@ TBoundMessage TTemplateDatabases::Find(std::string_view tail) {
   bound.File = DatabaseFileOf(folder_, bound.Binding.Database);
   const TDbcRead& read = Read(bound.File);
   if (!read.Ok()) {
-    bound.Problem = "the database " + EscapedText(bound.Binding.Database, kQuotedPathMost) + " cannot be read: " + read.Error;
+    bound.Problem =
+        "the database " + EscapedText(bound.Binding.Database, kQuotedPathMost) + " cannot be read: " + read.Error;
     return bound;
   }
   bound.Database = &read.Database;

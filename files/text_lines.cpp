@@ -6,20 +6,6 @@
 #include "bounded_input.h"
 #include "whole_file.h"
 
-namespace {
-
-std::string BoundedInputError(const TBoundedInput& input, const TTextLimits& limits) {
-  switch (input.Fault()) {
-    case TInputFault::TooLarge:
-      return "larger than " + SizeText(limits.MostBytes) + ", more than any " + limits.Kind + " holds";
-    case TInputFault::Stalled:
-      return "nothing came for " + std::to_string(kWholeFileStall.count()) + " s, and the input has not ended";
-    default: return IoErrorText(input.Errno());
-  }
-}
-
-}  // namespace
-
 std::vector<std::string> SplitLines(std::string_view text, TLineBreaks breaks) {
   std::vector<std::string> lines;
   std::size_t start = 0;
@@ -56,7 +42,8 @@ bool ReadLines(const std::string& path, std::vector<std::string>& lines, std::st
   TBoundedInput input({.MostBytes = limits.MostBytes, .Stall = kWholeFileStall});
   std::string text;
   if (!input.Open(path) || !input.ReadAll(text)) {
-    error = BoundedInputError(input, limits);
+    error = BoundText(input, limits.Kind);
+    if (error.empty()) error = IoErrorText(input.Errno());
     return false;
   }
   lines = SplitLines(text, breaks);

@@ -38,7 +38,8 @@ std::unique_ptr<TControlInput> TControlInput::Open(const std::string& path, std:
   }
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
-    error = "the control file " + EscapedText(path, kQuotedPathMost) + " cannot be opened: " + SystemMessage(static_cast<uint32_t>(errno));
+    error = "the control file " + EscapedText(path, kQuotedPathMost) +
+            " cannot be opened: " + SystemMessage(static_cast<uint32_t>(errno));
     return nullptr;
   }
   struct stat st {};

@@ -52,7 +52,8 @@ std::string ReadData(const std::vector<TTailWord>& args, TControlCommand& comman
 std::string ReadValue(TControlVerb verb, std::string_view arg, TControlCommand& command) {
   switch (verb) {
     case TControlVerb::Id:
-      if (arg.size() > 8 || !IsHexDigits(arg)) return "the identifier " + QuotedText(arg) + " is not 1 to 8 hexadecimal digits";
+      if (arg.size() > 8 || !IsHexDigits(arg))
+        return "the identifier " + QuotedText(arg) + " is not 1 to 8 hexadecimal digits";
       command.Value = ParseHex8(arg);
       return "";
     case TControlVerb::Period:
@@ -88,7 +89,8 @@ std::string ReadCommand(const TVerbForm& verb, const std::vector<TTailWord>& wor
   if (words.size() < 2 || (oneValue && words.size() != 3)) return Usage(verb);
   const std::optional<uint32_t> frame = Decimal(words[1].Text, kMaxControlFrame);
   if (!frame)
-    return "the frame number " + QuotedText(words[1].Text) + " is not a number from 0 to " + std::to_string(kMaxControlFrame);
+    return "the frame number " + QuotedText(words[1].Text) + " is not a number from 0 to " +
+           std::to_string(kMaxControlFrame);
   command.Verb = verb.Verb;
   command.Frame = static_cast<int>(*frame);
   if (oneValue) return ReadValue(verb.Verb, words[2].Text, command);
@@ -114,7 +116,8 @@ std::string ReadControlLine(std::string_view line, TControlCommand& command) {
   const auto verb = std::find_if(std::begin(kVerbs), std::end(kVerbs),
                                  [&](const TVerbForm& v) { return v.Name == words[0].Text; });
   std::string error = verb == std::end(kVerbs)
-                          ? QuotedText(words[0].Text) + " is not a command: the commands are data, id, period, enable, kind, signal and stop"
+                          ? QuotedText(words[0].Text) +
+                                " is not a command: the commands are data, id, period, enable, kind, signal and stop"
                           : ReadCommand(*verb, words, command);
   if (!error.empty()) command = TControlCommand{};
   return error;

@@ -113,3 +113,14 @@ std::string SizeText(std::size_t bytes) {
   if (bytes >= kKiB && bytes % kKiB == 0) return std::to_string(bytes / kKiB) + " KiB";
   return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
 }
+
+std::string BoundText(const TBoundedInput& input, std::string_view kind) {
+  switch (input.Fault()) {
+    case TInputFault::TooLarge:
+      return "larger than " + SizeText(input.Bounds().MostBytes) + ", more than any " + std::string(kind) + " holds";
+    case TInputFault::Stalled:
+      return "nothing came for " + std::to_string(input.Bounds().Stall.count() / 1000) +
+             " s, and the input has not ended";
+    default: return "";
+  }
+}

@@ -78,3 +78,9 @@ class TBoundedInput {
 
 // "1 MiB", "64 KiB", "1000 bytes": a size as a message names a bound.
 std::string SizeText(std::size_t bytes);
+
+// What a whole file's refusal at its bound says, after "<file>: ", of a
+// file that should be a `kind` ("template"): "larger than 1 MiB, more than
+// any template holds", "nothing came for 30 s, and the input has not
+// ended"; "" for the other faults, whose text is the caller's.
+std::string BoundText(const TBoundedInput& input, std::string_view kind);
