@@ -148,6 +148,10 @@ TRestBusFrame RestBusFrameOf(const TDbcDatabase& db, std::size_t index) {
   return f;
 }
 
+bool AnyCycleTime(const TDbcDatabase& db) {
+  return std::any_of(db.Messages.begin(), db.Messages.end(), [&](const TDbcMessage& m) { return HasCycleTime(db, m); });
+}
+
 bool MessageMatches(const TDbcMessage& m, const std::string& word) {
   if (word.size() > 2 && (word.starts_with("0x") || word.starts_with("0X"))) {
     uint32_t id = 0;
@@ -165,11 +169,9 @@ TRestBus RestBusOf(const TDbcDatabase& db, const TRestBusChoice& choice) {
   TRestBus bus;
   if (!NodeKnown(db, choice.Node, bus.Error) || !EveryWordMatches(db, choice.Messages, bus.Error)) return bus;
   const bool chosen = choice.Node || !choice.Messages.empty();
-  bool anyCycle = false;
-  for (const auto& m : db.Messages) anyCycle = anyCycle || HasCycleTime(db, m);
   // A database without any cycle time describes its messages, not when
   // they are sent: all of them, switched off, for the operator to pick.
-  const bool all = !chosen && !anyCycle;
+  const bool all = !chosen && !AnyCycleTime(db);
   bus.NoCycleTimes = all;
   std::size_t eventMessages = 0;
   for (std::size_t i = 0; i < db.Messages.size(); ++i) {

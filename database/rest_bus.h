@@ -68,6 +68,10 @@ struct TRestBusChoice {
 TRestBus RestBusOf(const TDbcDatabase& db, const TRestBusChoice& choice);
 TRestBus RestBusOf(const TDbcDatabase& db, const std::optional<std::string>& node);
 
+// Whether any message of the database has a cycle time: without a choice,
+// the rest-bus is those messages, else every message switched off.
+bool AnyCycleTime(const TDbcDatabase& db);
+
 // Whether the message is one that a --message word names.
 bool MessageMatches(const TDbcMessage& m, const std::string& word);
 
