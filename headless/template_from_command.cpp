@@ -84,7 +84,7 @@ void Tell(const TRecordingTemplate& made) {
   const TRecordingRead& read = made.Read;
   const std::string summary = CountText(made.Identifiers, "frame", "frames") + " from " +
                               CountText(read.Frames, "CAN frame", "CAN frames") + " of " +
-                              (read.Asc ? "channel " : "") + read.Bus;
+                              (read.Asc ? "channel " : "") + EscapedText(read.Bus);
   Say(summary);
   if (made.BitRateAssumed)
     Say("note: the recording gives no bit rate; the template says " + std::to_string(kAssumedBitRate) +

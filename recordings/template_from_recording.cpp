@@ -8,6 +8,7 @@
 #include "identifier_history.h"
 #include "new_template_settings.h"
 #include "number_text.h"
+#include "quoted_text.h"
 #include "template_file.h"
 
 namespace {
@@ -19,8 +20,8 @@ bool Before(uint32_t a, uint32_t b) {
 }
 
 std::string Title(const std::string& path, const TRecordingTemplate& made, uint32_t bitRate) {
-  const std::string name = path == "-" ? "standard input" : std::filesystem::path(path).filename().string();
-  std::string title = "From " + name + " (" + (made.Read.Asc ? "channel " : "") + made.Read.Bus + "), " +
+  const std::string name = path == "-" ? "standard input" : EscapedText(std::filesystem::path(path).filename().string());
+  std::string title = "From " + name + " (" + (made.Read.Asc ? "channel " : "") + EscapedText(made.Read.Bus) + "), " +
                       CountText(made.Identifiers, "identifier", "identifiers");
   if (made.BitRateAssumed) title += ", bit rate not recorded: " + std::to_string(bitRate) + " assumed";
   const std::vector<std::string> leftOut = LeftOut(made.Read);
@@ -41,7 +42,7 @@ std::vector<std::string> LeftOut(const TRecordingRead& read) {
   if (read.Remote) out.push_back(CountText(read.Remote, "remote frame", "remote frames"));
   if (read.CanXl) out.push_back(CountText(read.CanXl, "CAN XL frame", "CAN XL frames"));
   if (read.ErrorFrames) out.push_back(CountText(read.ErrorFrames, "error frame", "error frames"));
-  if (read.OtherBus) out.push_back(CountText(read.OtherBus, "frame", "frames") + " of other buses than " + read.Bus);
+  if (read.OtherBus) out.push_back(CountText(read.OtherBus, "frame", "frames") + " of other buses than " + EscapedText(read.Bus));
   if (read.CutShortLine) out.push_back("the last line " + std::to_string(read.CutShortLine) + ", cut short");
   return out;
 }

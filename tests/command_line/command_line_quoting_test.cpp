@@ -68,6 +68,20 @@ TEST_F(Quoting, ARecordingsOrADatabasesRefusedLineIsQuotedEscapedAndCut) {
   }
 }
 
+// A recording that reads names its bus in the notes and in the title.
+TEST_F(Quoting, TheBusARecordingNamesIsEscapedInTheNotesAndTheTemplatesTitle) {
+  const fs::path file = File("bus.log", "(1.0) can" + kNoCr + " 123#11\n(1.1) vcan1 124#22\n");
+  TChild child(Options({kProgram, "--template-from", file.string()}));
+  ASSERT_EQ(child.Wait(kEnd), 0) << child.Stderr();
+  EXPECT_TRUE(Contains(child.Stderr(), kName + ": 1 frame from 1 CAN frame of can" + kNoCrEscaped + "\n")) << child.Stderr();
+  EXPECT_TRUE(Contains(child.Stderr(), "note: left out: 1 frame of other buses than can" + kNoCrEscaped + "\n"));
+  EXPECT_TRUE(SafeForATerminal(child.Stderr())) << child.Stderr();
+  std::string lines = child.Stdout();  // a template's lines end in CR LF
+  lines.erase(std::remove(lines.begin(), lines.end(), '\r'), lines.end());
+  EXPECT_TRUE(SafeForATerminal(lines)) << lines;
+  EXPECT_TRUE(Contains(child.Stdout(), "From bus.log (can" + kNoCrEscaped + "), 1 identifier")) << child.Stdout();
+}
+
 TEST_F(Quoting, ATemplatesRefusedLineIsQuotedEscapedAndCut) {
   const struct {
     std::string lines, message;
