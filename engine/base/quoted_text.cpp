@@ -65,4 +65,10 @@ std::string EscapedText(std::string_view text, std::size_t most) {
   return out;
 }
 
-std::string QuotedText(std::string_view text, std::size_t most) { return "\"" + EscapedText(text, most) + "\""; }
+std::string QuotedText(std::string_view text, std::size_t most) {
+  // Built in place: GCC 12 takes "\"" + std::string&& for overlapping copies at -O3.
+  std::string quoted(1, '"');
+  quoted += EscapedText(text, most);
+  quoted += '"';
+  return quoted;
+}
