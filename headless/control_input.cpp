@@ -82,15 +82,25 @@ TControlRead TControlInput::Take() {
 void TControlInput::Add(const char* bytes, std::size_t count, std::vector<std::string>& lines) {
   for (std::size_t i = 0; i < count; ++i) {
     if (bytes[i] == '\n') {
-      lines.push_back(std::move(partial_));
+      if (!passingOver_) lines.push_back(std::move(partial_));
       partial_.clear();
-    } else if (partial_.size() < kKeptOfALine) {
+      passingOver_ = false;
+    } else if (!passingOver_) {
       partial_ += bytes[i];
+      // Too long already: handed on now, to be refused, and the rest of
+      // it passed over, so that a line that never ends (/dev/zero) is
+      // refused at once rather than never.
+      if (partial_.size() == kKeptOfALine) {
+        lines.push_back(std::move(partial_));
+        partial_.clear();
+        passingOver_ = true;
+      }
     }
   }
 }
 
 void TControlInput::EndLine(std::vector<std::string>& lines) {
+  passingOver_ = false;
   if (partial_.empty()) return;
   lines.push_back(std::move(partial_));
   partial_.clear();

@@ -132,4 +132,18 @@ TEST_F(InputBounds, AControlLineOfMegabytesIsRefusedAndTheRunGoesOn) {
   EXPECT_LT(child->MaxResidentKb(), kMostResidentKb);
 }
 
+TEST_F(InputBounds, AControlInputThatNeverEndsItsLineIsRefusedOnceAndTheRunGoesOn) {
+  StartEmulator();
+  TChild child(Bounded(Args({"--control", "/dev/zero", "--seconds", "1"})));
+  ASSERT_EQ(child.Wait(kEnd), 0) << child.Stderr().substr(0, 2000);
+  const std::string refusal = kName + ": control line 1: the line is longer than 256 characters; nothing changed\n";
+  const std::string err = child.Stderr();
+  EXPECT_TRUE(Contains(err, refusal)) << err.substr(0, 2000);
+  EXPECT_EQ(err.find(refusal), err.rfind(refusal)) << "refused more than once";
+  EXPECT_LT(child.MaxResidentKb(), kMostResidentKb);
+  const std::vector<TRow> rows = TableOf(child.Stdout());
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_GT(rows[0].Sent, 0u);
+}
+
 }  // namespace
