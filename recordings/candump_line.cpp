@@ -33,7 +33,7 @@ bool ReadStamp(std::string_view word, int64_t& micros) {
 // of a classic frame.
 std::string ReadData(std::string_view text, TLoggedFrame& frame) {
   const uint8_t most = frame.Fd ? 64 : 8;
-  const std::string quoted = "the data \"" + std::string(text) + "\"";
+  const std::string quoted = "the data " + QuotedLine(text);
   std::size_t i = 0;
   while (i < text.size()) {
     if (text[i] == '_') {
@@ -71,7 +71,7 @@ std::string ReadFdData(std::string_view text, TLoggedFrame& frame) {
 TRecordingLine ReadIdentifier(std::string_view id, uint32_t& canId) {
   TRecordingLine read;
   if ((id.size() != 3 && id.size() != 8) || !IsHexDigits(id))
-    return Malformed("the identifier \"" + std::string(id) + "\" is not 3 hexadecimal digits (11-bit) or 8 (29-bit)");
+    return Malformed("the identifier " + QuotedLine(id) + " is not 3 hexadecimal digits (11-bit) or 8 (29-bit)");
   const uint32_t value = ParseHex8(id);
   if (id.size() == 3) {
     if (value > 0x7FF) return Malformed("the 11-bit identifier " + std::string(id) + " is above 7FF");

@@ -45,8 +45,10 @@ struct TRecordingLine {
 // A line that does not read, and why.
 TRecordingLine MalformedLine(std::string error);
 
-// How messages show a line: quoted, control characters as '?', a long one
-// cut short, so that a message stays one readable line.
+// How messages show a line or a word of it: quoted, its control
+// characters escaped and a long one cut short (quoted_text.h), so that a
+// message stays one readable line and a recording never drives the
+// terminal it is shown on.
 std::string QuotedLine(std::string_view line);
 
 // A time stamp of seconds with a fraction ("1436509052.249713", "0.3112509"),

@@ -18,6 +18,12 @@
 
 enum class TRecordingKind : uint8_t { Candump, Asc, Trc, Blf };
 
+// A line of a candump log holds at most some 250 characters, one of an ASC
+// file some 400 (a CAN FD frame of 64 bytes) and the longest events of other
+// buses (an Ethernet frame of 9000 bytes) some 27000: a longer line is no
+// line of a recording, and the reading stops there rather than keep it.
+inline constexpr std::size_t kMostRecordingLine = 1 << 16;
+
 struct TRecordingRead {
   TRecordingKind Kind = TRecordingKind::Candump;
   std::optional<uint32_t> BitRate;   // the bit rate the file gives (ASC, BLF)
@@ -45,7 +51,8 @@ struct TFrameTaker {
 };
 
 // Reads the recording at path ("-" or /dev/stdin: standard input; a pipe
-// is read to its end as a file is).  False with Error when a line does not
+// is read to its end as a file is, for as long as it takes: a recorder
+// may be writing it still).  False with Error when a line does not
 // read (only a last line without its line end is left out instead, and
 // noted in CutShortLine), when the file cannot be read, or when taker
 // refuses a frame.

@@ -9,6 +9,7 @@
 #include "identifier_history.h"
 #include "new_template_settings.h"
 #include "number_text.h"
+#include "quoted_text.h"
 #include "template_file.h"
 
 namespace {
@@ -20,7 +21,7 @@ bool Before(uint32_t a, uint32_t b) {
 }
 
 std::string Title(const std::string& path, const TRecordingTemplate& made, uint32_t bitRate) {
-  const std::string name = path == "-" ? "standard input" : std::filesystem::path(path).filename().string();
+  const std::string name = path == "-" ? "standard input" : EscapedText(std::filesystem::path(path).filename().string());
   std::string title = "From " + name + " (" + BusText(made.Read) + "), " +
                       CountText(made.Identifiers, "identifier", "identifiers");
   if (made.BitRateAssumed) title += ", bit rate not recorded: " + std::to_string(bitRate) + " assumed";
@@ -57,7 +58,7 @@ std::vector<std::string> LeftOut(const TRecordingRead& read) {
   if (read.Remote) out.push_back(CountText(read.Remote, "remote frame", "remote frames"));
   if (read.CanXl) out.push_back(CountText(read.CanXl, "CAN XL frame", "CAN XL frames"));
   if (read.ErrorFrames) out.push_back(CountText(read.ErrorFrames, "error frame", "error frames"));
-  if (read.OtherBus) out.push_back(CountText(read.OtherBus, "frame", "frames") + " of other buses than " + read.Bus);
+  if (read.OtherBus) out.push_back(CountText(read.OtherBus, "frame", "frames") + " of other buses than " + EscapedText(read.Bus));
   if (read.StatusLines) out.push_back(CountText(read.StatusLines, "status or event line", "status and event lines"));
   if (!read.OtherObjects.empty()) out.push_back(OtherObjectsText(read.OtherObjects));
   if (read.CutShortLine) out.push_back("the last line " + std::to_string(read.CutShortLine) + ", cut short");

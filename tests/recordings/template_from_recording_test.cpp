@@ -11,6 +11,7 @@
 
 #include "file_test_helpers.h"
 #include "frame_makers.h"
+#include "frame_rule_words.h"
 #include "recording_makers.h"
 #include "rule_makers.h"
 #include "template_file.h"
@@ -343,7 +344,7 @@ TEST_F(TemplateFromRecordingTest, MoreIdentifiersThanATemplateHoldsRefuseTheReco
 TEST_F(TemplateFromRecordingTest, TheDemonstrationTemplateSentForAMinuteComesBackAsItself) {
   std::vector<std::string> lines;
   std::string error;
-  ASSERT_TRUE(ReadLines((kSourceDir / "templates" / "3.ini").string(), lines, error)) << error;
+  ASSERT_TRUE(ReadLines((kSourceDir / "templates" / "3.ini").string(), lines, error, kTemplateLimits)) << error;
   const TTemplateContent demo = ParseTemplateLines(lines, "3.ini");
   ASSERT_EQ(demo.Error, "");
   const std::vector<TRecordingFrame> wire = WireFrames(demo.Frames, 60, 24);
@@ -393,6 +394,94 @@ TEST_F(TemplateFromRecordingTest, ADataIdentifierFoundGivesTheSameChecksumsAsThe
         ASSERT_EQ(a[7], b[7]) << value;
       }
     }
+  }
+}
+
+// A checksum of any algorithm lies anywhere in a CAN FD frame of any
+// length: the search finds each, at its place, over all the frame's bytes.
+TEST_F(TemplateFromRecordingTest, ChecksumsOfEveryAlgorithmAreFoundAnywhereInFdFramesOfEveryLength) {
+  const struct {
+    TChecksumRule rule;
+    std::vector<uint8_t> lengths;
+  } cases[] = {
+      {Checksum(TChecksumAlg::Xor, 63), {64}},
+      {Checksum(TChecksumAlg::Sum, 20), {24}},
+      {Checksum(TChecksumAlg::Crc8, 47), {48}},
+      {Checksum(TChecksumAlg::Crc8H2F, 9, 0x1234), {12, 64}},
+      {Checksum(TChecksumAlg::Crc16Ccitt, 0), {16, 64}},
+      {Checksum(TChecksumAlg::Crc16Ccitt, 30, 0xBEEF), {32, 64}},
+      {Checksum(TChecksumAlg::Crc32P4, 8), {20, 64}},
+      {Checksum(TChecksumAlg::Crc32P4, 60), {64}},
+  };
+  for (const auto& c : cases)
+    for (const uint8_t length : c.lengths) {
+      SCOPED_TRACE(RuleWords({{}, c.rule}) + " in " + std::to_string(length) + " bytes");
+      // A counter in byte 2 and a signal that moves every other frame
+      // outside the checksum: every byte between is covered too.  (With
+      // xor, any byte is the xor of the others once one is: the checksum
+      // is the byte that changes most.)
+      std::vector<uint8_t> data = CountingBytes(length);
+      const uint8_t moving = c.rule.Byte > 4 ? 4 : static_cast<uint8_t>(length - 1);
+      const TFrameRules sender{Counter(2, 0, 8, 0, 255), c.rule};
+      std::vector<TRecordingFrame> wire = WireFrames({FdTemplateFrame(true, 9, 0x1A0, data, sender)}, 2, 3);
+      for (std::size_t n = 0; n < wire.size(); ++n) {
+        wire[n].Data[moving] = Signal(static_cast<int>(n / 2));
+        uint8_t bytes[kMaxFdLength] = {};
+        std::copy(wire[n].Data.begin(), wire[n].Data.end(), bytes);
+        ApplyRules({{}, c.rule}, 0, bytes, length);
+        wire[n].Data.assign(bytes, bytes + length);
+      }
+      const std::vector<TTemplateFrame> back = FramesOf(Make(CandumpText(wire)));
+      ASSERT_EQ(back.size(), 1u);
+      EXPECT_TRUE(back[0].Fd);
+      EXPECT_EQ(back[0].Length, length);
+      const TChecksumRule& found = back[0].Rules.Checksum;
+      EXPECT_EQ(found.Alg, c.rule.Alg);
+      EXPECT_EQ(found.Byte, c.rule.Byte);
+      EXPECT_EQ(found.HasDataId, c.rule.HasDataId);
+      // crc8's data identifiers come in kinds of 256 that give the same
+      // checksums; crc16ccitt's each give their own.
+      if (c.rule.Alg == TChecksumAlg::Crc16Ccitt) {
+        EXPECT_EQ(found.DataId, c.rule.DataId);
+      }
+      EXPECT_EQ(back[0].Rules.Counter, sender.Counter);
+      for (int value = 0; value < 64; ++value) {
+        uint8_t a[kMaxFdLength] = {}, b[kMaxFdLength] = {};
+        for (uint8_t i = 0; i < length; ++i) a[i] = b[i] = static_cast<uint8_t>(value * 37 + i * 11);
+        ApplyRules({{}, c.rule}, 0, a, length);
+        ApplyRules({{}, found}, 0, b, length);
+        ASSERT_TRUE(std::equal(a, a + length, b)) << value;
+      }
+    }
+}
+
+// A recording whose frames hold no checksum gives none, however long they
+// are: 64 bytes of 20 frames leave no room for chance.
+TEST_F(TemplateFromRecordingTest, LongFramesWithoutAChecksumGetNone) {
+  std::vector<TRecordingFrame> frames = FramesWithGaps(0x1B0, 0, {10}, 20, [](int n) {
+    std::vector<uint8_t> data(64);
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(Signal(n + static_cast<int>(i)) ^ i);
+    return data;
+  });
+  for (TRecordingFrame& f : frames) f.Fd = true;
+  const std::vector<TTemplateFrame> back = FramesOf(Make(CandumpText(frames)));
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_EQ(back[0].Rules.Checksum.Alg, TChecksumAlg::None) << RuleWords(back[0].Rules);
+}
+
+// The fixture a generator of its own wrote (make_fd_crc_log.py, CRCs by
+// Python's binascii and by hand): E2E profile 5 and 4 in 64-byte frames.
+TEST_F(TemplateFromRecordingTest, AnFdRecordingWithCrcsOver64BytesGivesTheirRules) {
+  const TRecordingTemplate made = TemplateFromRecording((kSourceDir / "tests" / "recordings" / "fixtures" / "fd_crc.log").string(),
+                                                        std::nullopt);
+  ASSERT_EQ(made.Error, "");
+  const std::vector<TTemplateFrame> frames = FramesOf(made);
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(RuleWords(frames[0].Rules), "counter=2.0/8 checksum=0:crc16ccitt@1234");
+  EXPECT_EQ(RuleWords(frames[1].Rules), "counter=3.0/8 checksum=8:crc32p4");
+  for (const TTemplateFrame& f : frames) {
+    EXPECT_TRUE(f.Fd);
+    EXPECT_EQ(f.Length, 64);
   }
 }
 
