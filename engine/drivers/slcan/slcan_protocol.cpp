@@ -94,12 +94,31 @@ bool UpperCaseOnly(std::string_view text) {
   return std::none_of(text.begin(), text.end(), [](char c) { return c >= 'a' && c <= 'f'; });
 }
 
-TSlcanLineKind ClassifySlcanLine(std::string_view content) {
+std::optional<uint8_t> ParseSlcanStatus(std::string_view line) {
+  if (line.size() != 3 || line[0] != 'F') return std::nullopt;
+  const std::optional<uint32_t> flags = HexField(line, 1, 2);
+  if (!flags) return std::nullopt;
+  return static_cast<uint8_t>(*flags);
+}
+
+namespace {
+
+bool FrameLetter(char c) { return c == 't' || c == 'T' || c == 'r' || c == 'R'; }
+
+// The kind of a line's content, and its frame when it is one.
+TSlcanLineKind Classify(std::string_view content, TSlcanFrame* frame) {
   if (content.empty()) return TSlcanLineKind::Done;
   if (content == "z" || content == "Z") return TSlcanLineKind::Queued;
-  if (ParseSlcanFrame(content)) return TSlcanLineKind::Received;
-  return TSlcanLineKind::Text;
+  if (!FrameLetter(content[0])) return TSlcanLineKind::Text;
+  const std::optional<TSlcanFrame> read = ParseSlcanFrame(content);
+  if (!read) return TSlcanLineKind::BadFrame;
+  if (frame != nullptr) *frame = *read;
+  return TSlcanLineKind::Received;
 }
+
+}  // namespace
+
+TSlcanLineKind ClassifySlcanLine(std::string_view content) { return Classify(content, nullptr); }
 
 void TSlcanLineReader::Append(const uint8_t* bytes, std::size_t count) {
   // The part already handed out goes before the buffer grows.
@@ -118,18 +137,18 @@ std::optional<TSlcanLine> TSlcanLineReader::Next() {
   if (cut - at_ > kLongestLine || (end == std::string::npos && Pending() > kLongestLine)) {
     // Noise: hand it out so that it cannot hold the lines behind it.
     const std::size_t take = std::min(cut - at_, kLongestLine);
-    TSlcanLine line{TSlcanLineKind::Text, buffer_.substr(at_, take)};
+    TSlcanLine line{TSlcanLineKind::Text, buffer_.substr(at_, take), {}};
     at_ += take;
     return line;
   }
   if (end == std::string::npos) return std::nullopt;
   TSlcanLine line;
   if (end == at_ && buffer_[end] == kSlcanBel) {
-    line = {TSlcanLineKind::Refused, std::string(1, kSlcanBel)};
+    line = {TSlcanLineKind::Refused, std::string(1, kSlcanBel), {}};
   } else {
     // A BEL behind text ends that text as a line of its own kind.
     const std::string_view content(buffer_.data() + at_, end - at_);
-    line.Kind = buffer_[end] == kSlcanBel ? TSlcanLineKind::Text : ClassifySlcanLine(content);
+    line.Kind = buffer_[end] == kSlcanBel ? TSlcanLineKind::Text : Classify(content, &line.Frame);
     line.Bytes = buffer_.substr(at_, end - at_ + (buffer_[end] == kSlcanCr ? 1 : 0));
   }
   at_ = end + (line.Kind == TSlcanLineKind::Refused || buffer_[end] == kSlcanCr ? 1 : 0);

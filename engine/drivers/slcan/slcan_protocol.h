@@ -48,18 +48,24 @@ std::string SlcanFrameCommand(uint32_t canId, const uint8_t* data, uint8_t lengt
 std::optional<TSlcanFrame> ParseSlcanFrame(std::string_view line);
 bool UpperCaseOnly(std::string_view text);
 
+// The status flags of the answer to F ("F" and two hex digits, e.g. F08);
+// nullopt for any other line.  The flags' bits: bus_status.h.
+std::optional<uint8_t> ParseSlcanStatus(std::string_view line);
+
 // What a line from the adapter is.
 enum class TSlcanLineKind {
   Done,      // a bare CR
   Queued,    // z or Z: a frame taken into the adapter's queue
   Refused,   // BEL
   Received,  // a frame from the bus: never a reply
+  BadFrame,  // begins as a frame line (t, T, r, R) but does not read as one: never a reply either
   Text,      // anything else (a version, a status; or garbage)
 };
 
 struct TSlcanLine {
   TSlcanLineKind Kind = TSlcanLineKind::Done;
   std::string Bytes;  // as received, with its CR or as the BEL
+  TSlcanFrame Frame;  // Received: the frame, read once
 };
 
 // Cuts what an adapter sends into lines.  Bytes come in any pieces; a line
