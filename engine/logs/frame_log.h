@@ -12,7 +12,12 @@
 // "ID##<flags digit><data>" (bit 0 of the digit: BRS; bit 1: ESI, never
 // set on a frame we send), and ASC's CANFD line as python-can writes it,
 // with the frame's bits and its time on the bus where Vector's tools put
-// them (TFrameTiming) and FDF and BRS in its flags.
+// them (TFrameTiming) and FDF, BRS and ESI in its flags.
+// A run that receives logs the frames it heard beside its own: each ASC
+// line says Rx or Tx, and every candump line then ends in " R" or " T"
+// (MarkDirections), as python-can's log writer ends them; a remote frame
+// is candump's "ID#R<length>" and ASC's "r <length>", an error frame
+// candump's error identifier and ASC's "ErrorFrame".
 // The lines are kept in memory and written at every flush, as the
 // adapter log is; lines a failed write could not get out stay, with the
 // moment their log began, until a later write succeeds.
@@ -61,10 +66,15 @@ class TFrameLog {
   // whose lines a failed write kept goes on as it was, so that the kept
   // lines keep the format and the beginning they were written against.
   void Begin(TLogFormat format, std::string_view port, const TLogMoment& start);
+  // Whether candump lines end in their direction: from now on, unless the
+  // log holds lines a failed write kept, which keep the form they have.
+  void MarkDirections(bool on);
   // One frame on the bus at `at`: the run's own, confirmed by the adapter
   // (Tx), or received from another node (Rx).
   void Add(const TCanFrame& frame, const TLogMoment& at, const TFrameTiming& timing = {},
            TBusDirection direction = TBusDirection::Tx);
+  // A frame of any kind as a port saw it (remote, error, ESI), at `at`.
+  void Add(const TBusFrame& seen, const TLogMoment& at, const TFrameTiming& timing = {});
   // A classic frame.
   void Add(uint32_t canId, const uint8_t* data, uint8_t length, const TLogMoment& at);
   // Writes the log into a new file (never replacing one; see
@@ -79,11 +89,11 @@ class TFrameLog {
 
  private:
   std::string AscHead() const;
-  std::string AscLine(const TCanFrame& frame, const TLogMoment& at, const TFrameTiming& timing,
-                      TBusDirection direction) const;
-  std::string CandumpLine(const TCanFrame& frame, const TLogMoment& at) const;
+  std::string AscLine(const TBusFrame& seen, const TLogMoment& at, const TFrameTiming& timing) const;
+  std::string CandumpLine(TBusFrame seen, const TLogMoment& at) const;
 
   TLogFormat format_ = TLogFormat::Candump;
+  bool markDirections_ = false;
   std::string port_;
   TLogMoment start_{};
   TTrafficLog lines_;
