@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr const char* kNoTemplate = "; no template was made.";
-
 bool ReadsStandardInput(const std::string& path) { return path == "-"; }
 
 bool IsBlankLine(std::string_view line) {
@@ -81,8 +79,9 @@ bool ReadRecording(const std::string& path, const TFrameTaker& taker, TRecording
   }
   TLineReader reader;
   std::string line;
+  const std::string outcome = "; " + taker.Outcome + ".";
   const auto fail = [&](int number, const std::string& what) {
-    read.Error = label + ", line " + std::to_string(number) + ": " + what + kNoTemplate;
+    read.Error = label + ", line " + std::to_string(number) + ": " + what + outcome;
     return false;
   };
   for (int number = 1; std::getline(in, line); ++number) {
@@ -99,6 +98,10 @@ bool ReadRecording(const std::string& path, const TFrameTaker& taker, TRecording
       Count(got.Kind, read);
       continue;
     }
+    if (taker.ReceivedOnly && got.Direction == TLineDirection::Tx) {
+      ++read.Sent;
+      continue;
+    }
     if (read.Bus.empty()) read.Bus = got.Bus;
     if (got.Bus != read.Bus) {
       ++read.OtherBus;
@@ -112,7 +115,7 @@ bool ReadRecording(const std::string& path, const TFrameTaker& taker, TRecording
     ++read.Frames;
   }
   if (in.bad()) {
-    read.Error = label + ": " + IoErrorText(errno) + kNoTemplate;
+    read.Error = label + ": " + IoErrorText(errno) + outcome;
     return false;
   }
   read.Asc = reader.Asc();

@@ -19,9 +19,11 @@ struct TRecordingRead {
   std::string Bus;                   // the interface or channel whose frames were taken
   uint64_t Frames = 0;               // the frames handed on
   uint64_t Remote = 0, CanXl = 0, ErrorFrames = 0, OtherBus = 0;  // frames left out, by kind
+  uint64_t Sent = 0;                 // frames marked sent, left out (TFrameTaker::ReceivedOnly)
   int CutShortLine = 0;              // the last line, left out as cut short (from 1); 0 for none
   // "Recording <path>, line <n from 1>: <what>; no template was made." or
-  // "Recording <path>: <why it cannot be read>."; empty when all went well.
+  // "Recording <path>: <why it cannot be read>." (the taker's Outcome in
+  // place of "no template was made"); empty when all went well.
   std::string Error;
 };
 
@@ -33,6 +35,12 @@ struct TFrameTaker {
   // recording cut off while it was written) is likely whole; one that is
   // not is left out.
   std::function<bool(const TLoggedFrame&)> LooksWhole;
+  // Only the frames a recorder marked received (candump's " R", ASC's Rx)
+  // or did not mark at all, as python-can reads a plain candump line: those
+  // marked sent (" T", Tx) are counted in Sent and left out.
+  bool ReceivedOnly = false;
+  // What a recording that cannot be read means, for the end of its message.
+  std::string Outcome = "no template was made";
 };
 
 // Reads the recording at path ("-" or /dev/stdin: standard input; a pipe

@@ -42,11 +42,13 @@ std::vector<std::string> LeftOut(const TRecordingRead& read) {
   if (read.CanXl) out.push_back(CountText(read.CanXl, "CAN XL frame", "CAN XL frames"));
   if (read.ErrorFrames) out.push_back(CountText(read.ErrorFrames, "error frame", "error frames"));
   if (read.OtherBus) out.push_back(CountText(read.OtherBus, "frame", "frames") + " of other buses than " + read.Bus);
+  if (read.Sent) out.push_back(CountText(read.Sent, "frame marked sent", "frames marked sent"));
   if (read.CutShortLine) out.push_back("the last line " + std::to_string(read.CutShortLine) + ", cut short");
   return out;
 }
 
-TRecordingTemplate TemplateFromRecording(const std::string& path, std::optional<uint32_t> givenBitRate) {
+TRecordingTemplate TemplateFromRecording(const std::string& path, std::optional<uint32_t> givenBitRate,
+                                         bool receivedOnly) {
   TRecordingTemplate made;
   std::unordered_map<uint32_t, TIdentifierHistory> histories;
   const TFrameTaker taker{
@@ -67,6 +69,7 @@ TRecordingTemplate TemplateFromRecording(const std::string& path, std::optional<
             const auto at = histories.find(frame.CanId);
             return at == histories.end() || at->second.LastLength() == frame.Length;
           },
+      .ReceivedOnly = receivedOnly,
   };
   if (!ReadRecording(path, taker, made.Read)) {
     made.Error = made.Read.Error;
