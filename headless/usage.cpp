@@ -16,7 +16,7 @@ std::string Synopsis(const TCommandLineProgram& program) {
          more + "[--seconds S] [--adapter-log] [--can-log] [--log-dir DIR]\n" +
          more + "[--control FILE] [--log-format pellarin|candump|asc]\n" +
          more + "[--precise-timing] [--data-bit-rate N] [--data-sample-point P]\n" +
-         other + name + " --template-from RECORDING [--bit-rate N]\n" +
+         other + name + " --template-from RECORDING [--bit-rate N] [--received-only]\n" +
          other + name + " --template-from DATABASE.dbc [--node NAME] [--bit-rate N]\n" +
          other + name + " --help | --version\n";
 }
@@ -113,6 +113,8 @@ constexpr const char* kBody =
     "> TEMPLATES/7.ini.\n"
     "  --bit-rate N     the template's CAN bit rate in bit/s; else the one the\n"
     "                   recording gives (ASC), else 500000\n"
+    "  --received-only  only the frames marked received (candump R, ASC Rx) or\n"
+    "                   not marked; else those marked sent (T, Tx) as well\n"
     "\n"
     "From a CAN database (DATABASE.dbc, a DBC file: its name ends in .dbc or it\n"
     "opens as one), the template holds the frames the other nodes send: every\n"
