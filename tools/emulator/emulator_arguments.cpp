@@ -6,11 +6,16 @@
 #include <functional>
 #include <map>
 
+#include "bus_replay.h"
+#include "candump_line.h"
+
 const char* const kEmulatorUsage =
     "usage: pellarin-emu [--kind ostrik|varnel|slcan] [--line-model] [--silent] [--never-echo 53,60]\n"
     "                    [--foreign N] [--zero-reply] [--echo-delay MS] [--babble]\n"
     "                    [--hang-up-after N] [--every-nth N] [--seed N] [--record FILE]\n"
     "                    [--link PATH] [--replies z|cr|none] [--bel-to O,S,t] [--bel-every N]\n"
+    "                    [--bus-frame ID#DATA/MS]... [--replay RECORDING] [--replay-loops N]\n"
+    "                    [--time-stamps] [--stamp-start MS] [--status-flags HEX]\n"
     "Prints the device to open on its first line, runs until SIGINT or SIGTERM, then writes\n"
     "the commands received to FILE (or standard output), one per line:\n"
     "  <nanos> <baud> <raw 0|1> <hex bytes>\n"
@@ -21,8 +26,21 @@ const char* const kEmulatorUsage =
     "slcan (--kind slcan): --replies is how frames are answered: z (z or Z, BEL when the queue\n"
     "is full; the default), cr (a bare CR) or none (no answer; only V is answered).  --bel-to\n"
     "refuses the commands of those letters with BEL, --bel-every N every Nth frame.  --silent\n"
-    "leaves even V unanswered; --babble sends a bus's frames at full load while the channel is\n"
-    "open.  Commands are recorded as their bytes, CR included.\n";
+    "leaves even V unanswered.  Commands are recorded as their bytes, CR included.\n"
+    "Other nodes on the slcan bus, whose frames an open channel passes on unasked:\n"
+    "  --babble             a bus at full load of random frames (both identifier forms, remote\n"
+    "                       frames) at the rate of S\n"
+    "  --bus-frame ID#DATA/MS  a frame every MS milliseconds from the channel's opening; the\n"
+    "                       frame in candump's form: 123#1122, 12345678#DEADBEEF (29-bit),\n"
+    "                       123#R2 (remote, length 2); repeat it for more frames\n"
+    "  --replay RECORDING   a candump log or an ASC file, its classic frames at their times\n"
+    "  --replay-loops N     replay it N times (default 1; 0: over and over)\n"
+    "  --time-stamps        frames with the adapter's time stamp (as after Z1; Z0 and Z1 set it),\n"
+    "                       its milliseconds wrapping at 60000\n"
+    "  --stamp-start MS     the stamp clock reads MS (0 to 59999) at the start: 59000 wraps\n"
+    "                       after a second\n"
+    "  --status-flags HEX   the flags F answers (08 overrun, 20 error passive, 80 bus error...);\n"
+    "                       08 comes on by itself when the adapter had to drop the bus's frames\n";
 
 namespace {
 
@@ -80,6 +98,23 @@ bool ParseLetters(const std::string& text, std::set<char>& letters) {
   return false;
 }
 
+// "ID#DATA/MS": a frame in candump's form and its period.
+bool ParseBusFrame(const std::string& text, std::vector<TBusFrameSpec>& frames) {
+  const size_t slash = text.rfind('/');
+  TBusFrameSpec spec;
+  if (slash == std::string::npos || !ParseNumber(text.substr(slash + 1), spec.PeriodMs, 1u)) return false;
+  const TRecordingLine read = ReadCandumpLine("(0.000000) bus " + text.substr(0, slash));
+  if (read.Kind != TLineKind::Frame && read.Kind != TLineKind::Remote) return false;
+  if (read.Frame.Fd) return false;  // slcan carries classic frames only
+  spec.Frame.Extended = (read.Frame.CanId & 0x80000000u) != 0;
+  spec.Frame.Id = read.Frame.CanId & 0x1FFFFFFFu;
+  spec.Frame.Remote = read.Kind == TLineKind::Remote;
+  spec.Frame.Length = read.Frame.Length;
+  std::copy(read.Frame.Data, read.Frame.Data + read.Frame.Length, spec.Frame.Data.begin());
+  frames.push_back(spec);
+  return true;
+}
+
 using TValueParser = std::function<bool(const std::string&, TEmulatorCommandLine&)>;
 using TFlagSetter = std::function<void(TEmulatorCommandLine&)>;
 
@@ -89,6 +124,7 @@ const std::map<std::string, TFlagSetter>& Flags() {
       {"--silent", [](TEmulatorCommandLine& l) { l.Options.Silent = true; }},
       {"--zero-reply", [](TEmulatorCommandLine& l) { l.Options.ZeroCodeReply = true; }},
       {"--babble", [](TEmulatorCommandLine& l) { l.Options.Babble = true; }},
+      {"--time-stamps", [](TEmulatorCommandLine& l) { l.Options.TimeStamps = true; }},
       {"--help", [](TEmulatorCommandLine& l) { l.Help = true; }},
   };
   return flags;
@@ -113,6 +149,26 @@ const std::map<std::string, TValueParser>& ValueOptions() {
       {"--bel-to", [](const std::string& v, TEmulatorCommandLine& l) { return ParseLetters(v, l.Options.BelTo); }},
       {"--bel-every",
        [](const std::string& v, TEmulatorCommandLine& l) { return ParseNumber(v, l.Options.BelEveryNth, 1); }},
+      {"--bus-frame",
+       [](const std::string& v, TEmulatorCommandLine& l) { return ParseBusFrame(v, l.Options.BusFrames); }},
+      {"--replay",
+       [](const std::string& v, TEmulatorCommandLine& l) {
+         l.ReplayPath = v;
+         return !v.empty();
+       }},
+      {"--replay-loops",
+       [](const std::string& v, TEmulatorCommandLine& l) { return ParseNumber(v, l.Options.ReplayLoops, 0); }},
+      {"--stamp-start",
+       [](const std::string& v, TEmulatorCommandLine& l) {
+         return ParseNumber(v, l.Options.StampStartMs, 0) && l.Options.StampStartMs < 60000;
+       }},
+      {"--status-flags",
+       [](const std::string& v, TEmulatorCommandLine& l) {
+         unsigned flags = 0;
+         if (v.size() > 2 || !ParseNumber(v, flags, 0u, 16)) return false;
+         l.Options.StatusFlags = static_cast<uint8_t>(flags);
+         return true;
+       }},
       {"--record",
        [](const std::string& v, TEmulatorCommandLine& l) {
          l.RecordPath = v;
@@ -151,6 +207,10 @@ bool ParseEmulatorArguments(const std::vector<std::string>& arguments, TEmulator
       error = "'" + value + "' is not a valid value for " + name;
       return false;
     }
+  }
+  if (!line.ReplayPath.empty()) {
+    line.Options.Replay = LoadBusReplay(line.ReplayPath, error, line.Notes);
+    if (!line.Options.Replay) return false;
   }
   return true;
 }
