@@ -76,7 +76,10 @@ TRecordingTemplate TemplateFromRecording(const std::string& path, std::optional<
     return made;
   }
   if (histories.empty()) {
-    made.Error = RecordingLabel(path) + ": it holds no CAN data frame to make a template of; no template was made.";
+    made.Error = RecordingLabel(path) + ": it holds no " + (made.Read.Sent ? "received " : "") +
+                 "CAN data frame to make a template of" +
+                 (made.Read.Sent ? " (" + CountText(made.Read.Sent, "frame", "frames") + " marked sent left out)" : "") +
+                 "; no template was made.";
     return made;
   }
   std::vector<uint32_t> ids;

@@ -52,9 +52,11 @@ std::string HeardFrameLogText(const TBusFrame& heard) {
   if ((heard.Marks & kBusError) == 0) return CanFrameLogText(heard.Frame, "RxD", heard.Marks);
   char head[32];
   std::snprintf(head, sizeof head, "RxD(ERR): %08X: ", static_cast<unsigned>(heard.ErrorClass));
+  // The dump ends in a blank, and the names follow it.
   std::string text = head + HexDump(heard.Frame.Data, 1, kMaxClassicLength);
+  const std::size_t names = text.size();
   for (int c = 0; c < kErrorClasses; ++c)
-    if ((heard.ErrorClass >> c) & 1u) text.append(" ").append(ErrorClassName(c));
+    if ((heard.ErrorClass >> c) & 1u) text.append(text.size() == names ? "" : " ").append(ErrorClassName(c));
   return text;
 }
 
