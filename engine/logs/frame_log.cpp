@@ -61,6 +61,8 @@ TLogMoment LogMomentNow() {
 }
 
 std::string CandumpPortName(std::string_view port) {
+  // Options after the name (the virtual adapter's) are no part of it.
+  port = port.substr(0, port.find(" -"));
   const std::size_t slash = port.find_last_of('/');
   if (slash != std::string_view::npos) port.remove_prefix(slash + 1);
   std::string word(port.substr(0, kLongestInterfaceName));

@@ -43,10 +43,11 @@ TLogMoment LogMomentNow();
 
 // PORT of a candump line: one word that names the port.  The port's last
 // path component (a SocketCAN interface's own name, can0, stays as it is;
-// /dev/ttyUSB0 gives ttyUSB0), with every character other than a letter, a
-// digit, '-', '_' and '.' as '_' ("Virtual adapter" gives Virtual_adapter),
-// cut to 15 characters, the longest name of a network interface, which is
-// what canplayer takes; "port" when nothing is left.
+// /dev/ttyUSB0 gives ttyUSB0), options after it left out ("Virtual adapter
+// --replies none" gives Virtual_adapter), with every character other than
+// a letter, a digit, '-', '_' and '.' as '_' ("Virtual adapter" gives
+// Virtual_adapter), cut to 15 characters, the longest name of a network
+// interface, which is what canplayer takes; "port" when nothing is left.
 std::string CandumpPortName(std::string_view port);
 
 // "Thu Dec 17 06:00:19.000 am 2026": a local time as ASC readers expect

@@ -176,6 +176,8 @@ TEST(FrameLog, ThePortOfACandumpLineIsOneWordThatCanplayerTakes) {
       {"/dev/ttyUSB0", "ttyUSB0"},
       {"ttyACM1", "ttyACM1"},
       {"Virtual adapter", "Virtual_adapter"},
+      {"Virtual adapter --bus-frame 321#AABB/10 --time-stamps", "Virtual_adapter"},
+      {"/dev/ttyUSB0 -x", "ttyUSB0"},
       {"/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0", "usb-FTDI_FT232R"},
       {"/tmp/adapter:1 (a)", "adapter_1__a_"},
       {"caf\xC3\xA9", "caf__"},

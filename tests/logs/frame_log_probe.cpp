@@ -1,13 +1,17 @@
 // What the CAN log makes of frames, for frame_log_witness.py: reads frames
 // from standard input, one a line,
-//   MICROSECONDS CANID_HEX KIND DATA_HEX
-// (KIND: c classic, f FD, b FD with BRS; bit 31 of CANID marks 29 bits;
-// DATA_HEX "-" for none), and writes them as the run would log them at
-// 500000 bit/s with a data phase at 2000000 into FOLDER/frames.log
-// (candump) and FOLDER/frames.asc, the log beginning at 1700000000 s.
+//   MICROSECONDS CANID_HEX KIND DATA_HEX [MARKS]
+// (KIND: c classic, f FD, b FD with BRS, r a remote request for as many
+// bytes as DATA_HEX has; bit 31 of CANID marks 29 bits; DATA_HEX "-" for
+// none; MARKS: R for a frame received, else it is the run's own, and E for
+// an FD frame's ESI), and writes them as the run would log them at 500000
+// bit/s with a data phase at 2000000 into FOLDER/frames.log (candump) and
+// FOLDER/frames.asc, the log beginning at 1700000000 s.  With --marked,
+// as a run that receives logs them: every candump line marked R or T.
 //
-//     frame_log_probe FOLDER < frames
+//     frame_log_probe [--marked] FOLDER < frames
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -30,11 +34,19 @@ TLogMoment At(long long micros) {
   return m;
 }
 
-bool ReadFrame(const std::string& line, long long& micros, TCanFrame& frame) {
+bool ReadFrame(const std::string& line, long long& micros, TBusFrame& seen) {
   std::istringstream in(line);
-  std::string id, kind, data;
-  if (!(in >> micros >> id >> kind >> data) || kind.size() != 1 || std::string("cfb").find(kind) == std::string::npos)
+  std::string id, kind, data, marks;
+  if (!(in >> micros >> id >> kind >> data) || kind.size() != 1 || std::string("cfbr").find(kind) == std::string::npos)
     return false;
+  in >> marks;
+  seen.Direction = marks.find('R') != std::string::npos ? TBusDirection::Rx : TBusDirection::Tx;
+  if (marks.find('E') != std::string::npos) seen.Marks |= kBusEsi;
+  if (kind == "r") {
+    seen.Marks |= kBusRemote;
+    kind = "c";
+  }
+  TCanFrame& frame = seen.Frame;
   frame.CanId = static_cast<uint32_t>(std::stoul(id, nullptr, 16));
   frame.Fd = kind != "c";
   frame.Brs = kind == "b";
@@ -42,6 +54,7 @@ bool ReadFrame(const std::string& line, long long& micros, TCanFrame& frame) {
   if (data.size() % 2 != 0 || data.size() / 2 > (frame.Fd ? kMaxFdLength : kMaxClassicLength)) return false;
   frame.Length = static_cast<uint8_t>(data.size() / 2);
   for (uint8_t i = 0; i < frame.Length; ++i) frame.Data[i] = static_cast<uint8_t>(std::stoul(data.substr(2 * i, 2), nullptr, 16));
+  if (seen.Marks & kBusRemote) std::fill(frame.Data, frame.Data + frame.Length, 0);
   return true;
 }
 
@@ -55,25 +68,28 @@ TFrameTiming TimingOf(const TCanFrame& frame) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::cerr << "usage: frame_log_probe FOLDER < frames\n";
+  const bool marked = argc == 3 && std::string(argv[1]) == "--marked";
+  if (argc != 2 && !marked) {
+    std::cerr << "usage: frame_log_probe [--marked] FOLDER < frames\n";
     return 2;
   }
+  const std::string folder = argv[argc - 1];
   TFrameLog candump, asc;
   candump.Begin(TLogFormat::Candump, "can0", At(0));
   asc.Begin(TLogFormat::Asc, "can0", At(0));
+  candump.MarkDirections(marked);
   std::string line;
   for (int number = 1; std::getline(std::cin, line); ++number) {
     long long micros = 0;
-    TCanFrame frame;
-    if (!ReadFrame(line, micros, frame)) {
-      std::cerr << "line " << number << ": not MICROSECONDS CANID KIND DATA: " << line << "\n";
+    TBusFrame seen;
+    if (!ReadFrame(line, micros, seen)) {
+      std::cerr << "line " << number << ": not MICROSECONDS CANID KIND DATA [MARKS]: " << line << "\n";
       return 2;
     }
-    candump.Add(frame, At(micros), TimingOf(frame));
-    asc.Add(frame, At(micros), TimingOf(frame));
+    candump.Add(seen, At(micros), TimingOf(seen.Frame));
+    asc.Add(seen, At(micros), TimingOf(seen.Frame));
   }
-  const std::string path = std::string(argv[1]) + "/frames.log";
+  const std::string path = folder + "/frames.log";
   int err = 0;
   if (!candump.WriteTo(path, err) || !asc.WriteTo(path, err)) {
     std::cerr << path << ": not written: errno " << err << "\n";

@@ -167,7 +167,7 @@ void TEmulatorLoop::OnFrame(const TBytes& bytes, int64_t start, int64_t end) {
 void TEmulatorLoop::Schedule(const std::vector<TBytes>& pieces, const TBytes& command, int64_t start,
                              uint32_t baud) {
   const size_t commandSize = command.size();
-  const int setUp = planner_.IsCanFrame(command) ? 0 : options_.SetUpDelayMs;
+  const int setUp = planner_.IsSetUp(command) ? options_.SetUpDelayMs : 0;
   const int64_t delay = int64_t{options_.EchoDelayMs + setUp} * 1'000'000;
   if (!options_.LineModel) {
     const int64_t at = MonotonicNanos() + delay;

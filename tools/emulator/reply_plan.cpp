@@ -65,6 +65,11 @@ bool TReplyPlanner::IsCanFrame(const TBytes& command) const {
   return !command.empty() && command[0] == kCanFrameCode;
 }
 
+bool TReplyPlanner::IsSetUp(const TBytes& command) const {
+  if (IsCanFrame(command)) return false;
+  return options_.Kind != TAdapterKind::Slcan || command.empty() || command[0] != 'F';
+}
+
 TBytes TReplyPlanner::RandomBytes(int minCount, int maxCount) {
   TBytes bytes(static_cast<size_t>(Random(minCount, maxCount)));
   for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(Random(0, 255));

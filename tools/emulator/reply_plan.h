@@ -30,6 +30,9 @@ class TReplyPlanner {
 
   // True when the command puts a CAN frame on the bus.
   bool IsCanFrame(const TBytes& command) const;
+  // True when the command sets the adapter up (SetUpDelayMs): anything but
+  // a frame, and for slcan but a question for the status flags (F).
+  bool IsSetUp(const TBytes& command) const;
 
  private:
   bool Answers(uint8_t code);
