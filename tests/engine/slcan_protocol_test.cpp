@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,50 @@ TEST(SlcanFrameLine, ReadsEveryFormAndRefusesWhatIsNone) {
     EXPECT_EQ(frame->Length, c.length) << c.line;
     EXPECT_EQ(frame->Stamp.has_value(), c.stamped) << c.line;
   }
+}
+
+// A remote frame followed by data bytes of its length, as can-utils'
+// slcanpty writes it: the bytes are passed over, a time stamp may follow.
+// Four digits after a remote frame of length 2 are its stamp only where the
+// adapter's data frames carry stamps.
+TEST(SlcanFrameLine, ARemoteFrameWithDataBytesOfItsLengthIsARemoteFrame) {
+  struct Case {
+    const char* line;
+    bool stamping;
+    bool ok;
+    uint8_t length = 0;
+    std::optional<uint16_t> stamp = std::nullopt;
+  };
+  const Case cases[] = {
+      {"r7FE3000000", false, true, 3},
+      {"r7FE30000001A2B", false, true, 3, 0x1A2B},
+      {"R1ABCDEF081122334455667788", false, true, 8},
+      {"r7FE31A2B", false, true, 3, 0x1A2B},
+      {"r12320000", false, true, 2},
+      {"r12321A2B", true, true, 2, 0x1A2B},
+      {"r1232AABB1A2B", true, true, 2, 0x1A2B},
+      {"r7FE300000", false, false},
+      {"r7FE3GG0000", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const std::optional<TSlcanFrame> frame = ParseSlcanFrame(c.line, c.stamping);
+    ASSERT_EQ(frame.has_value(), c.ok);
+    if (!frame) continue;
+    EXPECT_TRUE(frame->Remote);
+    EXPECT_EQ(frame->Length, c.length);
+    EXPECT_EQ(frame->Stamp, c.stamp);
+    EXPECT_TRUE(std::all_of(frame->Data.begin(), frame->Data.end(), [](uint8_t b) { return b == 0; })) << "no data";
+  }
+  // The reader learns from the data frames whether the adapter stamps.
+  TSlcanLineReader reader;
+  Feed(reader, "r12320000\rt1231AA0100\rr12320105\rt1231AA\rr12320000\r");
+  std::vector<std::optional<uint16_t>> stamps;
+  for (const TSlcanLine& line : ReadAll(reader)) {
+    ASSERT_EQ(line.Kind, TSlcanLineKind::Received) << line.Bytes;
+    stamps.push_back(line.Frame.Stamp);
+  }
+  EXPECT_EQ(stamps, (std::vector<std::optional<uint16_t>>{std::nullopt, 0x0100, 0x0105, std::nullopt, std::nullopt}));
 }
 
 TEST(SlcanFrameLine, WhatIsSentReadsBackAsTheSameFrame) {

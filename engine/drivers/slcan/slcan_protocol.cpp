@@ -58,7 +58,7 @@ std::string SlcanFrameCommand(uint32_t canId, const uint8_t* data, uint8_t lengt
   return command;
 }
 
-std::optional<TSlcanFrame> ParseSlcanFrame(std::string_view line) {
+std::optional<TSlcanFrame> ParseSlcanFrame(std::string_view line, bool stamping) {
   if (line.empty()) return std::nullopt;
   TSlcanFrame frame;
   switch (line[0]) {
@@ -76,11 +76,16 @@ std::optional<TSlcanFrame> ParseSlcanFrame(std::string_view line) {
   frame.Id = *id;
   frame.Length = static_cast<uint8_t>(line[lengthAt] - '0');
   std::size_t at = lengthAt + 1;
-  if (!frame.Remote) {
+  const std::size_t rest = line.size() - at, bytes = 2u * frame.Length;
+  // Some adapters (can-utils' slcanpty) follow a remote frame's length
+  // with as many data bytes, which it does not carry.  Four digits more are
+  // two such bytes or a time stamp: a stamp where the data frames have one.
+  const bool remoteData = frame.Remote && (rest == bytes + 4 || (rest == bytes && (rest != 4 || !stamping)));
+  if (!frame.Remote || remoteData) {
     for (uint8_t i = 0; i < frame.Length; ++i, at += 2) {
       const std::optional<uint32_t> byte = HexField(line, at, 2);
       if (!byte) return std::nullopt;
-      frame.Data[i] = static_cast<uint8_t>(*byte);
+      if (!frame.Remote) frame.Data[i] = static_cast<uint8_t>(*byte);
     }
   }
   if (at == line.size()) return frame;
@@ -106,11 +111,11 @@ namespace {
 bool FrameLetter(char c) { return c == 't' || c == 'T' || c == 'r' || c == 'R'; }
 
 // The kind of a line's content, and its frame when it is one.
-TSlcanLineKind Classify(std::string_view content, TSlcanFrame* frame) {
+TSlcanLineKind Classify(std::string_view content, TSlcanFrame* frame, bool stamping) {
   if (content.empty()) return TSlcanLineKind::Done;
   if (content == "z" || content == "Z") return TSlcanLineKind::Queued;
   if (!FrameLetter(content[0])) return TSlcanLineKind::Text;
-  const std::optional<TSlcanFrame> read = ParseSlcanFrame(content);
+  const std::optional<TSlcanFrame> read = ParseSlcanFrame(content, stamping);
   if (!read) return TSlcanLineKind::BadFrame;
   if (frame != nullptr) *frame = *read;
   return TSlcanLineKind::Received;
@@ -118,7 +123,7 @@ TSlcanLineKind Classify(std::string_view content, TSlcanFrame* frame) {
 
 }  // namespace
 
-TSlcanLineKind ClassifySlcanLine(std::string_view content) { return Classify(content, nullptr); }
+TSlcanLineKind ClassifySlcanLine(std::string_view content) { return Classify(content, nullptr, false); }
 
 void TSlcanLineReader::Append(const uint8_t* bytes, std::size_t count) {
   // The part already handed out goes before the buffer grows.
@@ -148,7 +153,8 @@ std::optional<TSlcanLine> TSlcanLineReader::Next() {
   } else {
     // A BEL behind text ends that text as a line of its own kind.
     const std::string_view content(buffer_.data() + at_, end - at_);
-    line.Kind = buffer_[end] == kSlcanBel ? TSlcanLineKind::Text : Classify(content, &line.Frame);
+    line.Kind = buffer_[end] == kSlcanBel ? TSlcanLineKind::Text : Classify(content, &line.Frame, stamping_);
+    if (line.Kind == TSlcanLineKind::Received && !line.Frame.Remote) stamping_ = line.Frame.Stamp.has_value();
     line.Bytes = buffer_.substr(at_, end - at_ + (buffer_[end] == kSlcanCr ? 1 : 0));
   }
   at_ = end + (line.Kind == TSlcanLineKind::Refused || buffer_[end] == kSlcanCr ? 1 : 0);
@@ -158,6 +164,7 @@ std::optional<TSlcanLine> TSlcanLineReader::Next() {
 void TSlcanLineReader::Clear() {
   buffer_.clear();
   at_ = 0;
+  stamping_ = false;
 }
 
 std::string SlcanPrintable(std::string_view bytes) {

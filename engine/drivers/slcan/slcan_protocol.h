@@ -44,8 +44,11 @@ struct TSlcanFrame {
 std::string SlcanFrameCommand(uint32_t canId, const uint8_t* data, uint8_t length);
 
 // A frame line without its CR; nullopt for anything else.  Hex digits of
-// either case are taken (UpperCaseOnly tells them apart).
-std::optional<TSlcanFrame> ParseSlcanFrame(std::string_view line);
+// either case are taken (UpperCaseOnly tells them apart).  A remote frame
+// may carry data bytes of its length, which are passed over; stamping says
+// whether the adapter's data frames carry time stamps, for a remote frame
+// of length 2 followed by four digits: its stamp, or its two bytes.
+std::optional<TSlcanFrame> ParseSlcanFrame(std::string_view line, bool stamping = false);
 bool UpperCaseOnly(std::string_view text);
 
 // The status flags of the answer to F ("F" and two hex digits, e.g. F08);
@@ -87,7 +90,8 @@ class TSlcanLineReader {
 
  private:
   std::string buffer_;
-  std::size_t at_ = 0;  // where the unread part begins
+  std::size_t at_ = 0;     // where the unread part begins
+  bool stamping_ = false;  // the last data frame had a time stamp
 };
 
 TSlcanLineKind ClassifySlcanLine(std::string_view content);
