@@ -50,8 +50,9 @@ void CheckKind(const TSlcanLine& line) {
   FUZZ_CHECK((line.Kind == TSlcanLineKind::Done) == (b == "\r"));
   FUZZ_CHECK((line.Kind == TSlcanLineKind::Queued) == (b == "z\r" || b == "Z\r"));
   if (line.Kind == TSlcanLineKind::BadFrame) {
-    // A frame's letter, and nothing a frame line reads as.
-    FUZZ_CHECK(std::string_view("tTrR").find(b[0]) != std::string_view::npos);
+    // A CAN FD frame's letter, or a classic one's and nothing a frame
+    // line reads as.
+    FUZZ_CHECK(std::string_view("tTrRdDbB").find(b[0]) != std::string_view::npos);
     FUZZ_CHECK(!ParseSlcanFrame(b.substr(0, b.size() - (b.back() == '\r' ? 1 : 0))));
   }
   if (line.Kind != TSlcanLineKind::Received) return;

@@ -153,19 +153,27 @@ TEST(SlcanFrameLine, WhatIsSentReadsBackAsTheSameFrame) {
 
 TEST(SlcanReader, CutsAnAdaptersBytesIntoLinesOfTheirKind) {
   TSlcanLineReader reader;
-  Feed(reader, "\r\az\rZ\r\nV1013\rt1230\rF00\r\a");
+  Feed(reader, "\r\az\rZ\r\nV1013\rt1230\rF00\r\at1239\rd1230\r");
   const std::vector<TSlcanLine> lines = ReadAll(reader);
   const std::vector<std::pair<TSlcanLineKind, std::string>> expected = {
       {TSlcanLineKind::Done, "\r"},       {TSlcanLineKind::Refused, "\a"},
       {TSlcanLineKind::Queued, "z\r"},    {TSlcanLineKind::Queued, "Z\r"},
       {TSlcanLineKind::Text, "V1013\r"},  {TSlcanLineKind::Received, "t1230\r"},
       {TSlcanLineKind::Text, "F00\r"},    {TSlcanLineKind::Refused, "\a"},
+      {TSlcanLineKind::BadFrame, "t1239\r"}, {TSlcanLineKind::BadFrame, "d1230\r"},
   };
   ASSERT_EQ(lines.size(), expected.size());
   for (size_t i = 0; i < lines.size(); ++i) {
     EXPECT_EQ(lines[i].Kind, expected[i].first) << i;
     EXPECT_EQ(lines[i].Bytes, expected[i].second) << i;
   }
+}
+
+TEST(SlcanStatus, TheFlagsOfFAreReadAndNothingElse) {
+  EXPECT_EQ(ParseSlcanStatus("F00"), 0x00);
+  EXPECT_EQ(ParseSlcanStatus("F28"), 0x28);
+  EXPECT_EQ(ParseSlcanStatus("Fa0"), 0xA0);
+  for (const char* other : {"F", "F0", "F000", "FGG", "V1013", "f20", ""}) EXPECT_FALSE(ParseSlcanStatus(other)) << other;
 }
 
 TEST(SlcanReader, ALineInPiecesIsOneLineOnceItsCrCame) {

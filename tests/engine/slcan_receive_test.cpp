@@ -163,20 +163,21 @@ TEST(SlcanReceive, ARunThatDoesNotReceivePassesTheFramesOverAsBefore) {
 TEST(SlcanReceive, AFrameLineWithALengthItsKindDoesNotAllowIsCountedAndSaidOnce) {
   Hearing h;
   // Lengths beyond 8, data shorter or longer than the length, identifiers
-  // beyond their form, a stamp cut short: none is a frame, none an answer.
-  const std::string bad = "t1239\rt12311\rt12313344\rt8000\rT2000000000\rr12390000\rt12300AB\r";
+  // beyond their form, a stamp cut short, CAN FD lines: none is a frame the
+  // run takes, none an answer.
+  const std::string bad = "t1239\rt12311\rt12313344\rt8000\rT2000000000\rr12390000\rt12300AB\rd1231AA\rB123456789BB\r";
   h.Script.FrameAnswer = bad + "t1231AA\r" + "z\r";
   EXPECT_TRUE(h.Send(0x100, {1}));
-  EXPECT_EQ(h.Record->Status.PortDrops.load(), 7u);
+  EXPECT_EQ(h.Record->Status.PortDrops.load(), 9u);
   ExpectFrames(h.Heard(), {{0x123, 1, {0xAA}, 0}}, 0, WallNowNs());
   const Texts said = h.LogTexts();
   EXPECT_EQ(std::count_if(said.begin(), said.end(),
                           [](const std::string& l) { return l.rfind("slcan: a frame line from the adapter", 0) == 0; }),
             1);
-  EXPECT_TRUE(h.Logged("slcan: a frame line from the adapter does not read and was dropped: \"t1239\"; the others "
-                       "of this attempt are counted, not shown"));
+  EXPECT_TRUE(h.Logged("slcan: a frame line from the adapter is no classic frame and was dropped: \"t1239\"; the "
+                       "others of this attempt are counted, not shown"));
   h.W->ClosePort();
-  EXPECT_TRUE(h.Logged("slcan: frame lines dropped that did not read: 7"));
+  EXPECT_TRUE(h.Logged("slcan: frame lines dropped, no classic frames: 9"));
 }
 
 TEST(SlcanReceive, StampedFramesKeepTheAdaptersGapsAcrossTheWrap) {

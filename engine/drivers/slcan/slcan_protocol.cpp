@@ -109,11 +109,15 @@ std::optional<uint8_t> ParseSlcanStatus(std::string_view line) {
 namespace {
 
 bool FrameLetter(char c) { return c == 't' || c == 'T' || c == 'r' || c == 'R'; }
+// The CAN FD frame lines of the firmwares that carry CAN FD: frames the
+// kind does not take.
+bool FdFrameLetter(char c) { return c == 'd' || c == 'D' || c == 'b' || c == 'B'; }
 
 // The kind of a line's content, and its frame when it is one.
 TSlcanLineKind Classify(std::string_view content, TSlcanFrame* frame, bool stamping) {
   if (content.empty()) return TSlcanLineKind::Done;
   if (content == "z" || content == "Z") return TSlcanLineKind::Queued;
+  if (FdFrameLetter(content[0])) return TSlcanLineKind::BadFrame;
   if (!FrameLetter(content[0])) return TSlcanLineKind::Text;
   const std::optional<TSlcanFrame> read = ParseSlcanFrame(content, stamping);
   if (!read) return TSlcanLineKind::BadFrame;

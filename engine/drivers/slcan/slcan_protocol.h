@@ -61,7 +61,8 @@ enum class TSlcanLineKind {
   Queued,    // z or Z: a frame taken into the adapter's queue
   Refused,   // BEL
   Received,  // a frame from the bus: never a reply
-  BadFrame,  // begins as a frame line (t, T, r, R) but does not read as one: never a reply either
+  BadFrame,  // begins as a frame line (t, T, r, R) but does not read as one, or a CAN FD frame line
+             // (d, D, b, B), which the kind does not take: never a reply either
   Text,      // anything else (a version, a status; or garbage)
 };
 

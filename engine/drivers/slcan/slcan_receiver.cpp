@@ -36,7 +36,7 @@ void TSlcanReceiver::BadLine(const TSlcanLine& line) {
   if (badLines_++ == 0) {
     std::string_view text(line.Bytes);
     if (!text.empty() && text.back() == kSlcanCr) text.remove_suffix(1);
-    c_.LogLine("slcan: a frame line from the adapter does not read and was dropped: \"" + SlcanPrintable(text) +
+    c_.LogLine("slcan: a frame line from the adapter is no classic frame and was dropped: \"" + SlcanPrintable(text) +
                "\"; the others of this attempt are counted, not shown");
   }
 }
@@ -60,7 +60,7 @@ void TSlcanReceiver::EndAttempt() {
   if (frames_ != 0 && c_.Run.AdapterLog)
     c_.LogLine((c_.Bus != nullptr ? "Frames received from the bus: " : "Frames received from the bus and passed over: ") +
                std::to_string(frames_));
-  if (badLines_ != 0) c_.LogLine("slcan: frame lines dropped that did not read: " + std::to_string(badLines_));
+  if (badLines_ != 0) c_.LogLine("slcan: frame lines dropped, no classic frames: " + std::to_string(badLines_));
   frames_ = badLines_ = 0;
   flagsTold_ = -1;
   clock_.Clear();

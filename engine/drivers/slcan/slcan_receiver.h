@@ -2,7 +2,8 @@
 // What an slcan adapter tells of the bus, taken in: the frame lines it
 // sends unasked, as frames for the run's sink (TDriverContext::Bus) at the
 // adapter's time stamp where it gives one and else at the host's time of
-// reading; frame lines that do not read, dropped and counted; and the
+// reading; frame lines that are no classic frame (a length their kind does
+// not allow, a CAN FD line), dropped and counted; and the
 // status flags of its answers to F.  A run that does not receive (no Bus)
 // has its frames counted and passed over, as before receiving was there.
 
@@ -19,7 +20,7 @@ class TSlcanReceiver {
 
   // A frame line read at readNs (CLOCK_REALTIME, ns).
   void Frame(const TSlcanFrame& frame, int64_t readNs);
-  // A line that begins as a frame line and does not read as one.
+  // A frame line that is no classic frame.
   void BadLine(const TSlcanLine& line);
   // The flags of an answer to F.
   void StatusFlags(uint8_t flags);
