@@ -5,16 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include "bus_frame_makers.h"
+
 namespace {
 
 TBusFrame Frame(uint32_t canId, std::initializer_list<uint8_t> data, uint8_t marks = 0,
                 TBusDirection direction = TBusDirection::Rx) {
-  TBusFrame f;
-  f.Frame.CanId = canId;
-  f.Frame.Length = static_cast<uint8_t>(data.size());
-  std::copy(data.begin(), data.end(), f.Frame.Data);
-  f.Marks = marks;
-  f.Direction = direction;
+  TBusFrame f = HeardFrame(canId, data, marks, direction);
   f.WallNs = 1700000000123456789LL;
   return f;
 }

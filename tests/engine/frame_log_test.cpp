@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "bus_frame_makers.h"
 #include "bus_load.h"
 #include "file_test_helpers.h"
 #include "frame_log.h"
@@ -419,17 +420,6 @@ TEST(FrameLogTiming, AnFdFramesTimeOnTheBusComesFromTheRunsBitRates) {
 
 namespace {
 
-TBusFrame Heard(uint32_t canId, std::vector<uint8_t> data, uint8_t marks = 0,
-                TBusDirection direction = TBusDirection::Rx) {
-  TBusFrame f;
-  f.Frame.CanId = canId;
-  f.Frame.Length = static_cast<uint8_t>(data.size());
-  std::copy(data.begin(), data.end(), f.Frame.Data);
-  f.Marks = marks;
-  f.Direction = direction;
-  return f;
-}
-
 TBusFrame HeardFd(uint32_t canId, bool brs, std::vector<uint8_t> data, uint8_t marks) {
   TBusFrame f;
   f.Frame = FdFrame(canId, brs, data);
@@ -438,13 +428,13 @@ TBusFrame HeardFd(uint32_t canId, bool brs, std::vector<uint8_t> data, uint8_t m
 }
 
 TBusFrame Remote(uint32_t canId, uint8_t length) {
-  TBusFrame f = Heard(canId, {}, kBusRemote);
+  TBusFrame f = HeardFrame(canId, {}, kBusRemote);
   f.Frame.Length = length;
   return f;
 }
 
 TBusFrame ErrorFrame(uint32_t classes, std::vector<uint8_t> data) {
-  TBusFrame f = Heard(0, std::move(data), kBusError);
+  TBusFrame f = HeardFrame(0, std::move(data), kBusError);
   f.Frame.Length = kMaxClassicLength;
   f.ErrorClass = classes;
   return f;
@@ -455,8 +445,8 @@ TBusFrame ErrorFrame(uint32_t classes, std::vector<uint8_t> data) {
 // ErrorFrame, and ESI in its field and flags.
 TEST(FrameLogHeard, EachKindOfFrameInEachFormatWithItsDirection) {
   const TBusFrame frames[] = {
-      Heard(0x123, {0x11, 0x22}),
-      Heard(k29 | 0x12345, {0xDE, 0xAD, 0xBE, 0xEF}, 0, TBusDirection::Tx),
+      HeardFrame(0x123, {0x11, 0x22}),
+      HeardFrame(k29 | 0x12345, {0xDE, 0xAD, 0xBE, 0xEF}, 0, TBusDirection::Tx),
       Remote(0x7FF, 2),
       Remote(k29 | 0x100, 0),
       HeardFd(0x456, true, {1, 2, 3}, kBusEsi),
@@ -496,7 +486,7 @@ TEST(FrameLogHeard, EachKindOfFrameInEachFormatWithItsDirection) {
 }
 
 TEST(FrameLogHeard, CandumpLinesAreMarkedOnlyWhileTheRunReceivesAndKeptLinesKeepTheirForm) {
-  const TBusFrame own = Heard(0x123, {0x11}, 0, TBusDirection::Tx);
+  const TBusFrame own = HeardFrame(0x123, {0x11}, 0, TBusDirection::Tx);
   TFrameLog log;
   log.Begin(TLogFormat::Candump, "can0", Moment(1700000000, 0, 50, 0));
   log.Add(own, Moment(1700000000, 0, 50, 0));
@@ -514,13 +504,13 @@ TEST(FrameLogHeard, CandumpLinesAreMarkedOnlyWhileTheRunReceivesAndKeptLinesKeep
 // The program's own form: a heard frame in the form of the TxD lines after
 // RxD, with what a port tells beside it.
 TEST(FrameLogOwnForm, AHeardFrameHasAnRxDLine) {
-  TBusFrame local = Heard(0x321, {0xAB}, kBusLocal);
+  TBusFrame local = HeardFrame(0x321, {0xAB}, kBusLocal);
   const struct {
     TBusFrame frame;
     std::string want;
   } cases[] = {
-      {Heard(0x123, {0x11, 0x22}), "RxD(CAN11): 00000123: 11 22 "},
-      {Heard(k29 | 0x123, {}), "RxD(CAN29): 00000123: No Data"},
+      {HeardFrame(0x123, {0x11, 0x22}), "RxD(CAN11): 00000123: 11 22 "},
+      {HeardFrame(k29 | 0x123, {}), "RxD(CAN29): 00000123: No Data"},
       {HeardFd(0x456, true, {1, 2}, kBusEsi), "RxD(FD11 BRS ESI): 00000456: 01 02 "},
       {HeardFd(k29 | 0x456, false, Counting(12), 0), "RxD(FD29): 00000456: 00 01 02 03 04 05 06 07 08 09 0A 0B "},
       {Remote(0x7FF, 2), "RxD(RTR11): 000007FF: DLC 2"},

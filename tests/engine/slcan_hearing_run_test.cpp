@@ -10,6 +10,7 @@
 #include <fstream>
 #include <thread>
 
+#include "bus_frame_makers.h"
 #include "candump_text.h"
 #include "fault_fixture.h"
 #include "frame_log.h"
@@ -19,15 +20,6 @@
 namespace {
 
 using std::chrono::milliseconds;
-
-TSlcanFrame F(uint32_t id, std::vector<uint8_t> data, bool extended = false) {
-  TSlcanFrame frame;
-  frame.Id = id;
-  frame.Extended = extended;
-  frame.Length = static_cast<uint8_t>(data.size());
-  std::copy(data.begin(), data.end(), frame.Data.begin());
-  return frame;
-}
 
 // CLOCK_REALTIME less CLOCK_MONOTONIC, in ns: the emulator keeps its
 // moments on the one, frames carry the other.
@@ -186,11 +178,11 @@ class SlcanHearingLogs : public SlcanHearingRun, public ::testing::WithParamInte
 
 TEST_P(SlcanHearingLogs, TheCanLogHoldsTheHeardFramesBesideTheRunsOwn) {
   const TFormatCase& c = GetParam();
-  TSlcanFrame remote = F(0x12345678, {}, true);
+  TSlcanFrame remote = SlcanFrameOf(0x12345678, {}, true);
   remote.Remote = true;
   remote.Length = 2;
   AddTheSlot(20);
-  StartHearing({.BusFrames = {{F(0x7FF, {0x11, 0x22}), 10}, {remote, 40}}}, c.Format, c.Format == TLogFormat::Pellarin);
+  StartHearing({.BusFrames = {{SlcanFrameOf(0x7FF, {0x11, 0x22}), 10}, {remote, 40}}}, c.Format, c.Format == TLogFormat::Pellarin);
   RunFor(milliseconds(500));
   EXPECT_EQ(ErrorText(*block), "-/-");
   ExpectHeardFrameForFrame(false);

@@ -182,21 +182,21 @@ TEST(SlcanReceive, AFrameLineWithALengthItsKindDoesNotAllowIsCountedAndSaidOnce)
 
 TEST(SlcanReceive, StampedFramesKeepTheAdaptersGapsAcrossTheWrap) {
   Hearing h;
-  // 59990, 59995, 0 (the wrap), 5 and 20 ms on the adapter's clock, each
-  // line sent once as much time has passed.
-  const std::pair<const char*, int> lines[] = {{"EA56", 0}, {"EA5B", 5}, {"0000", 10}, {"0005", 15}, {"0014", 30}};
+  // 59950, 59990, 30 (after the wrap), 70 and 110 ms on the adapter's
+  // clock, a line every 50 ms: a clock that runs slow leaves its frames
+  // behind their reads, whenever those come, and keeps its own gaps.
+  const char* stamps[] = {"EA2E", "EA56", "001E", "0046", "006E"};
   const auto start = std::chrono::steady_clock::now();
-  for (const auto& [stamp, ms] : lines) {
-    std::this_thread::sleep_until(start + std::chrono::milliseconds(ms));
-    h.Adapter->Serve(B(std::string("t1231AA") + stamp + "\r"));
+  for (int i = 0; i < 5; ++i) {
+    std::this_thread::sleep_until(start + std::chrono::milliseconds(50 * i));
+    h.Adapter->Serve(B(std::string("t1231AA") + stamps[i] + "\r"));
     h.WaitIdle(1);
   }
   const std::vector<TBusFrame> heard = h.Heard();
   ASSERT_EQ(heard.size(), 5u);
-  const int64_t gaps[] = {5, 5, 5, 15};
   for (size_t i = 0; i + 1 < heard.size(); ++i) {
     EXPECT_EQ(heard[i].Marks, kBusStamped);
-    EXPECT_EQ(heard[i + 1].WallNs - heard[i].WallNs, gaps[i] * 1'000'000) << i;
+    EXPECT_EQ(heard[i + 1].WallNs - heard[i].WallNs, 40'000'000) << i;
   }
 }
 

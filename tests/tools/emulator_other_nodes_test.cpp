@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "bus_frame_makers.h"
 #include "emulator_arguments.h"
 #include "emulator_fixture.h"
 #include "slcan_protocol.h"
@@ -19,15 +20,6 @@ namespace {
 constexpr uint32_t kSlcanBaud = 115200;
 
 TBytes B(const std::string& text) { return {text.begin(), text.end()}; }
-
-TSlcanFrame F(uint32_t id, std::vector<uint8_t> data, bool extended = false) {
-  TSlcanFrame frame;
-  frame.Id = id;
-  frame.Extended = extended;
-  frame.Length = static_cast<uint8_t>(data.size());
-  std::copy(data.begin(), data.end(), frame.Data.begin());
-  return frame;
-}
 
 bool SameFrame(const TSlcanFrame& a, const TSlcanFrame& b) {
   return a.Id == b.Id && a.Extended == b.Extended && a.Remote == b.Remote && a.Length == b.Length &&
@@ -74,10 +66,10 @@ class EmulatorOtherNodes : public TEmulatorFixture {
 };
 
 TEST_F(EmulatorOtherNodes, TheGeneratorSendsEachFrameAtItsPeriodOnceTheChannelIsOpen) {
-  TSlcanFrame remote = F(0x7FF, {});
+  TSlcanFrame remote = SlcanFrameOf(0x7FF, {});
   remote.Remote = true;
   remote.Length = 2;
-  Start({.BusFrames = {{F(0x123, {0x11, 0x22}), 10}, {F(0x12345678, {0xDE, 0xAD}, true), 25}, {remote, 50}}});
+  Start({.BusFrames = {{SlcanFrameOf(0x123, {0x11, 0x22}), 10}, {SlcanFrameOf(0x12345678, {0xDE, 0xAD}, true), 25}, {remote, 50}}});
   EXPECT_EQ(Take(std::chrono::milliseconds(100)), "") << "nothing while the channel is closed";
   const std::vector<TSlcanFrame> frames = OpenAndRead(std::chrono::milliseconds(500));
   ExpectRecorded(frames);
@@ -127,9 +119,9 @@ TEST_F(EmulatorOtherNodes, ARecordingIsReplayedAtItsTimesAsOftenAsAsked) {
   ExpectRecorded(frames);
   ASSERT_EQ(frames.size(), 6u) << "two rounds of three";
   for (size_t round = 0; round < 2; ++round) {
-    EXPECT_TRUE(SameFrame(frames[3 * round], F(0x123, {0x11})));
-    EXPECT_TRUE(SameFrame(frames[3 * round + 1], F(0x12345678, {0x22, 0x33}, true)));
-    EXPECT_TRUE(SameFrame(frames[3 * round + 2], F(0x000, {})));
+    EXPECT_TRUE(SameFrame(frames[3 * round], SlcanFrameOf(0x123, {0x11})));
+    EXPECT_TRUE(SameFrame(frames[3 * round + 1], SlcanFrameOf(0x12345678, {0x22, 0x33}, true)));
+    EXPECT_TRUE(SameFrame(frames[3 * round + 2], SlcanFrameOf(0x000, {})));
   }
   // At the recording's times; the second round one mean gap (25 ms) after
   // the first's last frame.
@@ -139,7 +131,7 @@ TEST_F(EmulatorOtherNodes, ARecordingIsReplayedAtItsTimesAsOftenAsAsked) {
 }
 
 TEST_F(EmulatorOtherNodes, TimeStampsCountTheAdaptersMillisecondsAndWrapAt60000) {
-  Start({.BusFrames = {{F(0x123, {}), 5}}, .TimeStamps = true, .StampStartMs = 59900});
+  Start({.BusFrames = {{SlcanFrameOf(0x123, {}), 5}}, .TimeStamps = true, .StampStartMs = 59900});
   const std::vector<TSlcanFrame> frames = OpenAndRead(std::chrono::milliseconds(400));
   ExpectRecorded(frames);
   ASSERT_GT(frames.size(), 40u);
@@ -156,7 +148,7 @@ TEST_F(EmulatorOtherNodes, TimeStampsCountTheAdaptersMillisecondsAndWrapAt60000)
 }
 
 TEST_F(EmulatorOtherNodes, ZSwitchesTheTimeStampsWhileTheChannelIsClosed) {
-  Start({.BusFrames = {{F(0x123, {}), 5}}});
+  Start({.BusFrames = {{SlcanFrameOf(0x123, {}), 5}}});
   const std::vector<TSlcanFrame> stamped = OpenAndRead(std::chrono::milliseconds(100), "Z1\r");
   ASSERT_FALSE(stamped.empty());
   EXPECT_TRUE(std::all_of(stamped.begin(), stamped.end(), [](const TSlcanFrame& f) { return f.Stamp.has_value(); }));

@@ -104,8 +104,7 @@ TEST_F(EmulatorSlcan, AnOpenChannelPassesOnABusAtFullLoad) {
       continue;
     }
     ASSERT_EQ(line->Kind, TSlcanLineKind::Received) << SlcanPrintable(line->Bytes);
-    const std::optional<TSlcanFrame> frame = ParseSlcanFrame(line->Bytes.substr(0, line->Bytes.size() - 1));
-    ASSERT_TRUE(frame);
+    const std::optional<TSlcanFrame> frame = line->Frame;
     ++frames;
     extended += frame->Extended;
     remote += frame->Remote;
