@@ -42,13 +42,10 @@ bool ReadFrame(const std::string& line, long long& micros, TBusFrame& seen) {
   in >> marks;
   seen.Direction = marks.find('R') != std::string::npos ? TBusDirection::Rx : TBusDirection::Tx;
   if (marks.find('E') != std::string::npos) seen.Marks |= kBusEsi;
-  if (kind == "r") {
-    seen.Marks |= kBusRemote;
-    kind = "c";
-  }
+  if (kind == "r") seen.Marks |= kBusRemote;
   TCanFrame& frame = seen.Frame;
   frame.CanId = static_cast<uint32_t>(std::stoul(id, nullptr, 16));
-  frame.Fd = kind != "c";
+  frame.Fd = kind == "f" || kind == "b";
   frame.Brs = kind == "b";
   if (data == "-") data.clear();
   if (data.size() % 2 != 0 || data.size() / 2 > (frame.Fd ? kMaxFdLength : kMaxClassicLength)) return false;
