@@ -21,13 +21,16 @@ bool WordCharacter(char c) {
          c == '.';
 }
 
-// The data bytes as pairs of upper-case hex digits, each after `gap`.
+// The data bytes as pairs of upper-case hex digits, each after `gap`
+// (without a formatting call a byte: a full bus heard goes through here).
 std::string DataDigits(const uint8_t* data, uint8_t length, const char* gap) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string text;
-  char pair[4];
+  text.reserve(static_cast<std::size_t>(length) * 3);
   for (uint8_t i = 0; i < length; ++i) {
-    std::snprintf(pair, sizeof pair, "%02X", data[i]);
-    text.append(gap).append(pair);
+    text.append(gap);
+    text += kDigits[data[i] >> 4];
+    text += kDigits[data[i] & 0xF];
   }
   return text;
 }
