@@ -88,7 +88,7 @@ class TSlcanAdapter : public TAdapterDriver {
   void Drain();
   // The lines already read, all of them.
   void TakeWaiting();
-  // A line from the bus (a frame line, or one that does not read), taken
+  // A line from the bus (a frame line, or one that is no classic frame), taken
   // in; false for any other.
   bool Heard(const TSlcanLine& line);
   void TakeLate(const TSlcanLine& line);
