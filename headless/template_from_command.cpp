@@ -49,6 +49,7 @@ bool TakeOption(const std::vector<std::string>& arguments, std::size_t& i, TTemp
     options.Version = true;
     return true;
   }
+  if (argument == "--received-only") return options.ReceivedOnly = true;
   const std::size_t equals = argument.find('=');
   const std::string name = argument.substr(0, equals);
   if (name != kTemplateFrom && name != kBitRate && name != kNode && name != kMessage) {
@@ -116,6 +117,10 @@ int WriteTemplate(const std::vector<std::string>& lines) {
 }
 
 int FromDatabase(const TTemplateFromOptions& options) {
+  if (options.ReceivedOnly) {
+    PrintUsageError("'--received-only' is for a recording, and " + options.RecordingPath + " is a database");
+    return kExitUsage;
+  }
   const TDatabaseTemplate made = TemplateFromDatabase({.DatabasePath = options.RecordingPath,
                                                        .Node = options.Node,
                                                        .BitRate = options.BitRate,
@@ -160,7 +165,7 @@ int RunTemplateFrom(const std::vector<std::string>& arguments) {
                     EscapedText(options.RecordingPath, kQuotedPathMost) + " is a recording");
     return kExitUsage;
   }
-  const TRecordingTemplate made = TemplateFromRecording(options.RecordingPath, options.BitRate);
+  const TRecordingTemplate made = TemplateFromRecording(options.RecordingPath, options.BitRate, options.ReceivedOnly);
   if (!made.Error.empty()) {
     Say(made.Error);
     return kExitUsage;

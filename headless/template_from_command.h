@@ -1,7 +1,7 @@
 #pragma once
 // The command line that makes a template from a recording of a bus or from
 // a CAN database:
-//   pellarin --template-from RECORDING [--bit-rate N] > TEMPLATES/7.ini
+//   pellarin --template-from RECORDING [--bit-rate N] [--received-only] > TEMPLATES/7.ini
 //   pellarin --template-from DATABASE.dbc [--node NAME] [--message NAME]... [--bit-rate N] > TEMPLATES/8.ini
 // Which of the two the file is, its name or its first word tells
 // (dbc_sniff.h).  The template goes to standard output, notes on standard
@@ -20,6 +20,7 @@ struct TTemplateFromOptions {
   std::optional<uint32_t> BitRate;
   std::optional<std::string> Node;  // a database's node whose messages are sent
   std::vector<std::string> Messages;  // a database's messages sent too (rest_bus.h)
+  bool ReceivedOnly = false;        // a recording's frames marked received (or not marked) only
 };
 
 // True when the arguments ask for a template from a recording.

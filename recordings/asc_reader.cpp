@@ -120,6 +120,7 @@ TRecordingLine TAscReader::ReadEvent(std::string_view line, int64_t micros) {
   if (words_[4] != "d" && words_[4] != "r") return read;
   // A request to send is not a frame on the bus; its frame follows as Tx.
   if (words_[3] == "TxRq") return read;
+  read.Direction = words_[3] == "Rx" ? TLineDirection::Rx : TLineDirection::Tx;
   if (words_[4] == "r") {
     read.Kind = TLineKind::Remote;
     return read;
@@ -172,6 +173,7 @@ TRecordingLine TAscReader::ReadFdFrame(std::string_view line, TRecordingLine rea
       !Number(words_[at + 2], 16, 15, dlc) || !Number(words_[at + 3], 10, 64, length) || n < at + 4 + length)
     return Malformed(QuotedLine(line) + " is not a CANFD line of an ASC file");
   read.Bus = std::string(words_[2]);
+  read.Direction = words_[3] == "Rx" ? TLineDirection::Rx : TLineDirection::Tx;
   const std::size_t data = at + 4;
   unsigned flags = 0;
   const bool hasFlags = n > data + length + 2 && IsHexDigits(words_[data + length + 2]);

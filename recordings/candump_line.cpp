@@ -98,12 +98,14 @@ TRecordingLine ReadCandumpLine(std::string_view line) {
   if (words.size() < 3 || words.size() > 4 || !ReadStamp(words[0], read.Frame.Micros)) return NotACandumpLine(line);
   if (words.size() == 4 && words[3] != "R" && words[3] != "T") return NotACandumpLine(line);
   read.Bus = std::string(words[1]);
+  if (words.size() == 4) read.Direction = words[3] == "R" ? TLineDirection::Rx : TLineDirection::Tx;
   const std::string_view frame = words[2];
   const std::size_t hash = frame.find('#');
   if (hash == std::string_view::npos) return NotACandumpLine(line);
   TRecordingLine id = ReadIdentifier(frame.substr(0, hash), read.Frame.CanId);
   if (id.Kind != TLineKind::NoFrame) {
     id.Bus = read.Bus;
+    id.Direction = read.Direction;
     return id;
   }
   const std::string_view rest = frame.substr(hash + 1);
@@ -114,6 +116,8 @@ TRecordingLine ReadCandumpLine(std::string_view line) {
     if (std::string error = ReadFdData(rest.substr(1), read.Frame); !error.empty()) return Malformed(std::move(error));
   } else if (rest.starts_with("R")) {
     read.Kind = TLineKind::Remote;
+    // The length it asks for, where the line gives one.
+    if (rest.size() == 2 && rest[1] >= '0' && rest[1] <= '8') read.Frame.Length = static_cast<uint8_t>(rest[1] - '0');
   } else {
     read.Kind = TLineKind::Frame;
     if (std::string error = ReadData(rest, read.Frame); !error.empty()) return Malformed(std::move(error));

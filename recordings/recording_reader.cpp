@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr const char* kNoTemplate = "; no template was made.";
-
 bool ReadsStandardInput(const std::string& path) { return path == "-"; }
 
 bool IsBlankLine(std::string_view line) {
@@ -78,8 +76,9 @@ bool ReadLines(TBoundedInput& in, const std::string& label, const TFrameTaker& t
   std::string_view line;
   bool cutOff = false;
   int number = 1;
+  const std::string outcome = "; " + taker.Outcome + ".";
   const auto fail = [&](int at, const std::string& what) {
-    read.Error = label + ", line " + std::to_string(at) + ": " + what + kNoTemplate;
+    read.Error = label + ", line " + std::to_string(at) + ": " + what + outcome;
     return false;
   };
   // Without its line end, the last line may have been cut off while the
@@ -93,6 +92,10 @@ bool ReadLines(TBoundedInput& in, const std::string& label, const TFrameTaker& t
     }
     if (got.Kind != TLineKind::Frame) {
       Count(got.Kind, read);
+      continue;
+    }
+    if (taker.ReceivedOnly && got.Direction == TLineDirection::Tx) {
+      ++read.Sent;
       continue;
     }
     if (read.Bus.empty()) read.Bus = got.Bus;
@@ -138,6 +141,10 @@ bool ReadBlfFile(std::istream& in, std::optional<uint64_t> size, const std::stri
       ++read.Remote;
       return "";
     }
+    if (taker.ReceivedOnly && f.Direction == TBusDirection::Tx) {
+      ++read.Sent;
+      return "";
+    }
     const std::string bus = std::to_string(f.Channel);
     if (read.Bus.empty()) read.Bus = bus;
     if (bus != read.Bus) {
@@ -163,7 +170,7 @@ bool ReadBlfFile(std::istream& in, std::optional<uint64_t> size, const std::stri
       read.OtherObjects[type] += count;
   }
   if (fault.empty()) return true;
-  read.Error = label + ", " + fault + kNoTemplate;
+  read.Error = label + ", " + fault + "; " + taker.Outcome + ".";
   return false;
 }
 
@@ -213,7 +220,7 @@ bool ReadRecording(const std::string& path, const TFrameTaker& taker, TRecording
     done = ReadLines(in, label, taker, read);
   }
   if (done && in.Fault() != TInputFault::None) {
-    read.Error = label + ": " + IoErrorText(in.Errno()) + kNoTemplate;
+    read.Error = label + ": " + IoErrorText(in.Errno()) + "; " + taker.Outcome + ".";
     return false;
   }
   return done;

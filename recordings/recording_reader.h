@@ -32,11 +32,12 @@ struct TRecordingRead {
   uint64_t Remote = 0, CanXl = 0, ErrorFrames = 0, OtherBus = 0;  // frames left out, by kind
   uint64_t StatusLines = 0;                   // TRC: status, error counter and event lines
   std::map<uint32_t, uint64_t> OtherObjects;  // BLF: objects of other kinds than frames, by type
+  uint64_t Sent = 0;                 // frames marked sent, left out (TFrameTaker::ReceivedOnly)
   int CutShortLine = 0;              // the last line, left out as cut short (from 1); 0 for none
   // "Recording <path>, line <n from 1>: <what>; no template was made.",
   // for a BLF file "Recording <path>, object <n> at byte <b>: <what>; ...",
-  // or "Recording <path>: <why it cannot be read>."; empty when all went
-  // well.
+  // or "Recording <path>: <why it cannot be read>." (the taker's Outcome in
+  // place of "no template was made"); empty when all went well.
   std::string Error;
 };
 
@@ -48,6 +49,12 @@ struct TFrameTaker {
   // recording cut off while it was written) is likely whole; one that is
   // not is left out.
   std::function<bool(const TLoggedFrame&)> LooksWhole;
+  // Only the frames a recorder marked received (candump's " R", ASC's Rx)
+  // or did not mark at all, as python-can reads a plain candump line: those
+  // marked sent (" T", Tx) are counted in Sent and left out.
+  bool ReceivedOnly = false;
+  // What a recording that cannot be read means, for the end of its message.
+  std::string Outcome = "no template was made";
 };
 
 // Reads the recording at path ("-" or /dev/stdin: standard input; a pipe

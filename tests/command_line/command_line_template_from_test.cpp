@@ -203,9 +203,10 @@ TEST_F(TemplateFrom, AnFdRecordingWithCrcsOver64BytesBecomesATemplateWithThoseCh
 TEST_F(TemplateFrom, TheUsageTellsOfIt) {
   TChild help = Run({"--help"});
   ASSERT_EQ(help.Wait(kEnd), 0);
-  const std::string synopsis = "       " + kName + " --template-from RECORDING [--bit-rate N]\n";
+  const std::string synopsis = "       " + kName + " --template-from RECORDING [--bit-rate N] [--received-only]\n";
   EXPECT_TRUE(Contains(help.Stdout(), synopsis));
   EXPECT_TRUE(Contains(help.Stdout(), "  --bit-rate N "));
+  EXPECT_TRUE(Contains(help.Stdout(), "  --received-only "));
   TChild typo = Run({"--headles"});
   EXPECT_EQ(typo.Wait(kEnd), 2);
   EXPECT_TRUE(Contains(typo.Stderr(), synopsis)) << typo.Stderr();

@@ -41,10 +41,10 @@ uint8_t Signal(int n) { return static_cast<uint8_t>(n * n * 7 + 3); }
 class TemplateFromRecordingTest : public ::testing::Test {
  protected:
   TRecordingTemplate Make(const std::string& text, std::optional<uint32_t> bitRate = std::nullopt,
-                          const std::string& name = "drive.log") {
+                          const std::string& name = "drive.log", bool receivedOnly = false) {
     path_ = (dir_.Path() / name).string();
     WriteBytes(path_, text);
-    return TemplateFromRecording(path_, bitRate);
+    return TemplateFromRecording(path_, bitRate, receivedOnly);
   }
   static std::vector<TTemplateFrame> FramesOf(const TRecordingTemplate& made) {
     const TTemplateContent content = ParseTemplateLines(made.Lines, "made.ini");
@@ -178,6 +178,49 @@ TEST_F(TemplateFromRecordingTest, FramesATemplateCannotSendAreLeftOutAndCounted)
                            "1 remote frame, 2 CAN XL frames, 1 error frame, 3 frames of other buses than can0, the "
                            "last line 10, cut short");
   EXPECT_EQ(made.Lines[8], Line("1 0009 00000123 11", " from 2 frames 10 ms apart"));
+}
+
+// A recording with both directions, as a receiving run's CAN log holds
+// them: both by default, the received ones (and those not marked) alone
+// where asked, the frames marked sent counted as left out.
+TEST_F(TemplateFromRecordingTest, TheReceivedFramesAloneWhereAsked) {
+  const struct {
+    const char* name;
+    std::string text;
+  } recordings[] = {
+      {"drive.log",
+       "(1700000000.000000) can0 123#11 R\n"
+       "(1700000000.005000) can0 456#22 T\n"
+       "(1700000000.010000) can0 123#11 R\n"
+       "(1700000000.015000) can0 456#22 T\n"
+       "(1700000000.020000) can0 321#33\n"},
+      {"drive.asc",
+       "date Thu Dec 17 06:00:19.000 am 2026\nbase hex  timestamps absolute\n"
+       "   0.000000 1  123             Rx   d 1 11\n"
+       "   0.005000 1  456             Tx   d 1 22\n"
+       "   0.010000 1  123             Rx   d 1 11\n"
+       "   0.015000 1  456             Tx   d 1 22\n"
+       "   0.020000 1  321             Rx   d 1 33\n"},
+  };
+  for (const auto& r : recordings) {
+    SCOPED_TRACE(r.name);
+    const TRecordingTemplate both = Make(r.text, std::nullopt, r.name);
+    ASSERT_EQ(both.Error, "");
+    EXPECT_EQ(both.Identifiers, 3u);
+    EXPECT_EQ(both.Read.Sent, 0u);
+    const TRecordingTemplate received = Make(r.text, std::nullopt, r.name, true);
+    ASSERT_EQ(received.Error, "");
+    std::vector<uint32_t> ids;
+    for (const TTemplateFrame& f : FramesOf(received)) ids.push_back(f.CanId);
+    EXPECT_EQ(ids, (std::vector<uint32_t>{0x123, 0x321}));
+    EXPECT_EQ(received.Read.Sent, 2u);
+    EXPECT_EQ(received.Read.Frames, 3u);
+    EXPECT_NE(received.Lines[0].find("; left out: 2 frames marked sent"), std::string::npos) << received.Lines[0];
+  }
+  // A recording whose every frame is the run's own has none to make a template of.
+  const TRecordingTemplate none = Make("(1700000000.000000) can0 456#22 T\n", std::nullopt, "own.log", true);
+  EXPECT_EQ(none.Error, "Recording " + Path() + ": it holds no received CAN data frame to make a template of (1 frame "
+                        "marked sent left out); no template was made.");
 }
 
 // CAN FD frames of either format become FD lines with their length and
