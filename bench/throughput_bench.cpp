@@ -74,10 +74,10 @@ uint64_t MisbuiltFrames(const TWorkerRun& run, std::size_t slots) {
     if (wire.Slot < 0) return;
     const TFrameContent& frame = frames[static_cast<std::size_t>(wire.Slot)];
     uint8_t& counter = counters[static_cast<std::size_t>(wire.Slot)];
-    uint8_t expected[8];
-    std::copy(std::begin(frame.Data), std::end(frame.Data), expected);
-    ApplyRules(frame.Rules, counter, expected, frame.Length);
-    if (!std::equal(wire.Data.begin(), wire.Data.end(), expected, expected + frame.Length)) ++misbuilt;
+    // The frame as the worker puts it on the wire: as long as its kind allows.
+    TCanFrame expected = WireFrameOf(frame);
+    ApplyRules(frame.Rules, counter, expected.Data, expected.Length);
+    if (!std::equal(wire.Data.begin(), wire.Data.end(), expected.Data, expected.Data + expected.Length)) ++misbuilt;
     if (frame.Rules.Counter.On) counter = NextCounterValue(frame.Rules.Counter, counter);
   });
   return misbuilt;
