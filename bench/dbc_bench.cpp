@@ -166,7 +166,7 @@ std::vector<TFigure> RunDbcBench(const TBenchOptions& options) {
   std::cerr << "  databases: templates from a 300-message database, signal and data lines on a run\n";
   TTestDir dir;
   std::vector<TFigure> figures = TemplateFigures(dir);
-  const TLatencies l = MeasureEdits(dir, options.Quick ? 20 : 80);
+  const TLatencies l = MeasureEdits(dir, options.Pick(80, 20, 4));
   // A signal line goes into the frame as a data line does: the same poll of
   // the control input, the same store, the frame's next transmission.
   TFigure signal = Below("A signal line to its bytes on the wire (10 ms frame), median: ms", Median(l.Signal),

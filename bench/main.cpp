@@ -3,6 +3,7 @@
 //   pellarin_bench [--quick] [--verbose] [throughput|wait|logmem|flush|rules|template|slcan|dbc ...]
 //   pellarin_bench [--quick] [--verbose] soak [minutes]
 //   pellarin_bench [--quick] [--verbose] virtual [minutes]
+//   pellarin_bench --smoke [names]
 
 #include <sys/resource.h>
 
@@ -28,7 +29,10 @@ const char* const kUsage =
     "Without names every benchmark but the soak and the virtual adapter's runs (rules: the four-slot\n"
     "rounds of throughput alone; slcan: throughput's slcan rounds alone; period: the same as wait).\n"
     "--quick cuts every duration to a few seconds (the virtual adapter's to 20, the recording of an\n"
-    "hour to 4 minutes).\n";
+    "hour to 4 minutes).\n"
+    "--smoke runs every benchmark, the soak and the virtual adapter's too, once in its shortest form\n"
+    "and judges only the benchmarks' own checks (counts, frames, runs that end), no target: it fails\n"
+    "only when one of them does not hold.\n";
 
 const std::vector<std::pair<std::string, TBench>>& Benches() {
   static const std::vector<std::pair<std::string, TBench>> benches = {
@@ -47,11 +51,14 @@ const TBench* Find(const std::string& name) {
   return nullptr;
 }
 
+// Minutes long unless told otherwise; --smoke runs them too, for seconds.
+bool IsLongRun(const std::string& name) { return name == "soak" || name == "virtual"; }
+
 // Left out of the default set: the long runs, and what another benchmark
 // measures already (rules and slcan: throughput's four-slot rounds; period:
 // wait, by its older name).
 bool OnlyOnRequest(const std::string& name) {
-  return name == "soak" || name == "virtual" || name == "rules" || name == "period" || name == "slcan";
+  return IsLongRun(name) || name == "rules" || name == "period" || name == "slcan";
 }
 
 bool ParseMinutes(const std::string& text, double& minutes) {
@@ -85,6 +92,8 @@ int main(int argc, char** argv) {
     const std::string arg = argv[i];
     if (arg == "--quick") {
       options.Quick = true;
+    } else if (arg == "--smoke") {
+      options.Smoke = true;
     } else if (arg == "--verbose" || arg == "-v") {
       options.Verbose = true;
     } else if (arg == "--help" || arg == "-h") {
@@ -101,13 +110,15 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (options.Quick && !soakMinutesGiven) options.SoakMinutes = 0.1;
-  if (options.Quick && !virtualMinutesGiven) options.VirtualMinutes = 20.0 / 60;
+  if (!soakMinutesGiven) options.SoakMinutes = options.Pick(10.0, 0.1, 2.0 / 60);
+  if (!virtualMinutesGiven) options.VirtualMinutes = options.Pick(10.0, 20.0 / 60, 4.0 / 60);
   if (names.empty())
     for (const auto& [name, bench] : Benches())
-      if (!OnlyOnRequest(name)) names.push_back(name);
+      if (!OnlyOnRequest(name) || (options.Smoke && IsLongRun(name))) names.push_back(name);
 
-  std::cout << "Pellarin benchmarks" << (options.Quick ? " (quick)" : "") << " on "
+  std::cout << "Pellarin benchmarks"
+            << (options.Smoke ? " (smoke: their own checks alone, no target judged)" : options.Quick ? " (quick)" : "")
+            << " on "
             << std::thread::hardware_concurrency() << " CPU(s), nice " << getpriority(PRIO_PROCESS, 0) << ", "
             << Busyness() << std::endl;
   std::vector<TFigure> figures;
@@ -120,8 +131,6 @@ int main(int argc, char** argv) {
     }
   }
   std::cout << "\nAt the end: " << Busyness() << "\n";
-  PrintTable(std::cout, figures);
-  for (const TFigure& f : figures)
-    if (!f.Holds) return 1;
-  return 0;
+  PrintTable(std::cout, figures, !options.Smoke);
+  return AllHold(figures, !options.Smoke) ? 0 : 1;
 }
