@@ -70,6 +70,33 @@ bool AllHold(const std::vector<TFigure>& figures, bool judged) {
                      [&](const TFigure& f) { return f.Fault.empty() && (!judged || f.Holds); });
 }
 
+namespace {
+
+// A figure's verdict: FAULT, yes, NO, or "-" for one with no target of its
+// own or one not judged.
+std::string HoldsText(const TFigure& f, bool judged) {
+  if (!f.Fault.empty()) return "FAULT";
+  if (f.Shown || !judged) return "-";
+  return f.Holds ? "yes" : "NO";
+}
+
+std::string DetailText(const TFigure& f) {
+  if (f.Fault.empty()) return f.Detail;
+  return "FAULT: " + f.Fault + (f.Detail.empty() ? "" : "; " + f.Detail);
+}
+
+// A cell of a Markdown table: its bars escaped.
+std::string Cell(const std::string& text) {
+  std::string cell;
+  for (const char c : text) {
+    if (c == '|') cell += '\\';
+    cell += c;
+  }
+  return cell;
+}
+
+}  // namespace
+
 void PrintTable(std::ostream& out, const std::vector<TFigure>& figures, bool judged) {
   std::size_t name = 6, measured = 8, target = 6;
   for (const TFigure& f : figures) {
@@ -80,9 +107,14 @@ void PrintTable(std::ostream& out, const std::vector<TFigure>& figures, bool jud
   out << Pad("Figure", name) << "  " << PadLeft("Measured", measured) << "  " << Pad("Target", target)
       << "  Holds  Measured from\n";
   for (const TFigure& f : figures) {
-    const char* holds = !f.Fault.empty() ? "FAULT" : f.Shown || !judged ? "-    " : f.Holds ? "yes  " : "NO   ";
-    const std::string fault = f.Fault.empty() ? "" : "FAULT: " + f.Fault + (f.Detail.empty() ? "" : "; ");
     out << Pad(f.Name, name) << "  " << PadLeft(f.Measured, measured) << "  " << Pad(f.Target, target) << "  "
-        << holds << "  " << fault << f.Detail << "\n";
+        << Pad(HoldsText(f, judged), 5) << "  " << DetailText(f) << "\n";
   }
+}
+
+void PrintMarkdown(std::ostream& out, const std::vector<TFigure>& figures, bool judged) {
+  out << "| Figure | Measured | Target | Holds | Measured from |\n|---|---|---|---|---|\n";
+  for (const TFigure& f : figures)
+    out << "| " << Cell(f.Name) << " | " << Cell(f.Measured) << " | " << Cell(f.Target) << " | "
+        << HoldsText(f, judged) << " | " << Cell(DetailText(f)) << " |\n";
 }

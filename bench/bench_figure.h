@@ -11,6 +11,7 @@ struct TBenchOptions {
   // (counts, frames, runs that end): no figure is judged against its target.
   bool Smoke = false;
   bool Verbose = false;  // per-slot and per-repetition figures as well
+  bool Markdown = false; // the table as Markdown
   double SoakMinutes = 10;
   double VirtualMinutes = 10;
 
@@ -50,5 +51,8 @@ inline void AddFault(TFigure& figure, const std::string& fault) { AddFault(figur
 std::string Fixed(double value, int digits);
 // `judged`: whether the targets count (not with --smoke); faults always do.
 void PrintTable(std::ostream& out, const std::vector<TFigure>& figures, bool judged = true);
+// The same as the rows of a Markdown table (Figure | Measured | Target |
+// Holds | Measured from), for README.md.
+void PrintMarkdown(std::ostream& out, const std::vector<TFigure>& figures, bool judged = true);
 // Whether the run holds: no fault, and where judged every target met.
 bool AllHold(const std::vector<TFigure>& figures, bool judged = true);
