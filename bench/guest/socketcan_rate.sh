@@ -17,6 +17,7 @@ SECONDS_EACH=${BENCH_SECONDS:-1}
 PROGRAM=${BENCH_PROGRAM:-$PELLARIN}
 FORMS=${BENCH_FORMS:-fd classic}
 WITNESS=${BENCH_WITNESS:-0}
+PARITY=${BENCH_PARITY:-0}
 # Each round starts PAIRS programs and PAIRS bare exchanges, which take
 # turns on the guest's one CPU, SLICE_MS at a time (pellarin-tx-referee:
 # each is stopped while another runs, and credited with what its interface
@@ -50,10 +51,11 @@ data_length() { if [ "$1" = fd ]; then echo 64; else echo 8; fi; }
 # long as they live: every round runs its senders anew, on interfaces made
 # for it (the case's made-th round on vcanN from N = 2 * PAIRS * made on),
 # and the programs take the even ones in even rounds and the odd ones in
-# odd rounds.
+# odd rounds (counted from BENCH_PARITY, so that runs of one round each
+# alternate too).
 made=0
-iface() {  # ROUND INDEX
-  if [ "${BENCH_FRESH:-1}" = 0 ]; then echo "vcan$2"; else echo "vcan$((2 * PAIRS * made + $2))"; fi
+iface() {  # INDEX among the round's interfaces
+  echo "vcan$((2 * PAIRS * made + $1))"
 }
 
 # contestants FORM RUN ROUND: the referee's arguments for one round,
@@ -61,7 +63,7 @@ iface() {  # ROUND INDEX
 contestants() {
   local k=0 p b
   while [ $k -lt "$PAIRS" ]; do
-    p=$(iface "$3" $((2 * k + $3 % 2))) b=$(iface "$3" $((2 * k + 1 - $3 % 2)))
+    p=$(iface $((2 * k + ($3 + PARITY) % 2))) b=$(iface $((2 * k + 1 - ($3 + PARITY) % 2)))
     printf '%s\n' "$p" \
       "$PROGRAM --headless --port $p --template $1.ini --seconds $2 >table$k.tsv 2>err$k.txt" \
       "$b" "$BARE $b $1 $2 >bare$k.txt 2>>err$k.txt"
@@ -76,7 +78,7 @@ tx_packets() { cat "/sys/class/net/$1/statistics/tx_packets"; }
 counted() {
   local k=0 p b sent
   while [ $k -lt "$PAIRS" ]; do
-    p=$(iface "$2" $((2 * k + $2 % 2))) b=$(iface "$2" $((2 * k + 1 - $2 % 2)))
+    p=$(iface $((2 * k + ($2 + PARITY) % 2))) b=$(iface $((2 * k + 1 - ($2 + PARITY) % 2)))
     sent=$(awk -F'\t' 'NR > 1 { n += $5 } END { print n + 0 }' "table$k.tsv")
     [ "$sent" = "$(tx_packets "$p")" ] ||
       { echo "$1 round $2: the program on $p counted $sent frames, its interface sent $(tx_packets "$p")"; return; }
@@ -108,14 +110,14 @@ for form in $FORMS; do
   while [ $r -lt "$ROUNDS" ]; do
     i=0
     while [ $i -lt $((2 * PAIRS)) ]; do
-      [ -e "/sys/class/net/$(iface $r $i)" ] || vcan_fd_up "$(iface $r $i)"
+      vcan_fd_up "$(iface $i)"
       i=$((i + 1))
     done
     contestants "$form" "$run" "$r" >args.txt
     # A witness on the first program's interface, for the bytes of its
     # first frames.
     if [ "$WITNESS" = 1 ] && [ $r -eq 0 ]; then
-      candump -L -n 2000 "$(iface $r 0)" >witness.log 2>/dev/null &
+      candump -L -n 2000 "$(iface $((PARITY % 2)))" >witness.log 2>/dev/null &
       witness=$!
     fi
     # One argument a line (the commands hold spaces).
@@ -141,7 +143,7 @@ for form in $FORMS; do
       note "socketcan $form round $r.$k: program $pn frames in $pt s, bare $bn frames in $bt s"
       k=$((k + 1))
     done <figures.txt
-    [ -n "$faults" ] || [ "${BENCH_FRESH:-1}" = 0 ] || faults=$(counted "$form" "$r")
+    [ -n "$faults" ] || faults=$(counted "$form" "$r")
     r=$((r + 1)) made=$((made + 1))
   done
   [ "$r" -lt "$ROUNDS" ] && continue
