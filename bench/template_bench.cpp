@@ -147,11 +147,11 @@ std::vector<TFigure> RunTemplateBench(const TBenchOptions& options) {
   const TMeasured quarter = Measure(dir, 100, hour / 4, quarterFrames);
   const TMeasured wide = Measure(dir, 200, hour / 4, wideFrames);
 
-  TFigure time = Below(name, full.Seconds, kSecondsLimit, 2, " s");
+  TFigure time = Below(name, full.Seconds, kSecondsLimit, 2, "s");
   time.Detail = Millions(frames) + (hour != 3600 ? " (" + std::to_string(hour) + " s of it)" : "") + ", " +
                 Fixed(static_cast<double>(frames) / full.Seconds / 1e6, 2) + " million frames/s";
   TFigure growth = AtMost("The same: peak memory over a quarter of the recording's", full.PeakKiB - quarter.PeakKiB,
-                          kGrowthLimitKiB, 0, " KiB");
+                          kGrowthLimitKiB, 0, "KiB");
   growth.Detail = Fixed(full.PeakKiB / 1024, 2) + " MiB for " + Millions(frames) + ", " +
                   Fixed(quarter.PeakKiB / 1024, 2) + " MiB for " + Millions(quarterFrames) + "; 200 identifiers " +
                   Fixed(wide.PeakKiB / 1024, 2) + " MiB: " + Fixed((wide.PeakKiB - quarter.PeakKiB) / 100, 1) +
