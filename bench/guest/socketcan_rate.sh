@@ -12,8 +12,8 @@
 BARE=/opt/pellarin/pellarin-bare-loop
 REFEREE=/opt/pellarin/pellarin-tx-referee
 SLOTS=255
-ROUNDS=${BENCH_ROUNDS:-2}
-SECONDS_EACH=${BENCH_SECONDS:-1}
+ROUNDS=${BENCH_ROUNDS:-1}
+SECONDS_EACH=${BENCH_SECONDS:-0.5}
 PROGRAM=${BENCH_PROGRAM:-$PELLARIN}
 FORMS=${BENCH_FORMS:-fd classic}
 WITNESS=${BENCH_WITNESS:-0}
@@ -23,8 +23,8 @@ PARITY=${BENCH_PARITY:-0}
 # each is stopped while another runs, and credited with what its interface
 # sent in its own turns), after LEAD seconds of bring-up side by side; each
 # runs on for a while after the count, so that no end falls in it.
-PAIRS=${BENCH_PAIRS:-4}
-LEAD=${BENCH_LEAD:-2}
+PAIRS=${BENCH_PAIRS:-6}
+LEAD=${BENCH_LEAD:-3}
 SLICE_MS=50
 
 note "clock source: $(cat /sys/devices/system/clocksource/clocksource0/current_clocksource)"
@@ -57,13 +57,16 @@ made=0
 iface() {  # INDEX among the round's interfaces
   echo "vcan$((2 * PAIRS * made + $1))"
 }
+# The interfaces of pair K in round R: the program's and the bare loop's.
+program_iface() { iface $((2 * $1 + ($2 + PARITY) % 2)); }
+bare_iface() { iface $((2 * $1 + 1 - ($2 + PARITY) % 2)); }
 
 # contestants FORM RUN ROUND: the referee's arguments for one round,
 # program and bare exchange in turn.
 contestants() {
   local k=0 p b
   while [ $k -lt "$PAIRS" ]; do
-    p=$(iface $((2 * k + ($3 + PARITY) % 2))) b=$(iface $((2 * k + 1 - ($3 + PARITY) % 2)))
+    p=$(program_iface $k "$3") b=$(bare_iface $k "$3")
     printf '%s\n' "$p" \
       "$PROGRAM --headless --port $p --template $1.ini --seconds $2 >table$k.tsv 2>err$k.txt" \
       "$b" "$BARE $b $1 $2 >bare$k.txt 2>>err$k.txt"
@@ -78,7 +81,7 @@ tx_packets() { cat "/sys/class/net/$1/statistics/tx_packets"; }
 counted() {
   local k=0 p b sent
   while [ $k -lt "$PAIRS" ]; do
-    p=$(iface $((2 * k + ($2 + PARITY) % 2))) b=$(iface $((2 * k + 1 - ($2 + PARITY) % 2)))
+    p=$(program_iface $k "$2") b=$(bare_iface $k "$2")
     sent=$(awk -F'\t' 'NR > 1 { n += $5 } END { print n + 0 }' "table$k.tsv")
     [ "$sent" = "$(tx_packets "$p")" ] ||
       { echo "$1 round $2: the program on $p counted $sent frames, its interface sent $(tx_packets "$p")"; return; }
@@ -117,7 +120,7 @@ for form in $FORMS; do
     # A witness on the first program's interface, for the bytes of its
     # first frames.
     if [ "$WITNESS" = 1 ] && [ $r -eq 0 ]; then
-      candump -L -n 2000 "$(iface $((PARITY % 2)))" >witness.log 2>/dev/null &
+      candump -L -n 2000 "$(program_iface 0 0)" >witness.log 2>/dev/null &
       witness=$!
     fi
     # One argument a line (the commands hold spaces).
