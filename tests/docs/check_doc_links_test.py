@@ -4,11 +4,11 @@ link leads somewhere, by GitHub's rules for anchors, and fail naming each
 link that goes nowhere, file and line."""
 
 import os
-import subprocess
 import sys
-import tempfile
-import textwrap
 import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from tree_check import run_on_tree  # noqa: E402
 
 CHECKER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "check-doc-links")
 
@@ -16,7 +16,7 @@ CHECKER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "
 # and links in them, a second heading of the same words, explicit anchors,
 # a picture, a folder, the benchmarks' README, links that are only text.
 GOOD = {
-    "README.md": """
+    "README.md": """\
         # Pellarin
 
         ![The window](docs/window.png) [the guide](docs/) [index](docs/README.md)
@@ -29,7 +29,7 @@ GOOD = {
         [ref]: docs/guide.md#slcan-adapters-slcan
         """,
     "docs/README.md": "# The guide\n\n[up](../README.md) [benchmarks](../bench/README.md#figures)\n",
-    "docs/guide.md": """
+    "docs/guide.md": """\
         # Guide
 
         ## What "sent" means
@@ -55,18 +55,7 @@ class CheckDocLinks(unittest.TestCase):
     def check(self, changes):
         """Runs the checker on GOOD with the changes (None removes a file);
         its exit status and output."""
-        with tempfile.TemporaryDirectory() as root:
-            files = dict(GOOD)
-            files.update(changes)
-            for path, text in files.items():
-                if text is None:
-                    continue
-                full = os.path.join(root, path)
-                os.makedirs(os.path.dirname(full), exist_ok=True)
-                with open(full, "w") as f:
-                    f.write(textwrap.dedent(text).lstrip("\n"))
-            done = subprocess.run([sys.executable, CHECKER, root], capture_output=True, text=True)
-            return done.returncode, done.stdout + done.stderr
+        return run_on_tree(CHECKER, GOOD, changes)
 
     def test_passes_a_tree_whose_links_all_lead_somewhere(self):
         status, output = self.check({})
