@@ -26,17 +26,13 @@
 #include "child_process.h"
 #include "command_exchange.h"
 #include "monotonic_clock.h"
+#include "program_path.h"
 #include "test_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-#ifdef PELLARIN_PROGRAM_PATH
-constexpr const char* kProgramPath = PELLARIN_PROGRAM_PATH;
-#else
-constexpr const char* kProgramPath = "";  // only the window build makes the program file
-#endif
 
 const fs::path kFixtures = fs::path(PELLARIN_SOURCE_DIR) / "tests" / "database" / "fixtures";
 constexpr double kTemplateLimitSeconds = 1.0;

@@ -16,14 +16,10 @@
 
 #include "frame_log.h"
 #include "frame_rules.h"
+#include "program_path.h"
 
 namespace {
 
-#ifdef PELLARIN_PROGRAM_PATH
-constexpr const char* kProgramPath = PELLARIN_PROGRAM_PATH;
-#else
-constexpr const char* kProgramPath = "";  // only the window build makes the program file
-#endif
 
 // Ten identifiers' periods, in ms: 57 frames a second.
 constexpr int kPeriods[] = {50, 100, 100, 200, 200, 500, 500, 1000, 1000, 1000};

@@ -19,6 +19,7 @@
 
 #include "benchmarks.h"
 #include "child_process.h"
+#include "program_path.h"
 #include "resident_memory.h"
 #include "test_dir.h"
 
@@ -32,11 +33,6 @@ constexpr std::chrono::seconds kEndWait{30};
 
 using TClock = std::chrono::steady_clock;
 
-#ifdef PELLARIN_PROGRAM_PATH
-constexpr const char* kProgramPath = PELLARIN_PROGRAM_PATH;
-#else
-constexpr const char* kProgramPath = "";  // only the window build makes the program file
-#endif
 
 // 500 kbit/s, sample point 80 %, SJW 15 %; sixteen enabled slots of
 // period 0 with eight data bytes, each its own identifier.
