@@ -1,6 +1,7 @@
 // The frames of a SocketCAN interface: each written once, room waited
-// for, counted when its own copy comes back confirmed; the controller's
-// error frames read meanwhile, and while the worker sleeps.
+// for, counted when its own copy comes back confirmed; everything else the
+// sockets bring (other nodes' frames, the controller's error frames) read
+// meanwhile, and while the worker sleeps.
 
 #include "socketcan_driver.h"
 
@@ -68,31 +69,36 @@ bool TSocketCanAdapter::SendFrame(const TCanFrame& wire) {
     return false;
   }
   const TRawFrame frame = MakeCanFrame(wire);
-  // Whatever came since the last look: other nodes' traffic, a
-  // confirmation that came too late, errors.  Looked at every few ticks
-  // (and so before the first frame after a longer sleep): frames sent back
-  // to back find the socket as the last confirmation's read left it, which
-  // took whatever had come before it, and two more system calls a tick
-  // would cost a run at period 0 a share of its frames.
+  // Whatever came since the last look.  Looked at every few ticks (and so
+  // before the first frame after a longer sleep): frames sent back to back
+  // find the socket as the last confirmation's read left it, which took
+  // whatever had come before it, and two more system calls a tick would
+  // cost a run at period 0 a share of its frames.
   if (const uint32_t now = c_.PassTick; now - lookedAt_ >= kLookEveryMs || !lookedYet_) {
     lookedAt_ = now;
     lookedYet_ = true;
-    ReadErrorFrames();
-    ReadFrames(nullptr);
+    LookAtSockets();
+    LookAtLink(now);
     if (c_.LineLost) return false;
   }
   AdapterLogFrame("TxD: ", frame);
   // The usual case takes its two system calls and nothing more: the frame
   // written at once, and its confirmation the first frame that comes back
-  // (a virtual interface confirms before the write returns).
+  // (a virtual interface confirms before the write returns).  Frames read
+  // ahead come first: the confirmation is among them or after them.
   if (const int error = sockets_.Write(frame); error != 0 && !WaitForRoom(frame, error)) return false;
-  bool own = false;
-  const int got = TCanSockets::Receive(sockets_.FrameFd(), received_, own);
-  if (got > 0 && own && SameFrame(received_, frame)) {
-    AdapterLogFrame("RxD: ", frame);
-    return true;
+  if (batch_.Empty()) {
+    int flags = 0;
+    const int got = TCanSockets::Receive(sockets_.FrameFd(), received_, flags, Hearing() ? &meta_ : nullptr);
+    if (got > 0 && (flags & MSG_CONFIRM) != 0 && SameFrame(received_, frame)) {
+      c_.ConfirmedWallNs = meta_.WallNs;
+      if (meta_.Drops != frameDrops_) NoteDrops(frameDrops_, meta_.Drops);
+      AdapterLogFrame("RxD: ", frame);
+      return true;
+    }
+    if (got > 0) Hear(received_, flags, meta_);
+    if (got < 0) NoteSocketError(-got);
   }
-  if (got < 0) NoteSocketError(-got);
   return AwaitConfirmation(frame);
 }
 
@@ -144,33 +150,46 @@ bool TSocketCanAdapter::AwaitConfirmation(const TRawFrame& frame) {
 }
 
 bool TSocketCanAdapter::ReadFrames(const TRawFrame* sent) {
-  TRawFrame frame;
-  bool own = false;
   int errors = 0;
   for (int n = 0; n < kMostFramesPerLook; ++n) {
-    const int got = TCanSockets::Receive(sockets_.FrameFd(), frame, own);
-    // The kernel tells of the interface going down or away before the
-    // frames queued on the socket, among them perhaps the confirmation
-    // of a frame that did go out: those are read all the same.
-    if (got < 0) {
-      NoteSocketError(-got);
-      if (++errors > 1) return false;
-      continue;
+    if (batch_.Empty()) {
+      const int got = batch_.Read(sockets_.FrameFd(), Hearing());
+      // The kernel tells of the interface going down or away before the
+      // frames queued on the socket, among them perhaps the confirmation
+      // of a frame that did go out: those are read all the same.
+      if (got < 0) {
+        NoteSocketError(-got);
+        if (++errors > 1) return false;
+        continue;
+      }
+      if (got == 0) return false;
     }
-    if (got == 0) return false;
+    const TRawFrame& frame = batch_.Frame();
+    const int flags = batch_.Flags();
+    const TFrameMeta& meta = batch_.Meta();
+    batch_.Take();
     // Only this socket's own frame, confirmed, is the one sent: other
-    // nodes may send the same frame.
-    if (own && sent && SameFrame(frame, *sent)) return true;
+    // nodes may send the same frame.  What was read after it waits in the
+    // batch, so that the bus sees the frames in their order.
+    if ((flags & MSG_CONFIRM) != 0 && sent && SameFrame(frame, *sent)) {
+      c_.ConfirmedWallNs = meta.WallNs;
+      if (meta.Drops != frameDrops_) NoteDrops(frameDrops_, meta.Drops);
+      return true;
+    }
+    Hear(frame, flags, meta);
   }
   return false;
 }
 
 void TSocketCanAdapter::ReadErrorFrames() {
   TRawFrame raw;
-  bool own = false;
-  for (int n = 0; n < kMostFramesPerLook && TCanSockets::Receive(sockets_.ErrorFd(), raw, own) > 0; ++n) {
+  int flags = 0;
+  TFrameMeta meta;
+  TFrameMeta* told = Hearing() ? &meta : nullptr;
+  for (int n = 0; n < kMostFramesPerLook && TCanSockets::Receive(sockets_.ErrorFd(), raw, flags, told) > 0; ++n) {
     if (raw.Fd) continue;
     const can_frame frame = raw.Classic();
+    if (Hearing()) HearError(frame, meta);
     const uint32_t problems = ErrorFrameProblems(frame);
     if (problems == 0) continue;
     c_.Link.SetLinkError(leCanErrorFrame, problems);
@@ -182,6 +201,11 @@ void TSocketCanAdapter::ReadErrorFrames() {
     // the next one takes the interface up afresh if it is this run's.
     if ((problems & cpBusOff) != 0 && found_.TakesBitTiming() && found_.RestartMs == 0) c_.LineLost = true;
   }
+}
+
+void TSocketCanAdapter::LookAtSockets() {
+  ReadErrorFrames();
+  ReadFrames(nullptr);
 }
 
 bool TSocketCanAdapter::WaitForSockets(short frameEvents, int timeoutMs) {
@@ -197,11 +221,23 @@ bool TSocketCanAdapter::WaitForSockets(short frameEvents, int timeoutMs) {
 }
 
 TLineWait TSocketCanAdapter::WaitIdle(int wakeFd, const timespec& until, uint32_t& error) {
-  // Other nodes' frames do not wake the worker (they wait on the socket
-  // until the next frame is sent); an error frame does, and is shown.
-  pollfd watched[3] = {{sockets_.FrameFd(), 0, 0}, {sockets_.ErrorFd(), POLLIN, 0}, {wakeFd, POLLIN, 0}};
+  // A run that receives wakes for every frame that comes and reads it at
+  // once (what it hears may not wait for the next frame sent); one that
+  // does not leaves other nodes' frames on the socket until then.  An
+  // error frame wakes the worker either way, and is shown.
+  const short frameEvents = Hearing() ? POLLIN : 0;
+  pollfd watched[3] = {{sockets_.FrameFd(), frameEvents, 0}, {sockets_.ErrorFd(), POLLIN, 0}, {wakeFd, POLLIN, 0}};
+  if (Hearing()) {
+    LookAtLink(TickNow());
+    // Frames read ahead with the last confirmation are no longer waiting
+    // on the socket: they would not wake the wait.
+    if (!batch_.Empty()) ReadFrames(nullptr);
+  }
   for (;;) {
     const timespec left = TimeLeft(until);
+    // A flood keeps the frame socket ready: the wait still ends in time
+    // (as woken: the reading, not the timer, made it late).
+    if (frameEvents != 0 && left.tv_sec == 0 && left.tv_nsec == 0) return TLineWait::Woken;
     const int ready = ::ppoll(watched, 3, &left, nullptr);
     if (ready < 0 && errno == EINTR) continue;
     if (ready == 0) return TLineWait::TimedOut;
@@ -214,6 +250,11 @@ TLineWait TSocketCanAdapter::WaitIdle(int wakeFd, const timespec& until, uint32_
     if (watched[1].revents & POLLIN) {
       ReadErrorFrames();
       // Bus-off for good: the transmit loop ends the attempt.
+      if (c_.LineLost) return TLineWait::Woken;
+    }
+    if (watched[0].revents & POLLIN) {
+      // As many as one look takes: the wait goes on until its end.
+      ReadFrames(nullptr);
       if (c_.LineLost) return TLineWait::Woken;
     }
     if (watched[2].revents != 0) return TLineWait::Woken;
