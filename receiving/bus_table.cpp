@@ -117,6 +117,8 @@ void TBusTable::Update(TBusRow& row, const TBusFrame& frame) {
       row.PeriodMinNs = row.PeriodMinNs < 0 ? gap : std::min(row.PeriodMinNs, gap);
       row.PeriodMaxNs = std::max(row.PeriodMaxNs, gap);
     }
+  } else {
+    row.FirstNs = frame.WallNs;
   }
   row.Last = frame;
   row.Kind = KindOf(frame);
