@@ -255,3 +255,10 @@ three_frames() {
   printf '%s\r\n' "Three frames" 500000 4 2 200 393 10 10 "1 0014 00000123 11 22 33" \
     "1 0032 80012345 DE AD BE EF" "1 0000 00000456 01" >"$1"
 }
+
+# export_file NAME FILE: FILE's lines onto the console, each after "@@NAME ",
+# where tests/guest/run takes them out into the build's
+# tests/guest/exports/MACHINE/NAME for the witnesses on the host that the
+# guest does not carry (python-can, canmatrix: tests/guest/witnesses).  For
+# text files of a few hundred lines.
+export_file() { sed "s|^|@@$1 |" "$2"; }
