@@ -279,6 +279,7 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
   TRunOutcome outcome;
   Watch(block, ends, monitor, outcome);
   monitor.Finish();
+  outcome.ReachedExchange = monitor.ReachedExchange();
   std::vector<std::string> news;
   const std::vector<std::string> summary = receiving.Finish(outcome, news);
   for (const std::string& line : news) Say(line);
@@ -289,7 +290,6 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
   if (!listening)
     outcome.TableError = WriteTable(FrameTable(TableFrames(block, TLoadedTemplate{}), SentCounts(block)),
                                     receiving.WritesStandardOutput() ? stderr : stdout);
-  outcome.ReachedExchange = monitor.ReachedExchange();
   outcome.LastError = monitor.LastError();
   outcome.LogWriteError = block.LogWriteError.load(std::memory_order_relaxed);
   outcome.LogFolder = block.ExeDir;

@@ -87,8 +87,10 @@ std::vector<std::string> TRunReceiving::Finish(TRunOutcome& outcome, std::vector
     outcome.ReceiveLost = LossText(lost);
     outcome.ReceiveLostAny = lost.Kernel + lost.Ring != 0;
   }
-  // What the bus brought, for a port that heard it.
-  if (record_->Ability.load(std::memory_order_acquire) == TReceiveAbility::Receiving && !tally.GivenUp) {
+  // What the bus brought, for a port that heard it: a run that never got
+  // to hear anything has nothing to sum up.
+  const bool heard = outcome.ReachedExchange || tally.Received != 0;
+  if (record_->Ability.load(std::memory_order_acquire) == TReceiveAbility::Receiving && heard && !tally.GivenUp) {
     const std::vector<std::string> summary =
         ReceiveSummary(writer_->Table(), tally.Received, record_->Status, lost, &databases_->Index);
     lines.insert(lines.end(), summary.begin(), summary.end());

@@ -37,9 +37,11 @@ class TRunReceiving {
   void Start();
   // What the writer has said meanwhile.
   std::vector<std::string> News();
-  // Once the worker is done: the rest of the frames written, the losses
-  // noted in outcome, what the writer still had to say in news; the
-  // summary's lines (none when the port does not hear the bus).
+  // Once the worker is done (outcome says whether the run reached
+  // Exchange): the rest of the frames written, the losses noted in
+  // outcome, what the writer still had to say in news; the summary's
+  // lines (none when the port does not hear the bus, or the run never got
+  // to hear it).
   std::vector<std::string> Finish(TRunOutcome& outcome, std::vector<std::string>& news);
 
  private:
