@@ -128,8 +128,6 @@ std::string ReceivingProblem(const THeadlessOptions& o) {
   if (o.NoReceive && receiveOptions)
     return "--no-receive turns receiving off: --receive, --filter, --database and --receive-format do not go with it";
   if (o.ReceiveFormat && !o.ReceivePath) return "--receive-format is the form of the receive file: add --receive FILE";
-  if (o.ReceiveFormat == TReceiveFormat::Decoded && o.Databases.empty())
-    return "--receive-format decoded needs the database to decode with: add --database FILE";
   if (o.BitRate && !o.ListensOnly())
     return "--bit-rate is for a run without --template, which only listens: the template gives the bit rate";
   return "";

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -149,13 +150,14 @@ TReceiveTally TReceiveWriter::Finish() {
       if (const uint64_t now = s.Progress.load(std::memory_order_relaxed); now != progress) {
         progress = now;
         moved = TClock::now();
-      } else if (std::chrono::duration<double>(TClock::now() - moved).count() >= kStuckSeconds) {
+      } else if (std::chrono::duration<double>(TClock::now() - moved).count() >= s.Setup.StuckSeconds) {
         // A reader that stopped reading (a pipe's reader stopped, a
         // terminal held) would hold the program for good.
         s.GivenUp = true;
-        s.Say("the receive file " + s.Setup.FileName + " took nothing for " +
-                       std::to_string(static_cast<int>(kStuckSeconds)) +
-                       " s: the frames still waiting are not written to it");
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%g", s.Setup.StuckSeconds);
+        s.Say("the receive file " + s.Setup.FileName + " took nothing for " + seconds +
+              " s: the frames still waiting are not written to it");
         thread_.detach();
         break;
       }

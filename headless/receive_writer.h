@@ -29,6 +29,8 @@ struct TReceiveWriterSetup {
   TReceiveFormat Format = TReceiveFormat::Candump;
   // For decoded lines; held by the thread, which may outlive the writer.
   std::shared_ptr<const TMessageIndex> Messages;
+  // At the end, a file that takes nothing for this long is given up.
+  double StuckSeconds = 5.0;
 };
 
 // How the receive file and the summary fared.
@@ -51,10 +53,9 @@ class TReceiveWriter {
   TReceiveWriter& operator=(const TReceiveWriter&) = delete;
 
   // Once the worker has put in its last frame: takes what is left and
-  // ends the thread.  A file whose reader takes nothing for kStuckSeconds
-  // is given up (said once), and the thread left to itself.
+  // ends the thread.  A file whose reader takes nothing for the setup's
+  // StuckSeconds is given up (said once), and the thread left to itself.
   TReceiveTally Finish();
-  static constexpr double kStuckSeconds = 5.0;
 
   // The received frames per identifier, after a Finish that did not give
   // up (empty otherwise).

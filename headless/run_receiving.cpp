@@ -50,6 +50,11 @@ bool TRunReceiving::Prepare(const THeadlessOptions& options, const std::vector<T
     if (TDbcRead again = ReadDbcFile(message.File); again.Ok()) read.push_back(std::move(again));
   }
   for (const TDbcRead& database : read) databases_->Index.Add(database.Database);
+  if (options.ReceiveFormat == TReceiveFormat::Decoded && databases_->Index.Empty()) {
+    error = "--receive-format decoded needs the messages of a database to decode with: --database FILE, or a "
+            "template made from one";
+    return false;
+  }
   if (options.ReceivePath && !OpenReceiveFile(*options.ReceivePath, file_, error)) return false;
   if (options.ReceivePath && !KindHears(options.AdapterKind))
     notes.push_back(KindName(options.AdapterKind) +
