@@ -75,8 +75,8 @@ void TReceiveWriter::TState::Take(const TBusFrame& frame) {
     ++Unwritten;
     return;
   }
-  Out += Setup.Format == TReceiveFormat::Decoded ? DecodedLine(frame, Setup.Port, *Setup.Messages)
-                                                  : CandumpFrameText(frame, Setup.Port, true);
+  if (Setup.Format == TReceiveFormat::Decoded) Out += DecodedLine(frame, Setup.Port, *Setup.Messages);
+  else AppendCandumpFrameText(Out, frame, Setup.Port, true);
 }
 
 void TReceiveWriter::TState::Failed(int error, std::size_t left) {
@@ -122,9 +122,14 @@ TReceiveWriter::TReceiveWriter(const TBusRing& ring, TReceiveWriterSetup setup)
       // Read before the frames: once the worker is done, the frames read
       // after this are all there are.
       const bool ending = s.Finishing.load(std::memory_order_acquire);
-      const std::size_t got = s.Reader.Read(s.Frames.data(), s.Frames.size());
+      // Without a file only the received frames are wanted, for the
+      // summary: the run's own are passed over unread.
+      const std::size_t got = s.Setup.Fd >= 0 ? s.Reader.Read(s.Frames.data(), s.Frames.size())
+                                              : s.Reader.ReadReceived(s.Frames.data(), s.Frames.size());
       for (std::size_t i = 0; i < got; ++i) s.Take(s.Frames[i]);
-      if (got == s.Frames.size()) {
+      // More than a batch behind: on at once; at the end, to the last.
+      const uint64_t waiting = s.Reader.Waiting();
+      if (waiting >= s.Frames.size() || (ending && waiting != 0)) {
         if (s.Out.size() >= kWriteAt) s.Write();
         continue;
       }

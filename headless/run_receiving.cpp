@@ -61,6 +61,9 @@ bool TRunReceiving::Prepare(const THeadlessOptions& options, const std::vector<T
                     " adapters cannot receive: the receive file gets the run's own frames only");
   record_ = &CommandLineRecord();
   record_->Wanted.store(true, std::memory_order_release);
+  // The summary is of the frames received; the run's own are the receive
+  // file's alone.
+  record_->WantedOwn.store(options.ReceivePath.has_value(), std::memory_order_release);
   return true;
 }
 

@@ -54,6 +54,14 @@ TEST_F(ReceiveRun, ACommandAdapterRunPutsEachConfirmedFrameInAsTxAndSaysItHearsN
   EXPECT_EQ(reader.Lost(), 0u);
 }
 
+TEST_F(ReceiveRun, ReadersThatWantOnlyWhatTheBusBringsGetNoneOfTheRunsOwn) {
+  record.WantedOwn.store(false);
+  AddSlot(0x123, 5, {0x11});
+  RunOstrikUntilSent(3);
+  EXPECT_EQ(record.Ability.load(), TReceiveAbility::SentOnly);
+  EXPECT_EQ(record.Ring.Written(), 0u);
+}
+
 TEST_F(ReceiveRun, ReceivingTurnedOffPutsNothingIn) {
   record.Wanted.store(false);
   AddSlot(0x123, 5, {0x11});

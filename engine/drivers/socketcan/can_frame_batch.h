@@ -24,6 +24,8 @@ class TFrameBatch {
   int Read(int fd, bool withMeta);
 
   bool Empty() const { return next_ == count_; }
+  // The last read took as many as a batch holds: more may be waiting.
+  bool Filled() const { return used_ == kSize; }
   // The next frame not taken yet, its kernel's flags and what came with it.
   const TRawFrame& Frame() const { return frames_[next_]; }
   int Flags() const { return headers_[next_].msg_hdr.msg_flags; }

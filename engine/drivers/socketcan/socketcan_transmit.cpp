@@ -151,8 +151,14 @@ bool TSocketCanAdapter::AwaitConfirmation(const TRawFrame& frame) {
 
 bool TSocketCanAdapter::ReadFrames(const TRawFrame* sent) {
   int errors = 0;
+  bool read = false;
   for (int n = 0; n < kMostFramesPerLook; ++n) {
     if (batch_.Empty()) {
+      // A read that did not fill the batch found the socket empty: what
+      // came since wakes the next wait, which is a system call less for
+      // every frame of a bus whose frames come one by one.
+      if (read && !batch_.Filled()) return false;
+      read = true;
       const int got = batch_.Read(sockets_.FrameFd(), Hearing());
       // The kernel tells of the interface going down or away before the
       // frames queued on the socket, among them perhaps the confirmation
@@ -160,6 +166,7 @@ bool TSocketCanAdapter::ReadFrames(const TRawFrame* sent) {
       if (got < 0) {
         NoteSocketError(-got);
         if (++errors > 1) return false;
+        read = false;
         continue;
       }
       if (got == 0) return false;

@@ -3,22 +3,11 @@
 # confirmed, in the order and with the times candump on can0 gives them;
 # the summary shows the controller's state and error counters as the
 # kernel's link gives them (QEMU's core says "stopped" while it runs,
-# with both counters at 0).  And a run
-# that only listens brings a can0 that is down up at the rate it is set to,
-# and takes it down again after.
+# with both counters at 0).  And a run that only listens brings a can0
+# that is down up at the rate it is set to, and takes it down again after.
 printf '%s\r\n' "Beside can1" 500000 4 2 200 393 10 10 \
   "1 000A 000007F0 11 22 33" \
   "1 0014 FD+BRS 81ABCDE0 00 01 02 03 04 05 06 07 08 09 0A 0B" >beside.ini
-
-# received_frames FILE: "TIME ID FLAGS DATA" for each frame, the FD flags
-# without the kernel's mark of an FD frame, the direction left out.
-received_frames() {
-  awk '{ id = $3; sub(/#.*/, "", id); rest = substr($3, length(id) + 2); flags = "-"
-         if (substr(rest, 1, 1) == "#") { flags = (index("0123456789ABCDEF", toupper(substr(rest, 2, 1))) - 1) % 4
-                                          rest = substr(rest, 3) }
-         print $1, id, flags, rest }' "$1"
-}
-marked() { awk -v m="$2" '$NF == m' "$1"; }
 
 canfd_up can0 500000 2000000
 canfd_up can1 500000 2000000

@@ -11,20 +11,6 @@ printf '%s\r\n' "Beside cangen" 500000 4 2 200 393 10 10 \
   "1 0014 FD+BRS 81ABCDE0 00 01 02 03 04 05 06 07 08 09 0A 0B" \
   "1 0019 FD 000007F1 AA" >beside.ini
 
-# received_frames FILE: "TIME ID FLAGS DATA" for each frame of a candump -L
-# file (the run's receive file, or a witness's), in its order: the time as
-# written, FLAGS a CAN FD frame's flags without the kernel's own mark of an
-# FD frame (4), "-" for a classic frame; the direction mark left out.
-received_frames() {
-  awk '{ id = $3; sub(/#.*/, "", id); rest = substr($3, length(id) + 2); flags = "-"
-         if (substr(rest, 1, 1) == "#") { flags = (index("0123456789ABCDEF", toupper(substr(rest, 2, 1))) - 1) % 4
-                                          rest = substr(rest, 3) }
-         print $1, id, flags, rest }' "$1"
-}
-
-# marked FILE MARK: the lines of FILE that end in MARK (R or T).
-marked() { awk -v m="$2" '$NF == m' "$1"; }
-
 # run_beside NAME CANGEN-OPTIONS: a run on vcan0 with cangen beside it;
 # the witness sees both.  Ends the run once cangen is done.
 run_beside() {
