@@ -52,28 +52,54 @@ REFEREE=/opt/pellarin/pellarin-tx-referee
 i=1
 while [ $i -lt $((2 * PAIRS)) ]; do vcan_fd_up "vcan$i"; i=$((i + 1)); done
 
-# contestants FORM RUN ROUND: the referee's arguments for one round,
-# program and bare exchange in turn.  An interface's own place in memory
-# moves the rate of whatever sends through it, so the programs take vcan0,
-# vcan2, ... in even rounds and vcan1, vcan3, ... in odd ones.
+# With FLOOD (cangen's options), every form again while each sender's
+# interface receives a flood: the sender goes through one end of a vxcan
+# pair (vxcanN, whose tx_packets count its frames alone) and cangen floods
+# the other end (vxpeerN), so that the flood's every frame comes in on the
+# sender's interface; cangen runs in its sender's turns only (the referee
+# stops and goes on with each command's whole process group).  The bare
+# loop takes every frame then ("hear"), as a program that hears the bus
+# must.
+FLOOD=${BENCH_FLOOD:-}
+if [ -n "$FLOOD" ]; then
+  i=0
+  while [ $i -lt $((2 * PAIRS)) ]; do
+    ip link add "vxcan$i" type vxcan peer name "vxpeer$i" && ip link set "vxcan$i" up && ip link set "vxpeer$i" up
+    i=$((i + 1))
+  done
+fi
+
+# contestants FORM RUN ROUND [FLOOD]: the referee's arguments for one
+# round, program and bare exchange in turn.  An interface's own place in
+# memory moves the rate of whatever sends through it, so the programs take
+# vcan0, vcan2, ... in even rounds and vcan1, vcan3, ... in odd ones.
 contestants() {
   local k=0 p b
   while [ $k -lt "$PAIRS" ]; do
     p=$((2 * k + $3 % 2)) b=$((2 * k + 1 - $3 % 2))
-    printf '%s\n' "vcan$p" \
-      "$PROGRAM --headless --port vcan$p --template $1.ini --seconds $2 >table$k.tsv 2>err$k.txt" \
-      "vcan$b" "$BARE vcan$b $1 $2 >/dev/null"
+    if [ -z "${4:-}" ]; then
+      printf '%s\n' "vcan$p" \
+        "$PROGRAM --headless --port vcan$p --template $1.ini --seconds $2 >table$k.tsv 2>err$k.txt" \
+        "vcan$b" "$BARE vcan$b $1 $2 >/dev/null"
+    else
+      printf '%s\n' "vxcan$p" \
+        "cangen vxpeer$p $4 & f=\$!; $PROGRAM --headless --port vxcan$p --template $1.ini --seconds $2 \
+>table$k.tsv 2>err$k.txt; s=\$?; kill \$f; exit \$s" \
+        "vxcan$b" "cangen vxpeer$b $4 & f=\$!; $BARE vxcan$b ${1%-flood} $2 hear >/dev/null; s=\$?; kill \$f; exit \$s"
+    fi
     k=$((k + 1))
   done
 }
 
-for form in fd classic; do
-  template "$form" "$form.ini"
+for form in fd classic ${FLOOD:+fd-flood classic-flood}; do
+  flood=""
+  case "$form" in *-flood) flood=$FLOOD ;; esac
+  template "${form%-flood}" "$form.ini"
   pf=0 ps=0 bf=0 bs=0
   r=0
   run=$(awk -v l="$LEAD" -v p="$PAIRS" -v s="$SECONDS_EACH" 'BEGIN { printf "%d", l + 2 * p * s + 4 }')
   while [ $r -lt "$ROUNDS" ]; do
-    contestants "$form" "$run" "$r" >args.txt
+    contestants "$form" "$run" "$r" "$flood" >args.txt
     # One argument a line (the commands hold spaces).
     old_ifs=$IFS
     IFS='

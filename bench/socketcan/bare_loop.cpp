@@ -3,8 +3,11 @@
 // hands it back as sent (MSG_CONFIRM), again.  This is the least a program
 // can do that counts a frame only when it was sent, which is what the
 // worker does.  Runs in the guest kernel:
-//   pellarin-bare-loop IFACE classic|fd SECONDS
-// prints "frames N seconds S".
+//   pellarin-bare-loop IFACE classic|fd SECONDS [hear]
+// prints "frames N seconds S".  With hear it takes every frame of the
+// interface, as a program that hears the bus must, and passes over those
+// that are not its own confirmation; without, the kernel gives it its own
+// identifier's frames alone.
 #include <linux/can.h>
 #include <linux/can/raw.h>
 #include <net/if.h>
@@ -23,7 +26,7 @@ namespace {
 
 constexpr canid_t kId = 0x123;
 
-int OpenSocket(const char* iface, bool fd) {
+int OpenSocket(const char* iface, bool fd, bool hear) {
   const int s = ::socket(PF_CAN, SOCK_RAW | SOCK_CLOEXEC, CAN_RAW);
   if (s < 0) return -1;
   const int on = 1;
@@ -33,7 +36,7 @@ int OpenSocket(const char* iface, bool fd) {
   address.can_ifindex = static_cast<int>(::if_nametoindex(iface));
   if (address.can_ifindex == 0 ||
       ::setsockopt(s, SOL_CAN_RAW, CAN_RAW_RECV_OWN_MSGS, &on, sizeof on) != 0 ||
-      ::setsockopt(s, SOL_CAN_RAW, CAN_RAW_FILTER, &only, sizeof only) != 0 ||
+      (!hear && ::setsockopt(s, SOL_CAN_RAW, CAN_RAW_FILTER, &only, sizeof only) != 0) ||
       (fd && ::setsockopt(s, SOL_CAN_RAW, CAN_RAW_FD_FRAMES, &on, sizeof on) != 0) ||
       ::bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
     ::close(s);
@@ -70,12 +73,13 @@ bool WaitConfirmation(int s) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4 || (std::strcmp(argv[2], "classic") != 0 && std::strcmp(argv[2], "fd") != 0)) {
-    std::fprintf(stderr, "usage: %s IFACE classic|fd SECONDS\n", argv[0]);
+  if ((argc != 4 && argc != 5) || (std::strcmp(argv[2], "classic") != 0 && std::strcmp(argv[2], "fd") != 0) ||
+      (argc == 5 && std::strcmp(argv[4], "hear") != 0)) {
+    std::fprintf(stderr, "usage: %s IFACE classic|fd SECONDS [hear]\n", argv[0]);
     return 2;
   }
   const bool fd = std::strcmp(argv[2], "fd") == 0;
-  const int s = OpenSocket(argv[1], fd);
+  const int s = OpenSocket(argv[1], fd, argc == 5);
   if (s < 0) {
     std::fprintf(stderr, "%s: %s: %s\n", argv[0], argv[1], std::strerror(errno));
     return 1;

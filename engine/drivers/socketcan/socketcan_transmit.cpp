@@ -8,6 +8,7 @@
 #include <poll.h>
 
 #include <cerrno>
+#include <ctime>
 #include <optional>
 #include <span>
 
@@ -26,6 +27,23 @@ constexpr uint32_t kLookEveryMs = 10;
 // What came in one look at a socket is read in one go, but a bus that
 // floods the socket may not keep the worker there for ever.
 constexpr int kMostFramesPerLook = 4096;
+
+// Frames that come less than this apart, while the worker sleeps, are
+// read together: a bus at full load wakes it a thousand times a second
+// at most, and a frame reaches the run's readers this much later at most.
+constexpr long kGatherNs = 1000000;
+
+// The moment ns from now on CLOCK_MONOTONIC, as TimeLeft takes it.
+timespec MomentAfter(long ns) {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  t.tv_nsec += ns;
+  if (t.tv_nsec >= 1000000000L) {
+    t.tv_nsec -= 1000000000L;
+    ++t.tv_sec;
+  }
+  return t;
+}
 
 // The error of the first of the two sockets (frames, error frames) that
 // the kernel marked with one (the interface down or gone); 0: none.
@@ -228,8 +246,8 @@ bool TSocketCanAdapter::WaitForSockets(short frameEvents, int timeoutMs) {
 }
 
 TLineWait TSocketCanAdapter::WaitIdle(int wakeFd, const timespec& until, uint32_t& error) {
-  // A run that receives wakes for every frame that comes and reads it at
-  // once (what it hears may not wait for the next frame sent); one that
+  // A run that receives wakes for the frames that come and reads them
+  // soon (what it hears may not wait for the next frame sent); one that
   // does not leaves other nodes' frames on the socket until then.  An
   // error frame wakes the worker either way, and is shown.
   const short frameEvents = Hearing() ? POLLIN : 0;
@@ -240,14 +258,32 @@ TLineWait TSocketCanAdapter::WaitIdle(int wakeFd, const timespec& until, uint32_
     // on the socket: they would not wake the wait.
     if (!batch_.Empty()) ReadFrames(nullptr);
   }
+  // While frames keep coming, the socket is looked at again only a
+  // little after the last look, so that a busy bus costs a wake-up for
+  // several frames rather than one each.
+  std::optional<timespec> gatherUntil;
   for (;;) {
-    const timespec left = TimeLeft(until);
+    timespec left = TimeLeft(until);
+    const bool late = left.tv_sec == 0 && left.tv_nsec == 0;
     // A flood keeps the frame socket ready: the wait still ends in time
     // (as woken: the reading, not the timer, made it late).
-    if (frameEvents != 0 && left.tv_sec == 0 && left.tv_nsec == 0) return TLineWait::Woken;
+    if (frameEvents != 0 && late) return TLineWait::Woken;
+    watched[0].events = frameEvents;
+    if (gatherUntil) {
+      const timespec gather = TimeLeft(*gatherUntil);
+      if (gather.tv_sec == 0 && gather.tv_nsec == 0) {
+        gatherUntil.reset();
+      } else {
+        watched[0].events = 0;
+        if (gather.tv_sec < left.tv_sec || (gather.tv_sec == left.tv_sec && gather.tv_nsec < left.tv_nsec)) left = gather;
+      }
+    }
     const int ready = ::ppoll(watched, 3, &left, nullptr);
     if (ready < 0 && errno == EINTR) continue;
-    if (ready == 0) return TLineWait::TimedOut;
+    if (ready == 0) {
+      if (gatherUntil) continue;
+      return TLineWait::TimedOut;
+    }
     const int gone = ready < 0 ? errno : GoneError(std::span(watched, 2));
     if (gone != 0) {
       error = static_cast<uint32_t>(gone);
@@ -263,6 +299,7 @@ TLineWait TSocketCanAdapter::WaitIdle(int wakeFd, const timespec& until, uint32_
       // As many as one look takes: the wait goes on until its end.
       ReadFrames(nullptr);
       if (c_.LineLost) return TLineWait::Woken;
+      gatherUntil = MomentAfter(kGatherNs);
     }
     if (watched[2].revents != 0) return TLineWait::Woken;
   }
