@@ -211,6 +211,15 @@ bool FdLinkAllows(const THeadlessOptions& options, const TTemplateRun& run, std:
   return true;
 }
 
+// The rest of the receive file written, what its writer had to say, and
+// the summary of what was received.
+void TellWhatWasHeard(TRunReceiving& receiving, TRunOutcome& outcome) {
+  std::vector<std::string> news;
+  const std::vector<std::string> summary = receiving.Finish(outcome, news);
+  for (const std::string& line : news) Say(line);
+  for (const std::string& line : summary) std::fprintf(stderr, "%s\n", line.c_str());
+}
+
 std::vector<uint32_t> SentCounts(const TLinkBlock& block) {
   std::vector<uint32_t> sent;
   for (int i = 0; i < block.MessageCount; ++i) sent.push_back(block.Messages[i].SentCount.load());
@@ -261,7 +270,8 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
   block.ExeDir = logFolder;
   FillMessageTable(block, run->Frames);
   // A run that only listens plans no load.
-  const TPlannedLoad load = listening ? TPlannedLoad{} : TellBusLoad(block, run->CanBaud, options.DataBitRate.value_or(0));
+  const TPlannedLoad load =
+      listening ? TPlannedLoad{} : TellBusLoad(block, run->CanBaud, options.DataBitRate.value_or(0));
   // The writer reads from the run's first frame on.
   receiving.Start();
   StartProgramWorker(block, receiving.Record());
@@ -280,10 +290,7 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
   Watch(block, ends, monitor, outcome);
   monitor.Finish();
   outcome.ReachedExchange = monitor.ReachedExchange();
-  std::vector<std::string> news;
-  const std::vector<std::string> summary = receiving.Finish(outcome, news);
-  for (const std::string& line : news) Say(line);
-  for (const std::string& line : summary) std::fprintf(stderr, "%s\n", line.c_str());
+  TellWhatWasHeard(receiving, outcome);
 
   // As the frames stand at the end, after the control input's edits.  A
   // run that only listens sent nothing to count.
