@@ -106,15 +106,22 @@ bool TSocketCanAdapter::SendFrame(const TCanFrame& wire) {
   // ahead come first: the confirmation is among them or after them.
   if (const int error = sockets_.Write(frame); error != 0 && !WaitForRoom(frame, error)) return false;
   if (batch_.Empty()) {
+    // The confirmation's time stamp comes with it only where the run's own
+    // frames are heard: at period 0 reading it would cost a share of the
+    // frames.  Another node's frame read here instead then has the host's
+    // time of reading (the summary's periods alone see it).
     int flags = 0;
-    const int got = TCanSockets::Receive(sockets_.FrameFd(), received_, flags, Hearing() ? &meta_ : nullptr);
+    TFrameMeta* meta = c_.OwnFramesHeard ? &meta_ : nullptr;
+    const int got = TCanSockets::Receive(sockets_.FrameFd(), received_, flags, meta);
     if (got > 0 && (flags & MSG_CONFIRM) != 0 && SameFrame(received_, frame)) {
-      c_.ConfirmedWallNs = meta_.WallNs;
-      if (meta_.Drops != frameDrops_) NoteDrops(frameDrops_, meta_.Drops);
+      if (meta != nullptr) {
+        c_.ConfirmedWallNs = meta_.WallNs;
+        if (meta_.Drops != frameDrops_) NoteDrops(frameDrops_, meta_.Drops);
+      }
       AdapterLogFrame("RxD: ", frame);
       return true;
     }
-    if (got > 0) Hear(received_, flags, meta_);
+    if (got > 0 && Hearing()) HearFrame(received_, flags, meta != nullptr ? meta_ : TFrameMeta{});
     if (got < 0) NoteSocketError(-got);
   }
   return AwaitConfirmation(frame);
