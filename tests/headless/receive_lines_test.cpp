@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -21,7 +21,7 @@ TBusFrame Frame(uint32_t id, std::vector<uint8_t> data, int64_t at, TBusDirectio
   TBusFrame f;
   f.Frame.CanId = id;
   f.Frame.Length = static_cast<uint8_t>(data.size());
-  std::memcpy(f.Frame.Data, data.data(), data.size());
+  std::copy(data.begin(), data.end(), f.Frame.Data);
   f.Direction = direction;
   f.WallNs = at;
   return f;
