@@ -85,6 +85,8 @@ std::vector<std::string> TRunReceiving::Finish(TRunOutcome& outcome, std::vector
   if (!writer_) return {};
   const TReceiveTally tally = writer_->Finish();
   news = writer_->News();
+  // A writer given up may still be in a write to the file: it keeps it.
+  if (tally.GivenUp) file_.Owned = false;
   std::vector<std::string> lines;
   const TReceiveLosses lost{.Kernel = record_->Status.KernelDrops.load(std::memory_order_relaxed), .Ring = tally.Lost};
   if (options_.ReceivePath) {

@@ -17,9 +17,11 @@ TBusRing::TBusRing() : entries_(std::make_unique<TEntry[]>(kCapacity)) {}
 void TBusRing::Push(const TBusFrame& frame) {
   const uint64_t n = head_.load(std::memory_order_relaxed);
   TEntry& entry = entries_[n & kMask];
+  // The odd number is seen before any word of the new frame: each word is
+  // a release after it.  (Orders of the words themselves rather than
+  // fences, which ThreadSanitizer cannot follow; on x86 they cost nothing
+  // more.)
   entry.Seq.store(2 * n + 1, std::memory_order_relaxed);
-  // The odd number is seen before any word of the new frame.
-  std::atomic_thread_fence(std::memory_order_release);
   // Only the words the frame's length reaches, and those after the data:
   // a classic frame is four words of the eleven, and at period 0 every
   // word is a share of the worker's time.  A reader clears the bytes past
@@ -29,7 +31,7 @@ void TBusRing::Push(const TBusFrame& frame) {
   for (std::size_t i = 0; i < kWords; i = i + 1 == used ? kTailWord : i + 1) {
     uint64_t word = 0;
     std::memcpy(&word, bytes + 8 * i, 8);
-    entry.Words[i].store(word, std::memory_order_relaxed);
+    entry.Words[i].store(word, std::memory_order_release);
   }
   entry.Seq.store(2 * n + 2, std::memory_order_release);
   head_.store(n + 1, std::memory_order_release);
@@ -66,14 +68,15 @@ std::size_t TBusRingReader::Take(TBusFrame* out, std::size_t most, bool received
     if (receivedOnly && before == wanted) {
       // The direction alone, before the frame is copied.
       unsigned char tail[8];
-      const uint64_t word = entry.Words[TBusRing::kTailWord].load(std::memory_order_relaxed);
+      const uint64_t word = entry.Words[TBusRing::kTailWord].load(std::memory_order_acquire);
       std::memcpy(tail, &word, sizeof tail);
       passed = static_cast<TBusDirection>(tail[kDirectionByte]) != TBusDirection::Rx;
     }
     if (!passed)
-      for (std::size_t i = 0; i < TBusRing::kWords; ++i) words[i] = entry.Words[i].load(std::memory_order_relaxed);
-    // The words are read before the number is read again.
-    std::atomic_thread_fence(std::memory_order_acquire);
+      for (std::size_t i = 0; i < TBusRing::kWords; ++i) words[i] = entry.Words[i].load(std::memory_order_acquire);
+    // The words are read before the number is read again (each an acquire),
+    // and a word of a later frame makes the number read after it that
+    // frame's odd one or later.
     const uint64_t after = entry.Seq.load(std::memory_order_relaxed);
     if (before != wanted || after != wanted) {
       // The worker came round to this entry again while it was read.

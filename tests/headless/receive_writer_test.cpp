@@ -178,10 +178,10 @@ TEST_F(ReceiveWriter, AtTheEndAReaderThatTakesNothingIsGivenUpRatherThanWaitedFo
   const std::vector<std::string> news = writer->News();
   ASSERT_EQ(news.size(), 1u);
   EXPECT_EQ(news[0], "the receive file rx.log took nothing for 0.3 s: the frames still waiting are not written to it");
-  // The thread left behind ends once its reader is gone.
+  // The thread left behind ends once its reader is gone; its end of the
+  // pipe is its own from now on.
   ::close(pipe[0]);
   writer.reset();
-  ::close(pipe[1]);
 }
 
 TEST_F(ReceiveWriter, WithoutAFileTheReceivedFramesAreStillSummedUp) {
