@@ -13,6 +13,7 @@
 #include <net/if.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -26,9 +27,20 @@ namespace {
 
 constexpr canid_t kId = 0x123;
 
+// Taking every frame: room for a flood as the program asks for it, and a
+// confirmation waited for as long as the program waits, so that one lost
+// to a full socket never holds the loop.
+constexpr int kHearRoom = 8 << 20;
+constexpr timeval kConfirmationBound{0, 600000};
+
 int OpenSocket(const char* iface, bool fd, bool hear) {
   const int s = ::socket(PF_CAN, SOCK_RAW | SOCK_CLOEXEC, CAN_RAW);
   if (s < 0) return -1;
+  if (hear) {
+    if (::setsockopt(s, SOL_SOCKET, SO_RCVBUFFORCE, &kHearRoom, sizeof kHearRoom) != 0)
+      ::setsockopt(s, SOL_SOCKET, SO_RCVBUF, &kHearRoom, sizeof kHearRoom);
+    ::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &kConfirmationBound, sizeof kConfirmationBound);
+  }
   const int on = 1;
   const can_filter only{kId, CAN_SFF_MASK | CAN_EFF_FLAG | CAN_RTR_FLAG};
   sockaddr_can address{};
@@ -64,7 +76,8 @@ bool WaitConfirmation(int s) {
     message.msg_iovlen = 1;
     if (::recvmsg(s, &message, 0) < 0) {
       if (errno == EINTR) continue;
-      return false;
+      // Not confirmed in time: the next frame goes, as the program's would.
+      return errno == EAGAIN || errno == EWOULDBLOCK;
     }
     if (message.msg_flags & MSG_CONFIRM) return true;
   }
