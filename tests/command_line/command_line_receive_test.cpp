@@ -142,6 +142,26 @@ TEST_F(CommandLine, WhatCannotReceiveIsRefusedBeforeAnythingIsSent) {
   EXPECT_TRUE(emulator->Frames().empty()) << "the port was never touched";
 }
 
+// A folder the operator may not write: refused with the system's reason
+// (as root, the run is the unprivileged user's, in a folder only root may
+// write; otherwise a folder made read-only).
+TEST_F(CommandLine, AReceiveFileTheOperatorMayNotCreateIsRefusedWithTheReason) {
+  const fs::path closed = dir.Path() / "closed";
+  fs::create_directory(closed);
+  fs::permissions(closed, fs::perms::owner_all);
+  if (geteuid() != 0) fs::permissions(closed, fs::perms::owner_write, fs::perm_options::remove);
+  const std::string file = (closed / "rx.log").string();
+  TChildOptions options = Options(RunCommand({"--port", "vcan97", "--receive", file, "--seconds", "1"}));
+  options.AsOrdinaryUser = true;
+  options.Env.push_back({"LSAN_OPTIONS", std::nullopt});
+  TChild child(options);
+  EXPECT_EQ(child.Wait(kEnd), 2) << child.Stderr();
+  EXPECT_TRUE(Contains(child.Stderr(), kName + ": the receive file " + file + " cannot be opened: Permission denied\n"))
+      << child.Stderr();
+  fs::permissions(closed, fs::perms::owner_all);
+  EXPECT_FALSE(fs::exists(file));
+}
+
 TEST_F(CommandLine, TurnedOffARunReceivesNothingAndSaysNothingOfIt) {
   StartEmulator();
   TChild child(Options(Args({"--seconds", "1", "--adapter-log", "--no-receive"})));
