@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 
+#include "bit_timing.h"
 #include "link_block.h"
 #include "quoted_text.h"
 
@@ -24,6 +25,7 @@ const std::map<std::string, TFlag>& Flags() {
       {"--adapter-log", [](THeadlessOptions& o) { o.AdapterLog = true; }},
       {"--can-log", [](THeadlessOptions& o) { o.CanLog = true; }},
       {"--precise-timing", [](THeadlessOptions& o) { o.PreciseTiming = true; }},
+      {"--no-receive", [](THeadlessOptions& o) { o.NoReceive = true; }},
   };
   return flags;
 }
@@ -83,6 +85,24 @@ std::string DataSamplePoint(const std::string& value, THeadlessOptions& o) {
   return "";
 }
 
+std::string Filter(const std::string& value, THeadlessOptions& o) {
+  std::string why;
+  o.Filter = TBusFilter::Parse(value, why);
+  return o.Filter ? "" : why;
+}
+
+std::string ReceiveFormat(const std::string& value, THeadlessOptions& o) {
+  if (value == "candump") o.ReceiveFormat = TReceiveFormat::Candump;
+  else if (value == "decoded") o.ReceiveFormat = TReceiveFormat::Decoded;
+  else return "the format is candump or decoded";
+  return "";
+}
+
+std::string BitRate(const std::string& value, THeadlessOptions& o) {
+  o.BitRate = WholeIn(value, 1, kMaxBitRate);
+  return o.BitRate ? "" : "the bit rate is a whole number of bit/s from 1 to 1000000";
+}
+
 const std::map<std::string, TValue>& Values() {
   static const std::map<std::string, TValue> values = {
       {"--port", Port},
@@ -94,8 +114,24 @@ const std::map<std::string, TValue>& Values() {
       {"--log-format", Format},
       {"--data-bit-rate", DataBitRate},
       {"--data-sample-point", DataSamplePoint},
+      {"--receive", [](const std::string& v, THeadlessOptions& o) { return Path(v, o.ReceivePath.emplace()); }},
+      {"--filter", Filter},
+      {"--database", [](const std::string& v, THeadlessOptions& o) { return Path(v, o.Databases.emplace_back()); }},
+      {"--receive-format", ReceiveFormat},
+      {"--bit-rate", BitRate},
   };
   return values;
+}
+
+// What receiving's options ask that cannot be; "" when nothing.
+std::string ReceivingProblem(const THeadlessOptions& o) {
+  const bool receiveOptions = o.ReceivePath || o.Filter || !o.Databases.empty() || o.ReceiveFormat;
+  if (o.NoReceive && receiveOptions)
+    return "--no-receive turns receiving off: --receive, --filter, --database and --receive-format do not go with it";
+  if (o.ReceiveFormat && !o.ReceivePath) return "--receive-format is the form of the receive file: add --receive FILE";
+  if (o.BitRate && !o.ListensOnly())
+    return "--bit-rate is for a run without --template, which only listens: the template gives the bit rate";
+  return "";
 }
 
 // The template read from standard input: the control input would find
@@ -154,7 +190,9 @@ bool ParseHeadlessOptions(const std::vector<std::string>& arguments, THeadlessOp
   }
   if (options.Help || options.Version) return true;
   if (options.Port.empty()) error = "--port is missing";
-  else if (options.TemplatePath.empty()) error = "--template is missing";
+  else if (options.TemplatePath.empty() && !options.ReceivePath)
+    error = "--template is missing (or --receive FILE, for a run that only listens)";
+  else if (const std::string problem = ReceivingProblem(options); !problem.empty()) error = problem;
   else if (options.ControlPath == "-" && ReadsStandardInput(options.TemplatePath))
     error = "--template and --control cannot both read standard input";
   else if (options.LogFormat && !options.CanLog)

@@ -4,6 +4,10 @@
 //            [--seconds S] [--adapter-log] [--can-log] [--log-dir DIR]
 //            [--control FILE] [--log-format pellarin|candump|asc|blf]
 //            [--precise-timing] [--data-bit-rate N] [--data-sample-point P]
+//            [--receive FILE] [--filter SPEC] [--no-receive]
+//            [--database FILE]... [--receive-format candump|decoded]
+//   pellarin --headless --port PORT --receive FILE [--bit-rate N] ...
+//            (a run that only listens)
 //   pellarin --template-from RECORDING [--bit-rate N]   (template_from_command.h)
 //   pellarin --help | --version
 // pellarin-cli takes the same, --headless or not (command_line_program.h).
@@ -12,8 +16,14 @@
 #include <string>
 #include <vector>
 
+#include "bus_filter.h"
 #include "data_phase_text.h"
 #include "log_format.h"
+
+// The form of the receive file's lines: candump -L's with python-can's
+// direction marks, or the same with the message and signals a database
+// reads in them.
+enum class TReceiveFormat : uint8_t { Candump, Decoded };
 
 struct THeadlessOptions {
   bool Help = false;
@@ -34,6 +44,19 @@ struct THeadlessOptions {
   // and its sample point in percent.
   std::optional<uint32_t> DataBitRate;
   uint32_t DataSamplePoint = kDefaultDataSamplePoint;
+  // Receiving: the file every frame of the run goes to ("-": standard
+  // output), which frames it takes, the databases that decode them.
+  std::optional<std::string> ReceivePath;
+  std::optional<TBusFilter> Filter;
+  bool NoReceive = false;
+  std::vector<std::string> Databases;
+  std::optional<TReceiveFormat> ReceiveFormat;
+  // The CAN bit rate of a run without a template; none: the interface as
+  // it is set.
+  std::optional<uint32_t> BitRate;
+
+  // A run without a template only listens: it sends nothing.
+  bool ListensOnly() const { return TemplatePath.empty(); }
 };
 
 // True when the arguments ask the window's program for the command line

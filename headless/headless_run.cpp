@@ -21,11 +21,13 @@
 #include "files_folder.h"
 #include "headless_options.h"
 #include "link_block.h"
+#include "listen_run.h"
 #include "os_message.h"
 #include "process_start.h"
 #include "run_control.h"
 #include "run_monitor.h"
 #include "run_outcome.h"
+#include "run_receiving.h"
 #include "run_report.h"
 #include "status_text.h"
 #include "template_databases.h"
@@ -39,7 +41,6 @@ namespace {
 // Static, as the window's is: the worker holds on to it until its last
 // step, and a second Ctrl+C ends the program without waiting for that.
 TLinkBlock CommandLineBlock;
-TReceiveRecord CommandLineReceive;
 
 using TClock = std::chrono::steady_clock;
 
@@ -124,11 +125,13 @@ void NoteLinkAtEnd(const TLinkBlock& block, TRunOutcome& outcome) {
 }
 
 // What ends a run besides a second request: the signals, the seconds, a
-// stop line of the control input.
+// stop line of the control input.  And what the receive file's writer has
+// to say meanwhile.
 struct TEnds {
   sigset_t Signals;
   std::optional<double> Seconds;
   TRunControl* Control = nullptr;
+  TRunReceiving* Receiving = nullptr;
 };
 
 // Waits one poll period for a signal; steers the run meanwhile until it is
@@ -168,18 +171,21 @@ void Watch(TLinkBlock& block, const TEnds& ends, TRunMonitor& monitor, TRunOutco
       RequestWorkerEnd(block);
     }
     monitor.Poll();
+    if (ends.Receiving)
+      for (const std::string& news : ends.Receiving->News()) monitor.Print(Said(news));
     const bool done = ending && block.Command.load(std::memory_order_acquire) == stWorkerDone;
     if (done || poll % kPollsPerTick == 0) monitor.Tick(elapsed);
     if (done) return;
   }
 }
 
-// The table on standard output; the errno when it did not get there whole
+// The table on standard output (on standard error when standard output
+// carries the frames received); the errno when it did not get there whole
 // (a full disk, a reader that went away).
-int WriteTable(const std::string& table) {
+int WriteTable(const std::string& table, std::FILE* out) {
   errno = 0;
-  const bool written = std::fwrite(table.data(), 1, table.size(), stdout) == table.size();
-  if (std::fflush(stdout) == 0 && written && !std::ferror(stdout)) return 0;
+  const bool written = std::fwrite(table.data(), 1, table.size(), out) == table.size();
+  if (std::fflush(out) == 0 && written && !std::ferror(out)) return 0;
   return errno != 0 ? errno : EIO;
 }
 
@@ -205,6 +211,15 @@ bool FdLinkAllows(const THeadlessOptions& options, const TTemplateRun& run, std:
   return true;
 }
 
+// The rest of the receive file written, what its writer had to say, and
+// the summary of what was received.
+void TellWhatWasHeard(TRunReceiving& receiving, TRunOutcome& outcome) {
+  std::vector<std::string> news;
+  const std::vector<std::string> summary = receiving.Finish(outcome, news);
+  for (const std::string& line : news) Say(line);
+  for (const std::string& line : summary) std::fprintf(stderr, "%s\n", line.c_str());
+}
+
 std::vector<uint32_t> SentCounts(const TLinkBlock& block) {
   std::vector<uint32_t> sent;
   for (int i = 0; i < block.MessageCount; ++i) sent.push_back(block.Messages[i].SentCount.load());
@@ -225,18 +240,25 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
     return UsageError("--kind does not apply to " + options.Port +
                       ", a CAN network interface, which is spoken to through SocketCAN");
   if (canInterface) options.AdapterKind = akSocketCan;
-  const std::optional<TTemplateRun> run = ReadTemplateRun(options.TemplatePath, error, options.AdapterKind);
+  const bool listening = options.ListensOnly();
+  const std::optional<TTemplateRun> run =
+      listening ? ListenRun(options, error) : ReadTemplateRun(options.TemplatePath, error, options.AdapterKind);
   if (!run) return Refused(error);
   if (canInterface && !FdLinkAllows(options, *run, error)) return Refused(error);
   // Frames made from a database: what of their databases is gone or changed.
-  TTemplateDatabases databases(TemplateFolderOf(options.TemplatePath));
+  TTemplateDatabases databases(listening ? std::string() : TemplateFolderOf(options.TemplatePath));
   for (const std::string& note : BindingNotes(databases, run->Frames)) Say("note: " + note);
-  if (const std::string note = KindBitRateNote(options.AdapterKind, run->CanBaud); !note.empty())
-    Say("note: " + note + ".");
+  if (run->CanBaud != 0)
+    if (const std::string note = KindBitRateNote(options.AdapterKind, run->CanBaud); !note.empty())
+      Say("note: " + note + ".");
   const std::string logFolder = LogFolder(options, error);
   if (logFolder.empty()) return Refused(error);
   std::unique_ptr<TControlInput> controlInput;
   if (!OpenControl(options, controlInput, error)) return Refused(error);
+  TRunReceiving receiving;
+  std::vector<std::string> notes;
+  if (!receiving.Prepare(options, run->Frames, databases, error, notes)) return Refused(error);
+  for (const std::string& note : notes) Say("note: " + note + ".");
 
   // Blocked before any other thread exists, so that every thread inherits
   // the mask and the signals wait for the watch loop.
@@ -247,8 +269,12 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
   block.Command.store(stWorkerDone, std::memory_order_release);
   block.ExeDir = logFolder;
   FillMessageTable(block, run->Frames);
-  const TPlannedLoad load = TellBusLoad(block, run->CanBaud, options.DataBitRate.value_or(0));
-  StartProgramWorker(block, &CommandLineReceive);
+  // A run that only listens plans no load.
+  const TPlannedLoad load =
+      listening ? TPlannedLoad{} : TellBusLoad(block, run->CanBaud, options.DataBitRate.value_or(0));
+  // The writer reads from the run's first frame on.
+  receiving.Start();
+  StartProgramWorker(block, receiving.Record());
   StartRun(block, options, *run);
 
   TRunMonitor monitor(block, stderr, isatty(STDERR_FILENO) == 1, load);
@@ -259,13 +285,18 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
     });
   if (control) control->UseSignalFrames(SignalFramesOf(run->Frames, databases));
   ends.Control = control ? &*control : nullptr;
+  ends.Receiving = &receiving;
   TRunOutcome outcome;
   Watch(block, ends, monitor, outcome);
   monitor.Finish();
-
-  // As the frames stand at the end, after the control input's edits.
-  outcome.TableError = WriteTable(FrameTable(TableFrames(block, TLoadedTemplate{}), SentCounts(block)));
   outcome.ReachedExchange = monitor.ReachedExchange();
+  TellWhatWasHeard(receiving, outcome);
+
+  // As the frames stand at the end, after the control input's edits.  A
+  // run that only listens sent nothing to count.
+  if (!listening)
+    outcome.TableError = WriteTable(FrameTable(TableFrames(block, TLoadedTemplate{}), SentCounts(block)),
+                                    receiving.WritesStandardOutput() ? stderr : stdout);
   outcome.LastError = monitor.LastError();
   outcome.LogWriteError = block.LogWriteError.load(std::memory_order_relaxed);
   outcome.LogFolder = block.ExeDir;

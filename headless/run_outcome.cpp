@@ -1,5 +1,7 @@
 #include "run_outcome.h"
 
+#include <cerrno>
+
 #include "os_message.h"
 
 int ExitStatusOf(const TRunOutcome& outcome, std::vector<std::string>& lines) {
@@ -17,6 +19,17 @@ int ExitStatusOf(const TRunOutcome& outcome, std::vector<std::string>& lines) {
     lines.push_back("the table of frames could not be written to standard output: " +
                     SystemMessage(static_cast<uint32_t>(outcome.TableError)));
   }
+  if (outcome.ReceiveError != 0) {
+    lines.push_back("the receive file " + outcome.ReceiveFile + " did not get " +
+                    std::to_string(outcome.ReceiveUnwritten) + " of the run's frames: " +
+                    (outcome.ReceiveError == EPIPE ? std::string("its reader went away")
+                                                   : SystemMessage(static_cast<uint32_t>(outcome.ReceiveError))));
+  }
+  if (outcome.ReceiveGivenUp)
+    lines.push_back("the receive file " + outcome.ReceiveFile + " took nothing more at the end: its last frames are lost");
+  if (outcome.ReceiveLostAny)
+    lines.push_back("frames of the bus are missing from the receive file " + outcome.ReceiveFile + ": " +
+                    outcome.ReceiveLost);
   if (!outcome.ReachedExchange) return kExitNoExchange;
   return lines.empty() ? kExitDone : kExitLoss;
 }

@@ -22,6 +22,15 @@ struct TRunOutcome {
   uint32_t LogWriteError = 0;      // errno of the last log file write that failed
   std::string LogFolder;
   int TableError = 0;              // errno of writing the table to standard output
+  // The receive file (--receive), if any: its name, the errno of the
+  // write that failed, the lines it did not get; whether it stopped taking
+  // anything at the end; frames of the bus lost on the way to it.
+  std::string ReceiveFile;
+  int ReceiveError = 0;
+  uint64_t ReceiveUnwritten = 0;
+  bool ReceiveGivenUp = false;
+  bool ReceiveLostAny = false;
+  std::string ReceiveLost;         // "12 lost (10 dropped by the kernel, ...)"
 };
 
 // The exit status; lines gets one message for each loss (without the

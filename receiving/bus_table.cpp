@@ -1,6 +1,7 @@
 #include "bus_table.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "can_id.h"
 
@@ -8,13 +9,24 @@ namespace {
 
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
+// Bits 0 to n-1.
+uint64_t LowBits(unsigned n) { return n >= 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1; }
+
 // Bit i set where byte i of the two frames differs, or only one has it.
+// Eight bytes are compared at a time: a reader takes every frame of a
+// flooded bus through here.
 uint64_t ChangedBytes(const TCanFrame& before, const TCanFrame& now) {
-  uint64_t changed = 0;
-  const unsigned longer = std::max(before.Length, now.Length);
-  for (unsigned i = 0; i < longer && i < kMaxFdLength; ++i) {
-    const bool both = i < before.Length && i < now.Length;
-    if (!both || before.Data[i] != now.Data[i]) changed |= uint64_t{1} << i;
+  const unsigned shorter = std::min<unsigned>(std::min(before.Length, now.Length), kMaxFdLength);
+  const unsigned longer = std::min<unsigned>(std::max(before.Length, now.Length), kMaxFdLength);
+  uint64_t changed = LowBits(longer) & ~LowBits(shorter);
+  for (unsigned i = 0; i < shorter; i += 8) {
+    uint64_t a = 0;
+    uint64_t b = 0;
+    std::memcpy(&a, before.Data + i, 8);
+    std::memcpy(&b, now.Data + i, 8);
+    if (a == b) continue;
+    for (unsigned j = i; j < i + 8 && j < shorter; ++j)
+      if (before.Data[j] != now.Data[j]) changed |= uint64_t{1} << j;
   }
   return changed;
 }
@@ -117,6 +129,8 @@ void TBusTable::Update(TBusRow& row, const TBusFrame& frame) {
       row.PeriodMinNs = row.PeriodMinNs < 0 ? gap : std::min(row.PeriodMinNs, gap);
       row.PeriodMaxNs = std::max(row.PeriodMaxNs, gap);
     }
+  } else {
+    row.FirstNs = frame.WallNs;
   }
   row.Last = frame;
   row.Kind = KindOf(frame);

@@ -28,6 +28,8 @@ struct TBusRow {
   int64_t PeriodLastNs = -1;
   int64_t PeriodMinNs = -1;
   int64_t PeriodMaxNs = -1;
+  // When its first frame came: with the last's, the mean period.
+  int64_t FirstNs = 0;
   // Bit i: data byte i differs from the frame before (or one of the two
   // frames has no byte i).  0 for the first frame.
   uint64_t Changed = 0;

@@ -3,13 +3,17 @@
 // hands it back as sent (MSG_CONFIRM), again.  This is the least a program
 // can do that counts a frame only when it was sent, which is what the
 // worker does.  Runs in the guest kernel:
-//   pellarin-bare-loop IFACE classic|fd SECONDS
-// prints "frames N seconds S".
+//   pellarin-bare-loop IFACE classic|fd SECONDS [hear]
+// prints "frames N seconds S".  With hear it takes every frame of the
+// interface, as a program that hears the bus must, and passes over those
+// that are not its own confirmation; without, the kernel gives it its own
+// identifier's frames alone.
 #include <linux/can.h>
 #include <linux/can/raw.h>
 #include <net/if.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,9 +27,20 @@ namespace {
 
 constexpr canid_t kId = 0x123;
 
-int OpenSocket(const char* iface, bool fd) {
+// Taking every frame: room for a flood as the program asks for it, and a
+// confirmation waited for as long as the program waits, so that one lost
+// to a full socket never holds the loop.
+constexpr int kHearRoom = 8 << 20;
+constexpr timeval kConfirmationBound{0, 600000};
+
+int OpenSocket(const char* iface, bool fd, bool hear) {
   const int s = ::socket(PF_CAN, SOCK_RAW | SOCK_CLOEXEC, CAN_RAW);
   if (s < 0) return -1;
+  if (hear) {
+    if (::setsockopt(s, SOL_SOCKET, SO_RCVBUFFORCE, &kHearRoom, sizeof kHearRoom) != 0)
+      ::setsockopt(s, SOL_SOCKET, SO_RCVBUF, &kHearRoom, sizeof kHearRoom);
+    ::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &kConfirmationBound, sizeof kConfirmationBound);
+  }
   const int on = 1;
   const can_filter only{kId, CAN_SFF_MASK | CAN_EFF_FLAG | CAN_RTR_FLAG};
   sockaddr_can address{};
@@ -33,7 +48,7 @@ int OpenSocket(const char* iface, bool fd) {
   address.can_ifindex = static_cast<int>(::if_nametoindex(iface));
   if (address.can_ifindex == 0 ||
       ::setsockopt(s, SOL_CAN_RAW, CAN_RAW_RECV_OWN_MSGS, &on, sizeof on) != 0 ||
-      ::setsockopt(s, SOL_CAN_RAW, CAN_RAW_FILTER, &only, sizeof only) != 0 ||
+      (!hear && ::setsockopt(s, SOL_CAN_RAW, CAN_RAW_FILTER, &only, sizeof only) != 0) ||
       (fd && ::setsockopt(s, SOL_CAN_RAW, CAN_RAW_FD_FRAMES, &on, sizeof on) != 0) ||
       ::bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
     ::close(s);
@@ -61,7 +76,8 @@ bool WaitConfirmation(int s) {
     message.msg_iovlen = 1;
     if (::recvmsg(s, &message, 0) < 0) {
       if (errno == EINTR) continue;
-      return false;
+      // Not confirmed in time: the next frame goes, as the program's would.
+      return errno == EAGAIN || errno == EWOULDBLOCK;
     }
     if (message.msg_flags & MSG_CONFIRM) return true;
   }
@@ -70,12 +86,13 @@ bool WaitConfirmation(int s) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4 || (std::strcmp(argv[2], "classic") != 0 && std::strcmp(argv[2], "fd") != 0)) {
-    std::fprintf(stderr, "usage: %s IFACE classic|fd SECONDS\n", argv[0]);
+  if ((argc != 4 && argc != 5) || (std::strcmp(argv[2], "classic") != 0 && std::strcmp(argv[2], "fd") != 0) ||
+      (argc == 5 && std::strcmp(argv[4], "hear") != 0)) {
+    std::fprintf(stderr, "usage: %s IFACE classic|fd SECONDS [hear]\n", argv[0]);
     return 2;
   }
   const bool fd = std::strcmp(argv[2], "fd") == 0;
-  const int s = OpenSocket(argv[1], fd);
+  const int s = OpenSocket(argv[1], fd, argc == 5);
   if (s < 0) {
     std::fprintf(stderr, "%s: %s: %s\n", argv[0], argv[1], std::strerror(errno));
     return 1;

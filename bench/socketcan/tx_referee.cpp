@@ -8,7 +8,9 @@
 // starts the commands (through sh -c), lets them run side by side for LEAD
 // seconds (their bring-up), then stops all and lets each run alone in
 // turn, SLICE_MS at a time, until each has had SECONDS; then lets all run
-// on to their own end.  Prints one line "FRAMES SECONDS" for each sender,
+// on to their own end.  Each command is stopped and let run as a process
+// group of its own, with whatever it starts beside its sender.  Prints one
+// line "FRAMES SECONDS" for each sender,
 // in the order given; exits 1 when a command failed.
 #include <signal.h>
 #include <sys/wait.h>
@@ -53,17 +55,21 @@ void Sleep(double seconds) {
 
 pid_t Start(const char* command) {
   const pid_t pid = fork();
+  // A process group of its own: what the command starts beside the
+  // sender (a flood on its interface) takes its turns with it.
   if (pid == 0) {
+    setpgid(0, 0);
     execl("/bin/sh", "sh", "-c", (std::string("exec ") + command).c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
+  if (pid > 0) setpgid(pid, pid);
   return pid;
 }
 
 // Stops the sender and waits until every thread of it has stopped, so that
 // nothing of it runs in the other's turn.
 bool Stop(const TSender& sender) {
-  if (kill(sender.Pid, SIGSTOP) != 0) return false;
+  if (kill(-sender.Pid, SIGSTOP) != 0) return false;
   int status = 0;
   for (;;) {
     const pid_t got = waitpid(sender.Pid, &status, WUNTRACED);
@@ -79,7 +85,7 @@ bool Turn(TSender& sender, double slice) {
   unsigned long long after = 0;
   if (!ReadCount(sender.CountPath, before)) return false;
   const double start = Now();
-  if (kill(sender.Pid, SIGCONT) != 0) return false;
+  if (kill(-sender.Pid, SIGCONT) != 0) return false;
   Sleep(slice);
   if (!Stop(sender)) return false;
   sender.Seconds += Now() - start;
@@ -121,7 +127,7 @@ int main(int argc, char** argv) {
   };
   while (measured && short_of_time())
     for (TSender& sender : senders) measured = measured && Turn(sender, slice);
-  for (const TSender& sender : senders) kill(sender.Pid, SIGCONT);
+  for (const TSender& sender : senders) kill(-sender.Pid, SIGCONT);
   if (!measured) std::fprintf(stderr, "%s: a turn failed: %s\n", argv[0], std::strerror(errno));
   bool succeeded = true;
   for (const TSender& sender : senders) succeeded = Succeeded(sender.Pid) && succeeded;

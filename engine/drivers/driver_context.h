@@ -93,6 +93,9 @@ struct TDriverContext {
   // in nanoseconds; the worker clears it before each frame, and 0 means the
   // host's time of the confirmation.
   int64_t& ConfirmedWallNs;
+  // The run's readers take its own frames, with that time: without, the
+  // driver need not read the stamp of a confirmation at all.
+  bool OwnFramesHeard = false;
 
   // A read or write failed with error: when that means the line is gone,
   // the error is the attempt's and LineLost is set.

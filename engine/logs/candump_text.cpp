@@ -20,6 +20,12 @@ void AppendHex(std::string& text, const uint8_t* data, unsigned length) {
 }  // namespace
 
 std::string CandumpFrameText(const TBusFrame& frame, std::string_view port, bool markDirection) {
+  std::string line;
+  AppendCandumpFrameText(line, frame, port, markDirection);
+  return line;
+}
+
+void AppendCandumpFrameText(std::string& line, const TBusFrame& frame, std::string_view port, bool markDirection) {
   const TCanFrame& f = frame.Frame;
   const bool error = (frame.Marks & kBusError) != 0;
   const bool extended = error || IsExtendedId(f.CanId);
@@ -30,13 +36,14 @@ std::string CandumpFrameText(const TBusFrame& frame, std::string_view port, bool
   const int64_t seconds = frame.WallNs >= 0 ? frame.WallNs / 1000000000 : -((-frame.WallNs + 999999999) / 1000000000);
   const int64_t micros = (frame.WallNs - seconds * 1000000000) / 1000;
   char head[96];
-  std::snprintf(head, sizeof head, "(%lld.%06lld) %.*s %0*X#", static_cast<long long>(seconds),
-                static_cast<long long>(micros), static_cast<int>(port.size()), port.data(), extended ? 8 : 3,
-                static_cast<unsigned>(id));
-  std::string line = head;
+  const int size = std::snprintf(head, sizeof head, "(%lld.%06lld) %.*s %0*X#", static_cast<long long>(seconds),
+                                 static_cast<long long>(micros), static_cast<int>(port.size()), port.data(),
+                                 extended ? 8 : 3, static_cast<unsigned>(id));
+  line.append(head, static_cast<std::size_t>(std::clamp(size, 0, static_cast<int>(sizeof head) - 1)));
   if (error) {
     AppendHex(line, f.Data, kMaxClassicLength);
-    return line + "\n";
+    line += '\n';
+    return;
   }
   if (frame.Marks & kBusRemote) {
     line += 'R';
@@ -49,5 +56,5 @@ std::string CandumpFrameText(const TBusFrame& frame, std::string_view port, bool
     AppendHex(line, f.Data, std::min<unsigned>(f.Length, f.Fd ? kMaxFdLength : kMaxClassicLength));
   }
   if (markDirection) line += frame.Direction == TBusDirection::Rx ? " R" : " T";
-  return line + "\n";
+  line += '\n';
 }

@@ -14,3 +14,6 @@
 #include "bus_frame.h"
 
 std::string CandumpFrameText(const TBusFrame& frame, std::string_view port, bool markDirection);
+// The same line at the end of line: a writer of many lines makes no string
+// for each.
+void AppendCandumpFrameText(std::string& line, const TBusFrame& frame, std::string_view port, bool markDirection);

@@ -39,6 +39,12 @@ class TBusRing {
  private:
   friend class TBusRingReader;
   static constexpr std::size_t kWords = (sizeof(TBusFrame) + 7) / 8;
+  // Where a frame's data begin, and the first word after them.
+  static constexpr std::size_t kDataOffset = offsetof(TBusFrame, Frame) + offsetof(TCanFrame, Data);
+  static constexpr std::size_t kTailWord = (offsetof(TBusFrame, Frame) + sizeof(TCanFrame) + 7) / 8;
+  // The fields after the frame begin a word of their own, and the words
+  // hold the frame exactly.
+  static_assert(offsetof(TBusFrame, Direction) == 8 * kTailWord && sizeof(TBusFrame) == 8 * kWords);
   struct TEntry {
     // 2n+1 while frame n is being written, 2n+2 once it is.
     std::atomic<uint64_t> Seq{0};
@@ -57,6 +63,12 @@ class TBusRingReader {
   // overwritten before this reader came to them are passed over and
   // counted in Lost.
   std::size_t Read(TBusFrame* out, std::size_t most);
+  // As Read, but only the frames received (Rx): the run's own are passed
+  // over after a look at their direction alone, for a reader that wants
+  // no more (the command line's summary), so that the run's own frames at
+  // period 0 cost it next to nothing.  Returns 0 also when it passed over
+  // frames only; Waiting says whether more are there.
+  std::size_t ReadReceived(TBusFrame* out, std::size_t most);
   uint64_t Lost() const { return lost_; }
   // Frames put in that this reader has not read yet (some may be lost).
   uint64_t Waiting() const { return ring_.Written() - next_; }
@@ -64,6 +76,7 @@ class TBusRingReader {
  private:
   // Passes over the frames that are gone or about to go, counting them.
   void SkipOverwritten();
+  std::size_t Take(TBusFrame* out, std::size_t most, bool receivedOnly);
 
   const TBusRing& ring_;
   uint64_t next_;

@@ -22,6 +22,10 @@ enum class TReceiveAbility : uint8_t {
 struct TReceiveRecord {
   // Window side, read by the worker when it takes a run up.
   std::atomic<bool> Wanted{true};
+  // The readers want the run's own confirmed frames too (a receive file, a
+  // view with its Tx rows); without them only what the bus brings goes in,
+  // which costs a run at period 0 nothing for each frame it sends.
+  std::atomic<bool> WantedOwn{true};
   // Worker side: what the run under way hears.
   std::atomic<TReceiveAbility> Ability{TReceiveAbility::NoRun};
   TBusRing Ring;

@@ -79,6 +79,8 @@ std::string KindSentMeaning(uint8_t kind) {
 
 bool KindCarriesFd(uint8_t kind) { return kind == akSocketCan; }
 
+bool KindHears(uint8_t kind) { return kind == akSocketCan || kind == akSlcan; }
+
 std::string KindFdRefusal(uint8_t kind, const std::string& frame) {
   if (KindCarriesFd(kind)) return "";
   return frame + " is a CAN FD frame, which " + (kind == akVarnel ? "a " : "an ") + KindName(kind) +

@@ -27,6 +27,11 @@ std::string KindSentMeaning(uint8_t kind);
 // the serial kinds' protocols have no FD frame at all.
 bool KindCarriesFd(uint8_t kind);
 
+// Whether the kind hears the bus (other nodes' frames): a SocketCAN
+// interface and an slcan adapter do; the command set of Ostrik and Varnel
+// adapters has no receive, and a run on one sees its own frames only.
+bool KindHears(uint8_t kind);
+
 // For a kind without FD: why an enabled FD frame (named by `frame`, such as
 // "the frame in row 3, identifier 1A0h") cannot go, as a clause naming the
 // ports that can carry it; "" for a kind that carries FD.  An FD frame is

@@ -22,6 +22,7 @@ TDriverContext TC1::DriverContext() {
       .PassTick = PassTick,
       .Bus = BusSink(),
       .ConfirmedWallNs = ConfirmedWallNs,
+      .OwnFramesHeard = HearingOwn,
   };
 }
 

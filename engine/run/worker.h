@@ -124,7 +124,7 @@ class TC1 {
   // A frame of the run confirmed: into the ring as Tx, at the moment the
   // driver knew or else now.
   void NoteSent(const TCanFrame& wire) {
-    if (!Hearing) return;
+    if (!HearingOwn) return;
     TBusFrame seen;
     seen.Frame = wire;
     seen.Direction = TBusDirection::Tx;
@@ -134,6 +134,7 @@ class TC1 {
   }
   THeardFrames Sink{*this};
   bool Hearing = false;          // the run under way receives
+  bool HearingOwn = false;       // and puts its own confirmed frames in
   int64_t ConfirmedWallNs = 0;   // the driver's time of the frame it confirmed
 
   // --- Traffic log.

@@ -10,6 +10,7 @@
 
 void TC1::BeginReceive() {
   Hearing = Receive != nullptr && Receive->Wanted.load(std::memory_order_acquire);
+  HearingOwn = Hearing && Receive->WantedOwn.load(std::memory_order_acquire);
   if (Receive == nullptr) return;
   Receive->Status.Clear();
   Receive->Ability.store(Hearing ? TReceiveAbility::Receiving : TReceiveAbility::Off, std::memory_order_release);

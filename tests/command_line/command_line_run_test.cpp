@@ -137,7 +137,8 @@ TEST_F(CommandLine, UsageErrorsAndRefusedTemplatesSendNothing) {
     std::vector<std::string> args;
     std::string message;
   } cases[] = {
-      {RunCommand({"--port", Port()}), kName + ": --template is missing\n"},
+      {RunCommand({"--port", Port()}),
+       kName + ": --template is missing (or --receive FILE, for a run that only listens)\n"},
       {RunCommand({"--port", Port(), "--template", TemplateFile().string(), "--speed", "1"}),
        kName + ": unknown option '--speed'\n"},
       {RunCommand({"--port", Port(), "--template", TemplateFile().string(), "--kind", "other"}),

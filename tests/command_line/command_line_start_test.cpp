@@ -80,7 +80,11 @@ TEST_F(CliProgramStart, WithoutArgumentsOrHeadlessItAsksForWhatARunLacks) {
   ExpectStarts({
       {"no arguments", {}, std::nullopt, 2, {kName + ": --port is missing\n", SynopsisHead()}},
       {"no arguments with a display", {}, ":99", 2, {kName + ": --port is missing\n", SynopsisHead()}},
-      {"a run's option without --headless", {"--port", "x"}, ":99", 2, {kName + ": --template is missing\n"}},
+      {"a run's option without --headless",
+       {"--port", "x"},
+       ":99",
+       2,
+       {kName + ": --template is missing (or --receive FILE, for a run that only listens)\n"}},
       {"a file name", {"bench.ini"}, std::nullopt, 2, {kName + ": unknown option 'bench.ini'\n", SynopsisHead()}},
   });
 }

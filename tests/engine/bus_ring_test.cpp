@@ -33,6 +33,31 @@ bool Whole(const TBusFrame& f) {
   return f.Frame.Length == ((n & 1) ? 64 : 8);
 }
 
+// The worker writes only the words a frame's length reaches: a short frame
+// in an entry that last held a long one comes out with nothing of it.
+TEST(BusRing, AShortFrameComesOutWithNothingOfTheLongOneBeforeItInItsEntry) {
+  TBusRing ring;
+  TBusRingReader reader(ring);
+  std::vector<TBusFrame> out(TBusRing::kCapacity);
+  for (uint64_t n = 0; n < TBusRing::kCapacity; ++n) ring.Push(Numbered(2 * n + 1));  // 64 bytes each
+  ASSERT_EQ(reader.Read(out.data(), out.size()), TBusRing::kCapacity);
+  for (uint8_t length : {uint8_t{0}, uint8_t{1}, uint8_t{8}, uint8_t{12}, uint8_t{63}}) {
+    TBusFrame shorter = Numbered(4);
+    shorter.Frame.Fd = length > 8;
+    shorter.Frame.Length = length;
+    std::memset(shorter.Frame.Data + length, 0, kMaxFdLength - length);
+    std::memset(shorter.Frame.Data, 0x5A, length);
+    shorter.Marks = kBusStamped;
+    ring.Push(shorter);
+    ASSERT_EQ(reader.Read(out.data(), 1), 1u);
+    EXPECT_EQ(std::memcmp(&out[0].Frame, &shorter.Frame, sizeof(TCanFrame)), 0) << int{length};
+    for (unsigned i = length; i < kMaxFdLength; ++i) EXPECT_EQ(out[0].Frame.Data[i], 0) << int{length} << " " << i;
+    EXPECT_EQ(out[0].Direction, shorter.Direction);
+    EXPECT_EQ(out[0].Marks, kBusStamped);
+    EXPECT_EQ(out[0].WallNs, shorter.WallNs);
+  }
+}
+
 TEST(BusRing, FramesComeOutWholeAndInOrderWithEveryMark) {
   TBusRing ring;
   TBusRingReader reader(ring);
@@ -89,6 +114,63 @@ TEST(BusRing, AReaderLappedByTheWorkerLosesTheOldestCountsThemAndReadsOnInOrder)
   EXPECT_GT(reader.Lost(), TBusRing::kCapacity);
   // The newest frame is never the one lost.
   EXPECT_EQ(last, static_cast<int64_t>(total - 1));
+}
+
+// A reader of the received frames alone: the run's own are passed over,
+// the others come whole and in order, and a reader racing the worker still
+// accounts for every frame (run under ThreadSanitizer too).
+TEST(BusRing, AReaderOfTheReceivedFramesAlonePassesOverTheRunsOwn) {
+  TBusRing ring;
+  TBusRingReader reader(ring);
+  for (uint64_t n = 0; n < 3000; ++n) ring.Push(Numbered(n));  // every third Tx
+  std::vector<TBusFrame> out(100);
+  std::vector<int64_t> received;
+  for (std::size_t got; (got = reader.ReadReceived(out.data(), out.size())) != 0 || reader.Waiting() != 0;)
+    for (std::size_t i = 0; i < got; ++i) {
+      EXPECT_EQ(out[i].Direction, TBusDirection::Rx);
+      EXPECT_TRUE(Whole(out[i]));
+      received.push_back(out[i].WallNs);
+    }
+  ASSERT_EQ(received.size(), 2000u);
+  for (std::size_t i = 0; i < received.size(); ++i) EXPECT_EQ(received[i], static_cast<int64_t>(i / 2 * 3 + 1 + i % 2));
+
+  // Only the run's own: nothing handed back, but the reader goes on.
+  TBusFrame own = Numbered(3);
+  for (int i = 0; i < 5000; ++i) ring.Push(own);
+  std::size_t got = 0;
+  for (int reads = 0; reads < 100 && reader.Waiting() != 0; ++reads) got += reader.ReadReceived(out.data(), 10);
+  EXPECT_EQ(got, 0u);
+  EXPECT_EQ(reader.Waiting(), 0u);
+
+  constexpr uint64_t kFrames = 400000;
+  std::thread worker([&] {
+    for (uint64_t n = 0; n < kFrames; ++n) ring.Push(Numbered(n));
+  });
+  uint64_t seen = 0;
+  int64_t last = -1;
+  bool torn = false, disordered = false, own_seen = false;
+  const uint64_t start = ring.Written() - reader.Waiting();
+  for (;;) {
+    const std::size_t n = reader.ReadReceived(out.data(), out.size());
+    for (std::size_t i = 0; i < n; ++i) {
+      torn |= !Whole(out[i]);
+      disordered |= out[i].WallNs <= last;
+      own_seen |= out[i].Direction != TBusDirection::Rx;
+      last = out[i].WallNs;
+    }
+    seen += n;
+    if (n == 0 && reader.Waiting() == 0 && ring.Written() - start >= kFrames) break;
+    if (n == 0) std::this_thread::yield();
+  }
+  worker.join();
+  EXPECT_FALSE(torn);
+  EXPECT_FALSE(disordered);
+  EXPECT_FALSE(own_seen);
+  // Every third is the run's own; what was lost may be of either.
+  const uint64_t rx = kFrames - (kFrames + 2) / 3;
+  EXPECT_LE(seen, rx);
+  EXPECT_GE(seen + reader.Lost(), rx);
+  EXPECT_LE(seen + reader.Lost(), kFrames);
 }
 
 // Run under ThreadSanitizer too: the worker and a reader at once.

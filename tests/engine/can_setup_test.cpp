@@ -79,6 +79,17 @@ INSTANTIATE_TEST_SUITE_P(
         TSetupCase{"virtual_down_may_not", Virtual(false), false, false, TCanSetup::NeedsSetup},
         TSetupCase{"virtual_down_after_others", Virtual(false), true, true, TCanSetup::Down}));
 
+// A run that only listens asks for no rate: it takes the interface at the
+// rate it is set to, brings one that is down up only at a rate it keeps,
+// and never refuses one for its rate.
+TEST_P(CanSetup, WithoutARateOfItsOwnTakesTheInterfaceAsItIsSet) {
+  const TSetupCase& c = GetParam();
+  TCanSetup want = c.Want;
+  if (want == TCanSetup::OtherRate) want = TCanSetup::Go;
+  if (want == TCanSetup::Configure && c.Link.TakesBitTiming() && !c.Link.RateKnown()) want = TCanSetup::NeedsSetup;
+  EXPECT_EQ(DecideCanSetup(c.Link, 0, 0, c.MayConfigure, c.UpForOthers), want);
+}
+
 TEST(CanSetup, SjwIsTheNearestWholeQuantaOfItsShareAndNeverNone) {
   EXPECT_EQ(SjwQuanta(15, 16), 2u);   // 2.4
   EXPECT_EQ(SjwQuanta(20, 8), 2u);    // 1.6
@@ -102,6 +113,7 @@ TEST(CanLinkMessage, AControllerGivesItsKindTimingStateAndRestart) {
   m.PutValue(IFLA_CAN_BITTIMING_CONST, can_bittiming_const{});
   m.PutValue(IFLA_CAN_STATE, uint32_t{CAN_STATE_ERROR_PASSIVE});
   m.PutValue(IFLA_CAN_RESTART_MS, uint32_t{100});
+  m.PutValue(IFLA_CAN_BERR_COUNTER, can_berr_counter{131, 7});
   m.Close(data);
   m.Close(linkInfo);
   const std::vector<char> bytes = m.Bytes();
@@ -117,6 +129,9 @@ TEST(CanLinkMessage, AControllerGivesItsKindTimingStateAndRestart) {
   EXPECT_EQ(link.QuantaPerBit(), 16u);
   EXPECT_EQ(link.State, uint32_t{CAN_STATE_ERROR_PASSIVE});
   EXPECT_EQ(link.RestartMs, 100u);
+  ASSERT_TRUE(link.HasErrorCounters);
+  EXPECT_EQ(link.ErrorCounters.txerr, 131u);
+  EXPECT_EQ(link.ErrorCounters.rxerr, 7u);
 }
 
 TEST(CanLinkMessage, AVirtualInterfaceHasNoTimingAndAControllerNeverSetUpNoRate) {
@@ -130,6 +145,7 @@ TEST(CanLinkMessage, AVirtualInterfaceHasNoTimingAndAControllerNeverSetUpNoRate)
   EXPECT_FALSE(link.Up);
   EXPECT_EQ(link.Kind, "vcan");
   EXPECT_FALSE(link.TakesBitTiming());
+  EXPECT_FALSE(link.HasErrorCounters);
 
   // The kernel leaves the timing out until one is set.
   TLinkMessage c = Reply(0);

@@ -68,6 +68,14 @@ TEST_F(ReceiveRun, ACommandAdaptersCandumpLogStaysUnmarked) {
   EXPECT_EQ(lines, block->Messages[0].SentCount.load());
 }
 
+TEST_F(ReceiveRun, ReadersThatWantOnlyWhatTheBusBringsGetNoneOfTheRunsOwn) {
+  record.WantedOwn.store(false);
+  AddSlot(0x123, 5, {0x11});
+  RunOstrikUntilSent(3);
+  EXPECT_EQ(record.Ability.load(), TReceiveAbility::SentOnly);
+  EXPECT_EQ(record.Ring.Written(), 0u);
+}
+
 TEST_F(ReceiveRun, ReceivingTurnedOffPutsNothingIn) {
   record.Wanted.store(false);
   AddSlot(0x123, 5, {0x11});

@@ -255,3 +255,24 @@ three_frames() {
   printf '%s\r\n' "Three frames" 500000 4 2 200 393 10 10 "1 0014 00000123 11 22 33" \
     "1 0032 80012345 DE AD BE EF" "1 0000 00000456 01" >"$1"
 }
+
+# received_frames FILE: "TIME ID FLAGS DATA" for each frame of a candump -L
+# file (a run's receive file, or a witness's), in its order: the time as
+# written, FLAGS a CAN FD frame's flags without the kernel's own mark of an
+# FD frame (4), "-" for a classic frame; a direction mark left out.
+received_frames() {
+  awk '{ id = $3; sub(/#.*/, "", id); rest = substr($3, length(id) + 2); flags = "-"
+         if (substr(rest, 1, 1) == "#") { flags = (index("0123456789ABCDEF", toupper(substr(rest, 2, 1))) - 1) % 4
+                                          rest = substr(rest, 3) }
+         print $1, id, flags, rest }' "$1"
+}
+
+# marked FILE MARK: the lines of a receive file that end in MARK (R or T).
+marked() { awk -v m="$2" '$NF == m' "$1"; }
+
+# export_file NAME FILE: FILE's lines onto the console, each after "@@NAME ",
+# where tests/guest/run takes them out into the build's
+# tests/guest/exports/MACHINE/NAME for the witnesses on the host that the
+# guest does not carry (python-can, canmatrix: tests/guest/witnesses).  For
+# text files of a few hundred lines.
+export_file() { sed "s|^|@@$1 |" "$2"; }

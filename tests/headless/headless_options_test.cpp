@@ -120,7 +120,7 @@ TEST(HeadlessOptions, RefusesWhatDoesNotMakeARun) {
     std::string error;
   } cases[] = {
       {{"--headless", "--template", "t.ini"}, "--port is missing"},
-      {{"--headless", "--port", "ttyS0"}, "--template is missing"},
+      {{"--headless", "--port", "ttyS0"}, "--template is missing (or --receive FILE, for a run that only listens)"},
       {With({"--speed", "9"}), "unknown option '--speed'"},
       {With({"--adapter-log=1"}), "unknown option '--adapter-log=1'"},
       {With({"--kind"}), "option '--kind' needs a value"},

@@ -20,6 +20,53 @@ TRunOutcome WellEnded() {
   return o;
 }
 
+struct TOutcomeCase {
+  const char* name;
+  TRunOutcome outcome;
+  int status;
+  std::vector<std::string> lines;
+};
+
+void ExpectOutcome(const TOutcomeCase& c) {
+  std::vector<std::string> lines;
+  EXPECT_EQ(ExitStatusOf(c.outcome, lines), c.status) << c.name;
+  EXPECT_EQ(lines, c.lines) << c.name;
+}
+
+// The receive file: frames it did not get, one that stopped taking any at
+// the end, frames lost before they reached it.
+TEST(RunOutcome, WhatTheReceiveFileLostIsALineAndStatus3) {
+  TRunOutcome gone = WellEnded();
+  gone.ReceiveFile = "standard output";
+  gone.ReceiveError = EPIPE;
+  gone.ReceiveUnwritten = 12;
+  TRunOutcome full = WellEnded();
+  full.ReceiveFile = "/dev/full";
+  full.ReceiveError = ENOSPC;
+  full.ReceiveUnwritten = 3;
+  full.ReceiveLostAny = true;
+  full.ReceiveLost = "2 lost (2 dropped by the kernel)";
+  TRunOutcome stuck = WellEnded();
+  stuck.ReceiveFile = "pipe";
+  stuck.ReceiveGivenUp = true;
+  TRunOutcome heardNothing = WellEnded();
+  heardNothing.ReceiveFile = "rx.log";
+  heardNothing.ReceiveLost = "none lost";
+  const TOutcomeCase cases[] = {
+      {"its reader went away", gone, kExitLoss,
+       {"the receive file standard output did not get 12 of the run's frames: its reader went away"}},
+      {"a full disk, and frames dropped",
+       full,
+       kExitLoss,
+       {"the receive file /dev/full did not get 3 of the run's frames: No space left on device",
+        "frames of the bus are missing from the receive file /dev/full: 2 lost (2 dropped by the kernel)"}},
+      {"given up at the end", stuck, kExitLoss,
+       {"the receive file pipe took nothing more at the end: its last frames are lost"}},
+      {"whole", heardNothing, kExitDone, {}},
+  };
+  for (const TOutcomeCase& c : cases) ExpectOutcome(c);
+}
+
 TEST(RunOutcome, EachLossIsALineAndStatus3OnlyAfterExchange) {
   TRunOutcome neverReached = WellEnded();
   neverReached.ReachedExchange = false;
@@ -35,12 +82,7 @@ TEST(RunOutcome, EachLossIsALineAndStatus3OnlyAfterExchange) {
   tableLost.TableError = ENOSPC;
 
   const std::string table = "the table of frames could not be written to standard output: ";
-  const struct {
-    const char* name;
-    TRunOutcome outcome;
-    int status;
-    std::vector<std::string> lines;
-  } cases[] = {
+  const TOutcomeCase cases[] = {
       {"nothing lost", WellEnded(), kExitDone, {}},
       {"never in Exchange: 1 says more than 3",
        neverReached,
@@ -54,11 +96,7 @@ TEST(RunOutcome, EachLossIsALineAndStatus3OnlyAfterExchange) {
         "a log file could not be written into /var/log/bench/: No space left on device; its lines are lost"}},
       {"the table", tableLost, kExitLoss, {table + "No space left on device"}},
   };
-  for (const auto& c : cases) {
-    std::vector<std::string> lines;
-    EXPECT_EQ(ExitStatusOf(c.outcome, lines), c.status) << c.name;
-    EXPECT_EQ(lines, c.lines) << c.name;
-  }
+  for (const TOutcomeCase& c : cases) ExpectOutcome(c);
 }
 
 }  // namespace

@@ -65,6 +65,31 @@ TEST(BusTable, ChangedBytesAreThoseThatDifferFromTheFrameBefore) {
   EXPECT_EQ(table.Row(i).Changed, 0b1100u);
 }
 
+// FD frames of 64 bytes, compared eight at a time: a change in any byte,
+// the first and the last of each eight among them, and bytes past the
+// shorter one's length.
+TEST(BusTable, ChangedBytesOfLongFdFrames) {
+  TBusTable table;
+  TBusFrame a = At(0, 0x20, {});
+  a.Frame.Fd = true;
+  a.Frame.Length = 64;
+  for (int k = 0; k < 64; ++k) a.Frame.Data[k] = static_cast<uint8_t>(k);
+  const std::size_t i = table.Add(a);
+  for (const unsigned changed : {0u, 7u, 8u, 31u, 56u, 63u}) {
+    TBusFrame b = a;
+    b.WallNs += 1;
+    b.Frame.Data[changed] ^= 0x80;
+    table.Add(b);
+    EXPECT_EQ(table.Row(i).Changed, uint64_t{1} << changed) << changed;
+    table.Add(a);
+  }
+  TBusFrame shorter = a;
+  shorter.Frame.Length = 12;
+  shorter.Frame.Data[11] = 0xFF;
+  table.Add(shorter);
+  EXPECT_EQ(table.Row(i).Changed, (~uint64_t{0} << 12) | (uint64_t{1} << 11));
+}
+
 TEST(BusTable, AWallClockSetBackGivesNoNegativePeriod) {
   TBusTable table;
   const std::size_t i = table.Add(At(100, 0x10, {}));

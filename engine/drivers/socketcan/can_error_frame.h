@@ -10,10 +10,11 @@
 #include <string>
 
 // The error classes asked of the kernel.  Lost arbitration is no fault of
-// anybody's and is left out.
+// anybody's and is left out; a frame that tells only the error counters
+// is taken for them.
 inline constexpr can_err_mask_t kReportedErrors = CAN_ERR_TX_TIMEOUT | CAN_ERR_CRTL | CAN_ERR_PROT | CAN_ERR_TRX |
                                                   CAN_ERR_ACK | CAN_ERR_BUSOFF | CAN_ERR_BUSERROR |
-                                                  CAN_ERR_RESTARTED;
+                                                  CAN_ERR_RESTARTED | CAN_ERR_CNT;
 
 // The problems, bits of one word; a bus error keeps the kind of protocol
 // violation (data[2] of the frame) in bits 16 to 23.

@@ -52,6 +52,7 @@ void TakeCanData(const rtattr* data, TCanLink& link) {
       case IFLA_CAN_RESTART_MS: Take(a, link.RestartMs); break;
       case IFLA_CAN_DATA_BITTIMING: Take(a, link.DataBitTiming); break;
       case IFLA_CAN_DATA_BITTIMING_CONST: link.HasDataBitTimingConst = true; break;
+      case IFLA_CAN_BERR_COUNTER: link.HasErrorCounters = Take(a, link.ErrorCounters); break;
       case IFLA_CAN_CTRLMODE: {
         can_ctrlmode mode{};
         if (Take(a, mode)) link.CtrlMode = mode.flags;

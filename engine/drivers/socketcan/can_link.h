@@ -31,6 +31,10 @@ struct TCanLink {
   // CAN FD's data phase, as BitTiming; bitrate 0: none set.
   bool HasDataBitTimingConst = false;
   can_bittiming DataBitTiming{};
+  // The controller's transmit and receive error counters, where its driver
+  // tells them.
+  bool HasErrorCounters = false;
+  can_berr_counter ErrorCounters{};
 
   // Controllers have bit timing; vcan and vxcan carry frames at no rate.
   bool TakesBitTiming() const { return Kind == "can"; }

@@ -23,6 +23,9 @@ std::string CanLinkErrorText(uint32_t code, uint32_t argument, const TRunParams&
     case leCanNoStack: return "no SocketCAN in this kernel (modprobe can-raw)";
     case leCanDown: return name + " is down";
     case leCanNeedsSetup:
+      if (argument != 0 && run.CanBaud == 0)
+        return name + " is down, and the run gives no bit rate; as root: ip link set " + name +
+               " up type can bitrate RATE";
       return name + " is down; as root: ip link set " + name + " up" +
              (argument != 0 ? " type can bitrate " + std::to_string(run.CanBaud) : "");
     case leCanOtherRate: return name + " runs at " + Rate(argument) + ", the template at " + Rate(run.CanBaud);

@@ -20,8 +20,10 @@ enum class TCanSetup {
   BusOff,      // up, but bus-off with no restart of its own to come
 };
 
-// bitRate: the template's; dataBitRate: CAN FD's data phase's asked for,
-// 0 for none (then FD is taken as the interface has it).  upForOthers: an earlier attempt of this run
+// bitRate: the template's, or 0 for a run that takes the interface at the
+// rate it is set to (one that only listens); dataBitRate: CAN FD's data
+// phase's asked for, 0 for none (then FD is taken as the interface has
+// it).  upForOthers: an earlier attempt of this run
 // found the interface up without this run's doing.
 TCanSetup DecideCanSetup(const TCanLink& link, uint32_t bitRate, uint32_t dataBitRate, bool mayConfigure,
                          bool upForOthers);

@@ -29,9 +29,28 @@ int SetOption(int fd, int option, const T* value, socklen_t size) {
   return ::setsockopt(fd, SOL_CAN_RAW, option, value, size) == 0 ? 0 : errno;
 }
 
+// The frames a receiving run waits to read: room for a burst of a flooded
+// virtual interface (the kernel's default holds a few hundred frames),
+// as candump -r gives it.  Beyond the system's limit (net.core.rmem_max)
+// only with CAP_NET_ADMIN.
+constexpr int kReceiveRoom = 8 << 20;
+
+// Each frame with its time stamp and the socket's drop count.  A kernel
+// that refuses either still carries the frames, stamped by the host.
+void AskForStamps(int fd) {
+  const int one = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &one, sizeof one);
+  ::setsockopt(fd, SOL_SOCKET, SO_RXQ_OVFL, &one, sizeof one);
+}
+
+void MakeRoom(int fd) {
+  if (::setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &kReceiveRoom, sizeof kReceiveRoom) != 0)
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &kReceiveRoom, sizeof kReceiveRoom);
+}
+
 }  // namespace
 
-int TCanSockets::Open(const std::string& interfaceName) {
+int TCanSockets::Open(const std::string& interfaceName, bool hearing) {
   Close();
   frame_ = MakeRawSocket();
   if (frame_ < 0) return errno;
@@ -39,6 +58,12 @@ int TCanSockets::Open(const std::string& interfaceName) {
   if (error_ < 0) return errno;
   const unsigned index = if_nametoindex(interfaceName.c_str());
   if (index == 0) return ENODEV;
+  // Before the sockets are bound: every frame they get is stamped.
+  if (hearing) {
+    AskForStamps(frame_);
+    AskForStamps(error_);
+    MakeRoom(frame_);
+  }
   const int one = 1;
   const can_err_mask_t errors = kReportedErrors;
   int err = SetOption(frame_, CAN_RAW_RECV_OWN_MSGS, &one, sizeof one);

@@ -1,12 +1,15 @@
 #pragma once
 // The CAN_RAW sockets of a SocketCAN port.  One sends the frames and gets
 // its own back (CAN_RAW_RECV_OWN_MSGS) with MSG_CONFIRM once the interface
-// has sent them; it also gets every other node's traffic, which the worker
-// leaves unread while it sleeps.  The other takes no frames at all, only
-// the controller's error frames (CAN_RAW_ERR_FILTER), so that a sleeping
-// worker wakes for an error and for nothing else.  The frame socket takes
-// CAN FD frames too (CAN_RAW_FD_FRAMES): each frame is as long as its
-// kind's struct, so the kind is known from the length read.
+// has sent them; it also gets every other node's traffic, with
+// MSG_DONTROUTE when another program of this machine sent it.  The other
+// takes no frames at all, only the controller's error frames
+// (CAN_RAW_ERR_FILTER), so that a worker that does not receive wakes for
+// an error and for nothing else.  The frame socket takes CAN FD frames too
+// (CAN_RAW_FD_FRAMES): each frame is as long as its kind's struct, so the
+// kind is known from the length read.  A run that receives also asks the
+// kernel for each frame's time stamp (SO_TIMESTAMPNS) and for the count of
+// frames it had to drop (SO_RXQ_OVFL), and for room for a flood.
 
 #include <linux/can.h>
 #include <sys/socket.h>
@@ -19,6 +22,7 @@
 
 #include "can_frame.h"
 #include "can_id.h"
+#include "can_receive.h"
 
 // A frame as the socket carries it: a classic frame (struct can_frame) or,
 // with Fd, a CAN FD frame (struct canfd_frame; a can_frame is laid out as
@@ -38,8 +42,9 @@ class TCanSockets {
   TCanSockets& operator=(const TCanSockets&) = delete;
 
   // Both sockets bound to the interface; 0, or the errno (EAFNOSUPPORT: no
-  // CAN in this kernel; ENODEV: no such interface).
-  int Open(const std::string& interfaceName);
+  // CAN in this kernel; ENODEV: no such interface).  hearing: the run
+  // receives, and its frames come with their stamps and drop counts.
+  int Open(const std::string& interfaceName, bool hearing = false);
   void Close();
 
   int FrameFd() const { return frame_; }
@@ -49,8 +54,10 @@ class TCanSockets {
   // queue is full now).
   int Write(const TRawFrame& frame) const;
   // One frame that is waiting on fd, without waiting: 1 with the frame
-  // (own: it is this socket's frame, sent), 0 when none waits, or -errno.
-  static int Receive(int fd, TRawFrame& frame, bool& own);
+  // and the kernel's flags for it (MSG_CONFIRM: this socket's own frame,
+  // sent), 0 when none waits, or -errno.  With meta, what the kernel said
+  // beside the frame is read into it.
+  static int Receive(int fd, TRawFrame& frame, int& flags, TFrameMeta* meta = nullptr);
   // The error the kernel has noted on the socket (ENETDOWN when the
   // interface went down, ENODEV when it went away), taken off it; 0: none.
   static int TakePendingError(int fd);
@@ -122,19 +129,25 @@ inline int TCanSockets::Write(const TRawFrame& frame) const {
   return n < 0 ? errno : EIO;
 }
 
-inline int TCanSockets::Receive(int fd, TRawFrame& frame, bool& own) {
+inline int TCanSockets::Receive(int fd, TRawFrame& frame, int& flags, TFrameMeta* meta) {
   iovec part{&frame.Frame, sizeof frame.Frame};
   msghdr message{};
   message.msg_iov = &part;
   message.msg_iovlen = 1;
+  TFrameMeta::TControl control;
   for (;;) {
+    if (meta != nullptr) {
+      message.msg_control = control.Bytes;
+      message.msg_controllen = sizeof control.Bytes;
+    }
     const ssize_t n = ::recvmsg(fd, &message, MSG_DONTWAIT);
     if (n >= 0) {
       // Only a whole frame of either kind is one; anything else is left
       // aside.
       if (n != static_cast<ssize_t>(CAN_MTU) && n != static_cast<ssize_t>(CANFD_MTU)) continue;
       frame.Fd = n == static_cast<ssize_t>(CANFD_MTU);
-      own = (message.msg_flags & MSG_CONFIRM) != 0;
+      flags = message.msg_flags;
+      if (meta != nullptr) meta->Take(message);
       return 1;
     }
     if (errno == EINTR) continue;

@@ -1,13 +1,15 @@
 #pragma once
 // The SocketCAN driver behind the adapter seam (socketcan_adapter.h): the
 // interface's link at the start and end of an attempt
-// (socketcan_setup.cpp), and the frames and error frames on its sockets
-// (socketcan_transmit.cpp).
+// (socketcan_setup.cpp), the frames and error frames on its sockets
+// (socketcan_transmit.cpp), and what it hears of the bus
+// (socketcan_receive.cpp).
 
 #include <cstdint>
 #include <string>
 
 #include "adapter_driver.h"
+#include "can_frame_batch.h"
 #include "can_link.h"
 #include "can_link_restore.h"
 #include "can_socket.h"
@@ -33,8 +35,12 @@ class TSocketCanAdapter : public TAdapterDriver {
   bool BringUp() override;
   bool SendFrame(const TCanFrame& frame) override;
   bool CountsFromEachBringUp() const override { return false; }
+  bool Receives() const override { return true; }
   void ShutDown() override;
-  void Close() override { sockets_.Close(); }
+  void Close() override {
+    sockets_.Close();
+    batch_.Clear();
+  }
   TLineWait WaitIdle(int wakeFd, const timespec& until, uint32_t& error) override;
 
  private:
@@ -75,6 +81,27 @@ class TSocketCanAdapter : public TAdapterDriver {
   // Sleeps until a socket has something or timeoutMs has passed; false
   // when the attempt is over (the link gone).
   bool WaitForSockets(short frameEvents, int timeoutMs);
+  // Whatever came since the last look: other nodes' traffic, confirmations
+  // that came too late, errors; and now and then the controller's state.
+  void LookAtSockets();
+
+  // --- What the run hears (socketcan_receive.cpp).
+  bool Hearing() const { return c_.Bus != nullptr; }
+  // A frame read that is not the confirmation waited for, with the
+  // kernel's flags and what it said beside it: into the run's bus.
+  void Hear(const TRawFrame& frame, int flags, const TFrameMeta& meta) {
+    if (Hearing()) HearFrame(frame, flags, meta);
+  }
+  void HearFrame(const TRawFrame& frame, int flags, const TFrameMeta& meta);
+  // An error frame: into the bus, counted by class, and what it tells of
+  // the controller's state and counters.
+  void HearError(const can_frame& frame, const TFrameMeta& meta);
+  // The drops a socket's frame told (its count so far, kept in kept).
+  void NoteDrops(uint32_t& kept, uint32_t told);
+  // The controller's state and error counters as the kernel's link tells
+  // them, looked at once a second at most.
+  void LookAtLink(uint32_t now);
+  void NoteLinkStatus(const TCanLink& link);
 
   TDriverContext c_;
   TSocketCanFacts& facts_;
@@ -91,4 +118,16 @@ class TSocketCanAdapter : public TAdapterDriver {
   // The tick of the last look at what came in, before a frame is sent.
   uint32_t lookedAt_ = 0;
   bool lookedYet_ = false;
+  // Frames read from the frame socket but not yet taken: those after a
+  // confirmation wait for the next look, in their order.
+  TFrameBatch batch_;
+  TFrameMeta meta_;  // what came with received_
+  // The run's kernel drops before this attempt's sockets, and those the
+  // frame and error sockets have told of.
+  uint64_t dropsBefore_ = 0;
+  uint32_t frameDrops_ = 0;
+  uint32_t errorDrops_ = 0;
+  // The tick of the last look at the link's state and counters.
+  uint32_t linkLookedAt_ = 0;
+  bool linkLookedYet_ = false;
 };

@@ -56,12 +56,15 @@ bool IsRefusal(int error) { return error == EINVAL || error == EOPNOTSUPP || err
 }  // namespace
 
 void TSocketCanAdapter::Open() {
-  const int error = sockets_.Open(name_);
+  // This attempt's sockets count their drops from 0.
+  dropsBefore_ = Hearing() ? c_.Bus->Status().KernelDrops.load(std::memory_order_relaxed) : 0;
+  frameDrops_ = errorDrops_ = 0;
+  const int error = sockets_.Open(name_, Hearing());
   if (error == EAFNOSUPPORT || error == EPROTONOSUPPORT) c_.Link.SetLinkError(leCanNoStack);
   SetOsError(error);
   if (error != 0) return;
   c_.LogLine("Open " + name_ + " SocketCAN");
-  c_.LogLine(CanSpeedLine(c_.Run));
+  c_.LogLine(c_.Run.CanBaud != 0 ? CanSpeedLine(c_.Run) : "CAN SPEED=as " + name_ + " is set");
 }
 
 bool TSocketCanAdapter::BringUp() {
@@ -72,6 +75,7 @@ bool TSocketCanAdapter::BringUp() {
   }
   found_ = link;
   carriesFd_ = link.CarriesFd();
+  NoteLinkStatus(link);
   AdapterLog("Link " + name_ + ": " + LinkText(link));
   const TCanSetup setup =
       DecideCanSetup(link, c_.Run.CanBaud, c_.Run.DataBaud, MayConfigureLinks(), facts_.InterfaceUpForOthers);
@@ -97,7 +101,7 @@ bool TSocketCanAdapter::Configure(const TCanLink& link) {
   // Stop during the bring-up: nothing is changed any more.
   if (!c_.RunRequested()) return false;
   change_ = TCanLinkChange{.Name = name_, .Found = link};
-  if (link.TakesBitTiming() && !SetBitTiming(link)) return false;
+  if (link.TakesBitTiming() && c_.Run.CanBaud != 0 && !SetBitTiming(link)) return false;
   // Noted before it happens, in one step with it: a program ended at once
   // (a second Ctrl+C) takes the interface down once it is up, or sees to
   // it that it never comes up.
@@ -111,6 +115,7 @@ bool TSocketCanAdapter::Configure(const TCanLink& link) {
   TCanLink now;
   if (ReadCanLink(name_, now) == 0) {
     carriesFd_ = now.CarriesFd();
+    NoteLinkStatus(now);
     AdapterLog("Link " + name_ + ": " + LinkText(now));
   }
   return true;

@@ -1,7 +1,9 @@
 # Error frames on vcan0, sent by a raw socket as a controller's driver would
 # send them (the kernel takes a frame with CAN_ERR_FLAG from a socket and
 # hands it to every socket that asked for error frames): the error line and
-# the adapter log say what each means, and the run goes on.
+# the adapter log say what each means, the receive file holds each, the
+# summary counts them by class and says the state they left, and the run
+# goes on.
 vcan_up vcan0
 cat >bench.ini <<'T'
 Errors
@@ -15,7 +17,8 @@ Errors
 1 0014 00000123 11 22 33
 T
 witness vcan0 seen
-"$PELLARIN" --headless --port vcan0 --template bench.ini --adapter-log --log-dir . >table.tsv 2>err.txt &
+"$PELLARIN" --headless --port vcan0 --template bench.ini --adapter-log --log-dir . --receive rx.log \
+  >table.tsv 2>err.txt &
 run=$!
 wait_for_line err.txt 'Exchange$' 10
 # shown TEXT N: the error line TEXT has come N times.
@@ -51,3 +54,9 @@ expect_equal "its counts match candump's" "$(frames_per_id seen)" "$(table_count
 log=$(cat ./*.log)
 expect_match "the adapter log has each error frame" 'RxD\(error\): 00000040 \[8\] 00 00 00 00 00 00 00 00 \(bus-off\)' "$log"
 expect_match "and the last error at the end of the run" ': vcan0: error-passive$' "$(cat ./*.log | tr -d '\r')"
+expect_equal "the receive file holds each error frame, in candump's form" \
+  "20000020#0000000000000000 20000040#0000000000000000 20000088#0000801900000000 20000100#0000000000000000 20000004#0020000000000000 " \
+  "$(grep '^([0-9.]*) vcan0 2000' rx.log | cut -d' ' -f3 | tr '\n' ' ')"
+expect_match "the summary counts them by class" \
+  '^error frames: controller 1, protocol 1, no-ack 1, bus-off 1, bus-error 1, restarted 1$' "$errors"
+expect_match "and says the state they left the controller in" '^controller error-passive$' "$errors"
