@@ -53,6 +53,7 @@ bool TC1::InitAdapter() {
   if (!Adapter().BringUp()) return false;
   const bool countAfresh = Adapter().CountsFromEachBringUp() || !RunFacts.BroughtUp;
   RunFacts.BroughtUp = true;
+  if (countAfresh) ClearUnanswered();
   // Each slot's first period counts from here.
   for (uint32_t i = 0; i < Link->MessageCount; ++i) {
     TMessageSlot& slot = Link->Messages[i];

@@ -38,7 +38,11 @@ void TC1::WaitForDue(bool anyDue, uint32_t dueTick) {
   // Inside the margin: spin the last stretch rather than sleep past the tick.
   if (until <= now) return;
   uint32_t error = 0;
-  switch (Adapter().WaitIdle(Link->Wake.Fd(), FromNanos(until), error)) {
+  // A trigger heard meanwhile rings the doorbell only while this lasts.
+  Idle = true;
+  const TLineWait waited = Adapter().WaitIdle(Link->Wake.Fd(), FromNanos(until), error);
+  Idle = false;
+  switch (waited) {
     case TLineWait::Woken:
       // Rung: whatever changed is looked at by the passes that follow; a
       // ring after this drain wakes the next wait.

@@ -19,4 +19,7 @@ void TC1::NoteReceiveAbility() {
                          std::memory_order_release);
 }
 
-void TC1::THeardFrames::Heard(const TBusFrame& frame) { worker_.Receive->Ring.Push(frame); }
+void TC1::THeardFrames::Heard(const TBusFrame& frame) {
+  worker_.Receive->Ring.Push(frame);
+  worker_.HearTriggers(frame);
+}

@@ -1,0 +1,102 @@
+#pragma once
+// A driver that hears a bus written in a script: frames handed to the
+// context's Bus at their moments, as a real driver reads them while it
+// sleeps in WaitIdle (whose wait goes on after each frame until its end or
+// the doorbell) and while it waits for a confirmation.  Every frame sent is
+// confirmed at once and kept with the tick it went at.  The run is stopped
+// once the script's time is up.
+
+#include <poll.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <vector>
+
+#include "adapter_driver.h"
+#include "link_block.h"
+#include "tick.h"
+
+struct THeardAt {
+  uint32_t AtMs = 0;  // after the script's start
+  TBusFrame Frame;
+};
+
+struct TSentAt {
+  TCanFrame Frame;
+  uint32_t Tick = 0;
+};
+
+struct TBusScript {
+  std::vector<THeardAt> Heard;  // in order of AtMs
+  uint32_t EndMs = 200;         // the run is stopped then
+  std::vector<TSentAt> Sent;
+  std::vector<uint32_t> HeardTicks;  // when each frame of Heard was handed over
+  // For each frame heard in WaitIdle: whether the doorbell rang while the
+  // frame was handed over.
+  std::vector<bool> RangInWait;
+  // Called after each frame sent, with the frame.
+  std::function<void(const TCanFrame&)> OnSent;
+};
+
+class THearingDriver : public TAdapterDriver {
+ public:
+  THearingDriver(const TDriverContext& context, TLinkBlock& block, TBusScript& script)
+      : c_(context), block_(block), script_(script), start_(TickNow()) {}
+
+  void Open() override {}
+  bool BringUp() override { return true; }
+  bool Receives() const override { return true; }
+  void ShutDown() override {}
+  void Close() override {}
+
+  bool SendFrame(const TCanFrame& frame) override {
+    HearDue(-1);
+    script_.Sent.push_back({frame, TickNow()});
+    if (script_.OnSent) script_.OnSent(frame);
+    return true;
+  }
+
+  TLineWait WaitIdle(int wakeFd, const timespec& until, uint32_t&) override {
+    for (;;) {
+      HearDue(wakeFd);
+      pollfd bell{wakeFd, POLLIN, 0};
+      const int64_t left = NanosUntil(until);
+      const int ms = static_cast<int>(std::clamp<int64_t>(left / 1000000, 0, 1));
+      if (::poll(&bell, 1, ms) > 0) return TLineWait::Woken;
+      if (NanosUntil(until) <= 0) return TLineWait::TimedOut;
+    }
+  }
+
+ private:
+  static int64_t NanosUntil(const timespec& until) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (int64_t{until.tv_sec} - now.tv_sec) * 1000000000LL + (until.tv_nsec - now.tv_nsec);
+  }
+
+  bool Rung(int wakeFd) {
+    pollfd bell{wakeFd, POLLIN, 0};
+    return ::poll(&bell, 1, 0) > 0;
+  }
+
+  // Hands over the frames whose moment has come; wakeFd >= 0 inside a wait.
+  void HearDue(int wakeFd) {
+    const uint32_t elapsed = TickNow() - start_;
+    if (elapsed >= script_.EndMs) block_.Command.store(cmdAlive, std::memory_order_release);
+    while (next_ < script_.Heard.size() && script_.Heard[next_].AtMs <= elapsed) {
+      const bool before = wakeFd >= 0 && Rung(wakeFd);
+      script_.HeardTicks.push_back(TickNow());
+      c_.Bus->Heard(script_.Heard[next_++].Frame);
+      if (wakeFd >= 0) script_.RangInWait.push_back(!before && Rung(wakeFd));
+    }
+  }
+
+  TDriverContext c_;
+  TLinkBlock& block_;
+  TBusScript& script_;
+  uint32_t start_;
+  std::size_t next_ = 0;
+};
