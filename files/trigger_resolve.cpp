@@ -282,9 +282,6 @@ std::string ResolveTrigger(const TTriggerSpec& spec, const TDbcDatabase* databas
     trigger.Fixed |= uint64_t{1} << i;
     trigger.Pattern[i] = *spec.Pattern[i];
   }
-  if (MatchesEveryFrame(trigger))
-    return Quoted(OnWord(spec)) + " matches every frame of the bus (its mask lets any identifier through and it has "
-           "no data bytes to match): it would answer a flood; give it a mask or a data pattern";
   if (database && !spec.Mask)
     if (const TDbcMessage* m = database->FindMessage(NormalId(spec.Id)); m && trigger.PatternLength > m->Length)
       return Quoted(OnWord(spec)) + ": the data pattern has " + std::to_string(trigger.PatternLength) +
@@ -310,6 +307,11 @@ TResolvedTriggers ResolveTriggerWords(const TTriggerWords& words, const TTemplat
   }
   if (std::string error = ResolveTrigger(words.Trigger, database, settings.Trigger); !error.empty()) {
     resolved.Error = error;
+    return resolved;
+  }
+  if (MatchesEveryFrame(settings.Trigger)) {
+    resolved.Error = Quoted(OnWord(words.Trigger)) + " matches every frame of the bus (its mask lets any identifier "
+                     "through and it has no data bytes to match): it would answer a flood; give it a mask or a data pattern";
     return resolved;
   }
   settings.Trigger.DelayMs = words.Delay.value_or(0);

@@ -134,13 +134,6 @@ std::string ReadCondition(std::string_view text, TTriggerSpec& spec) {
   return "";
 }
 
-std::string ReadDelay(std::string_view word, std::optional<uint16_t>& delay) {
-  const std::optional<uint32_t> ms = Decimal(word.substr(kDelayKey.size()), kLongestMs);
-  if (!ms) return "the delay " + Quoted(word) + " is not a number of milliseconds from 0 to 65535";
-  delay = static_cast<uint16_t>(*ms);
-  return "";
-}
-
 std::string ReadBytes(std::string_view text, std::string_view range, TFollowSpec& spec) {
   const std::size_t at = range.find('@');
   const std::string_view bytes = range.substr(0, at);
@@ -189,6 +182,14 @@ std::string ReadAbsenceSpec(std::string_view text, TTriggerSpec& spec) {
     return "the absence " + Quoted(text) + " is not of the form ID[/MASK]:MS, MS from 1 to 65535 milliseconds";
   spec.Form = TTriggerForm::Absent;
   spec.SilenceMs = *ms;
+  return "";
+}
+
+std::string ReadDelayWord(std::string_view word, std::optional<uint16_t>& delay) {
+  const std::optional<uint32_t> ms =
+      word.starts_with(kDelayKey) ? Decimal(word.substr(kDelayKey.size()), kLongestMs) : std::nullopt;
+  if (!ms) return "the delay " + Quoted(word) + " is not delay= and a number of milliseconds from 0 to 65535";
+  delay = static_cast<uint16_t>(*ms);
   return "";
 }
 
@@ -257,7 +258,7 @@ std::string ReadTriggerWords(std::string_view tail, TTriggerWords& words) {
     } else if (word.starts_with(kDelayKey)) {
       if (words.Delay) return "a second delay " + Quoted(word) + ": a frame has one at most";
       delayWord = word;
-      error = ReadDelay(word, words.Delay);
+      error = ReadDelayWord(word, words.Delay);
     } else if (word.starts_with(kFollowKey)) {
       if (words.Follows.size() == kMaxFollowWords)
         return "more than " + std::to_string(kMaxFollowWords) + " follow words: " + Quoted(word) + " is one too many";

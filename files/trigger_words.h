@@ -79,6 +79,9 @@ std::string ReadTriggerSpec(std::string_view text, TTriggerSpec& spec);
 // What follows absent=: ID[/MASK]:MS.
 std::string ReadAbsenceSpec(std::string_view text, TTriggerSpec& spec);
 
+// A delay word, delay=MS.
+std::string ReadDelayWord(std::string_view word, std::optional<uint16_t>& delay);
+
 // The trigger as written after on= or absent=, in the shortest form that
 // reads back the same.
 std::string TriggerSpecText(const TTriggerSpec& spec);

@@ -27,6 +27,7 @@
 #include "run_monitor.h"
 #include "run_outcome.h"
 #include "run_report.h"
+#include "run_triggers.h"
 #include "status_text.h"
 #include "template_databases.h"
 #include "template_run.h"
@@ -39,6 +40,7 @@ namespace {
 // Static, as the window's is: the worker holds on to it until its last
 // step, and a second Ctrl+C ends the program without waiting for that.
 TLinkBlock CommandLineBlock;
+TTriggerRecord CommandLineTriggers;
 
 using TClock = std::chrono::steady_clock;
 
@@ -230,6 +232,10 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
   // Frames made from a database: what of their databases is gone or changed.
   TTemplateDatabases databases(TemplateFolderOf(options.TemplatePath));
   for (const std::string& note : BindingNotes(databases, run->Frames)) Say("note: " + note);
+  const bool receiving = false;  // until the command line receives
+  if (!ArmRunTriggers(options.TemplatePath, options.AdapterKind, receiving, *run, databases, CommandLineTriggers,
+                      CommandLineBlock.Wake, error))
+    return Refused(error);
   if (const std::string note = KindBitRateNote(options.AdapterKind, run->CanBaud); !note.empty())
     Say("note: " + note + ".");
   const std::string logFolder = LogFolder(options, error);
@@ -247,7 +253,7 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
   block.ExeDir = logFolder;
   FillMessageTable(block, run->Frames);
   const TPlannedLoad load = TellBusLoad(block, run->CanBaud, options.DataBitRate.value_or(0));
-  StartProgramWorker(block);
+  StartProgramWorker(block, nullptr, &CommandLineTriggers);
   StartRun(block, options, *run);
 
   TRunMonitor monitor(block, stderr, isatty(STDERR_FILENO) == 1, load);
@@ -257,6 +263,8 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
       monitor.Print(Said(message));
     });
   if (control) control->UseSignalFrames(SignalFramesOf(run->Frames, databases));
+  if (control)
+    control->UseTriggers(ControlTriggersOf(CommandLineTriggers, nullptr, options.Port, options.AdapterKind, receiving));
   ends.Control = control ? &*control : nullptr;
   TRunOutcome outcome;
   Watch(block, ends, monitor, outcome);

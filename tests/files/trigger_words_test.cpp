@@ -80,7 +80,7 @@ TEST(TriggerWords, WhatDoesNotReadIsRefusedSayingWhy) {
       {"absent=123", "is not of the form ID[/MASK]:MS"},
       {"absent=123:0", "MS from 1 to 65535"},
       {"absent=123:65536", "MS from 1 to 65535"},
-      {"delay=-1 on=7DF", "is not a number of milliseconds from 0 to 65535"},
+      {"delay=-1 on=7DF", "is not delay= and a number of milliseconds from 0 to 65535"},
       {"delay=5", "goes with an on= trigger"},
       {"absent=123:50 delay=5", "goes with an on= trigger"},
       {"on=7DF on=7E0", "a second trigger \"on=7E0\""},
