@@ -1,40 +1,29 @@
 // pellarin-screenshot PNG-PATH
+// pellarin-screenshot --bus-view PNG-PATH
 //
 // Shows the window as a newcomer sees it during a first run: lays out a
 // program folder of its own as the build lays out the program's (the
 // demonstration templates, the virtual adapter selected), opens the window
 // on it, presses Start, waits until the frames are being counted, starts
 // editing a byte of the second frame in its cell (as F2 does) and saves a
-// picture of the window.
+// picture of the window.  With --bus-view, a picture of the bus view
+// instead (bus_view_picture.h).
 
 #include <QAction>
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QThread>
 #include <cstdio>
+#include <cstring>
 
+#include "bus_view_picture.h"
 #include "byte_editor.h"
 #include "form1.h"
 #include "grid_text.h"
+#include "screenshot_steps.h"
 #include "string_grid.h"
 
 namespace {
-
-// Handles events until done() holds or the time is up.
-template <typename TDone>
-bool WaitFor(TDone done, int timeoutMs) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > timeoutMs) return false;
-    QApplication::processEvents();
-    QThread::msleep(5);
-  }
-  return true;
-}
 
 bool AllEnabledCounted(const TLinkBlock& block, uint32_t atLeast) {
   for (int k = 0; k < block.MessageCount; ++k)
@@ -42,28 +31,8 @@ bool AllEnabledCounted(const TLinkBlock& block, uint32_t atLeast) {
   return block.MessageCount > 0;
 }
 
-bool LayOut(const QString& folder) {
-  return QProcess::execute(QStringLiteral(PELLARIN_LAY_OUT), {folder}) == 0;
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: pellarin-screenshot PNG-PATH\n");
-    return 2;
-  }
-  QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("Pellarin"));
-  const QString pngPath = QString::fromLocal8Bit(argv[1]);
-
-  QTemporaryDir folder;
-  if (!folder.isValid() || !LayOut(folder.path())) {
-    std::fprintf(stderr, "pellarin-screenshot: cannot lay out the program folder\n");
-    return 1;
-  }
-
-  TForm1 form(LinkBlock, folder.path());
+int MainWindowPicture(const QString& folder, const char* pngPath) {
+  TForm1 form(LinkBlock, folder);
   form.show();
   form.Button1->click();
   const bool running = WaitFor(
@@ -80,10 +49,30 @@ int main(int argc, char** argv) {
   if (!running) {
     std::fprintf(stderr, "pellarin-screenshot: the run did not get going\n");
     result = 1;
-  } else if (!form.grab().save(pngPath, "PNG")) {
-    std::fprintf(stderr, "pellarin-screenshot: cannot write %s\n", argv[1]);
+  } else if (!form.grab().save(QString::fromLocal8Bit(pngPath), "PNG")) {
+    std::fprintf(stderr, "pellarin-screenshot: cannot write %s\n", pngPath);
     result = 1;
   }
   form.close();
   return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool busView = argc == 3 && std::strcmp(argv[1], "--bus-view") == 0;
+  if (argc != 2 && !busView) {
+    std::fprintf(stderr, "usage: pellarin-screenshot [--bus-view] PNG-PATH\n");
+    return 2;
+  }
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Pellarin"));
+  const char* pngPath = argv[argc - 1];
+
+  QTemporaryDir folder;
+  if (!folder.isValid() || !LayOutProgramFolder(folder.path())) {
+    std::fprintf(stderr, "pellarin-screenshot: cannot lay out the program folder\n");
+    return 1;
+  }
+  return busView ? BusViewPicture(folder.path(), pngPath) : MainWindowPicture(folder.path(), pngPath);
 }

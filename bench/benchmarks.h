@@ -18,5 +18,7 @@ std::vector<TFigure> RunSoakBench(const TBenchOptions& options);
 std::vector<TFigure> RunVirtualBench(const TBenchOptions& options);
 // A template from a one-hour recording of 100 identifiers: the time and the memory.
 std::vector<TFigure> RunTemplateBench(const TBenchOptions& options);
+// The same frames from a BLF file, against the candump log's time, and its memory.
+std::vector<TFigure> RunBlfTemplateBench(const TBenchOptions& options);
 // Templates from a 300-message database, and a signal line's way to the wire beside a data line's.
 std::vector<TFigure> RunDbcBench(const TBenchOptions& options);

@@ -1,6 +1,6 @@
 // pellarin_bench: the benchmarks, run on demand (bench/run), printed as one
 // table of figures beside their targets.
-//   pellarin_bench [--quick] [--verbose] [throughput|wait|logmem|flush|rules|template|slcan|dbc ...]
+//   pellarin_bench [--quick] [--verbose] [throughput|wait|logmem|flush|rules|template|blf|slcan|dbc ...]
 //   pellarin_bench [--quick] [--verbose] soak [minutes]
 //   pellarin_bench [--quick] [--verbose] virtual [minutes]
 
@@ -22,7 +22,7 @@ namespace {
 using TBench = std::function<std::vector<TFigure>(const TBenchOptions&)>;
 
 const char* const kUsage =
-    "usage: pellarin_bench [--quick] [--verbose] [throughput|wait|logmem|flush|rules|template|slcan|dbc ...]\n"
+    "usage: pellarin_bench [--quick] [--verbose] [throughput|wait|logmem|flush|rules|template|blf|slcan|dbc ...]\n"
     "       pellarin_bench [--quick] [--verbose] soak [minutes]      (default 10 minutes)\n"
     "       pellarin_bench [--quick] [--verbose] virtual [minutes]   (default 10 minutes)\n"
     "Without names every benchmark but the soak and the virtual adapter's runs (rules: the four-slot\n"
@@ -36,7 +36,7 @@ const std::vector<std::pair<std::string, TBench>>& Benches() {
       {"flush", RunFlushBench},           {"rules", RunRulesBench}, {"period", RunWaitBench},
       {"slcan", RunSlcanBench},
       {"soak", RunSoakBench},             {"virtual", RunVirtualBench}, {"template", RunTemplateBench},
-      {"dbc", RunDbcBench},
+      {"dbc", RunDbcBench},               {"blf", RunBlfTemplateBench},
   };
   return benches;
 }

@@ -2,6 +2,7 @@
 
 #include "multiplexing.h"
 #include "signal_codec.h"
+#include "signal_entry.h"
 
 namespace {
 
@@ -30,7 +31,9 @@ std::vector<TDecodedSignal> DecodeSignals(const TDbcMessage& message, const uint
 }
 
 std::string DecodedValueText(const TDecodedSignal& decoded) {
-  std::string text = NumberText(decoded.Physical);
+  // In the signal's own resolution, as the signal table shows it: 33.3,
+  // never the 33.300000000000004 that 333 * 0.1 is as a double.
+  std::string text = PhysicalText(*decoded.Signal, decoded.Physical);
   if (!decoded.Signal->Unit.empty()) text += " " + decoded.Signal->Unit;
   if (!decoded.ValueName.empty()) text += " " + decoded.ValueName;
   return text;

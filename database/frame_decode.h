@@ -26,8 +26,9 @@ struct TDecodedSignal {
 // codec cannot read or whose bits lie beyond the data.
 std::vector<TDecodedSignal> DecodeSignals(const TDbcMessage& message, const uint8_t* data, std::size_t length);
 
-// "88.5 km/h", "3 Drive": the value as the view shows it, with the unit
-// or the value table's name.
+// "88.5 km/h", "3 Drive": the value as the view shows it, in the decimals
+// of the signal's factor and offset (as the signal table shows it), with
+// the unit or the value table's name.
 std::string DecodedValueText(const TDecodedSignal& decoded);
 
 // The messages of one or more databases by identifier and name.  The

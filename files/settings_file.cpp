@@ -10,7 +10,7 @@ std::string LineOrEmpty(const std::vector<std::string>& lines, std::size_t index
 }
 
 std::string NotALogFormatText(const std::string& text) {
-  return "'" + text + "' is not a valid CAN log format (pellarin, candump or asc).";
+  return "'" + text + "' is not a valid CAN log format (" + LogFormatNames() + ").";
 }
 
 // One line's value, or the error that names the text when it does not
@@ -30,12 +30,14 @@ bool ReadSwitch(const std::string& text, std::optional<bool>& value, std::string
   return ReadValue(text, value, ParseTruthValue, NotABooleanText, error);
 }
 
-// Lines 6 to 9, each taken only when it is there and all before it converted.
+// Lines 6 to 10, each taken only when it is there and all before it converted.
 void ReadOptionalLines(const std::vector<std::string>& lines, TSettingsContent& c) {
   if (lines.size() > 5 && ReadValue(lines[5], c.LogFormat, ParseLogFormat, NotALogFormatText, c.Error) &&
       lines.size() > 6 && ReadSwitch(lines[6], c.PreciseTiming, c.Error) && lines.size() > 7 &&
-      ReadValue(lines[7], c.DataBitRate, ParseDataBitRate, NotADataBitRateText, c.Error) && lines.size() > 8)
-    ReadValue(lines[8], c.DataSamplePoint, ParseDataSamplePoint, NotADataSamplePointText, c.Error);
+      ReadValue(lines[7], c.DataBitRate, ParseDataBitRate, NotADataBitRateText, c.Error) && lines.size() > 8 &&
+      ReadValue(lines[8], c.DataSamplePoint, ParseDataSamplePoint, NotADataSamplePointText, c.Error) &&
+      lines.size() > 9)
+    ReadSwitch(lines[9], c.Receive, c.Error);
 }
 
 std::string Flag(bool on) { return on ? "-1" : "0"; }
@@ -60,15 +62,18 @@ std::vector<std::string> SettingsLines(const TSettingsValues& values) {
   std::vector<std::string> lines = {values.PortText.substr(0, kMaxPortText), std::to_string(values.AdapterIndex),
                                     std::to_string(values.TemplateIndex), Flag(values.AdapterLog),
                                     Flag(values.CanLog)};
-  const bool dataPhase = values.DataBitRate != 0 || values.DataSamplePoint != kDefaultDataSamplePoint;
-  if (values.LogFormat != TLogFormat::Pellarin || values.PreciseTiming || dataPhase) {
+  // Each line keeps its place: one written brings those before it.
+  const bool toTen = !values.Receive;
+  const bool toNine = values.DataBitRate != 0 || values.DataSamplePoint != kDefaultDataSamplePoint || toTen;
+  if (values.LogFormat != TLogFormat::Pellarin || values.PreciseTiming || toNine) {
     lines.emplace_back(LogFormatName(values.LogFormat));
     lines.push_back(Flag(values.PreciseTiming));
   }
-  if (dataPhase) {
+  if (toNine) {
     lines.push_back(std::to_string(values.DataBitRate));
     lines.push_back(std::to_string(values.DataSamplePoint));
   }
+  if (toTen) lines.push_back(Flag(values.Receive));
   return lines;
 }
 

@@ -7,18 +7,19 @@
 //   line 3  template list index, decimal (-1 none)
 //   line 4  ALOG: "-1" checked, "0" not; read as any decimal number, non-zero = checked
 //   line 5  CLOG: the same
-//   line 6  the form of the CAN log: pellarin, candump or asc
+//   line 6  the form of the CAN log: pellarin, candump, asc or blf
 //   line 7  precise timing: "-1" on, "0" off, read as line 4
 //   line 8  the data bit rate of CAN FD frames with bit-rate switching,
 //           bit/s, decimal (0 none)
 //   line 9  the data sample point in percent, decimal (50 to 95)
+//   line 10 receiving: "-1" the runs hear the bus, "0" not, read as line 4
 //
-// Lines 6 to 9 are written only when one of them differs from its
-// default (pellarin, off, 0, 75), so that a program that knows only the
+// Lines 6 to 10 are written only when one of them differs from its
+// default (pellarin, off, 0, 75, on), so that a program that knows only the
 // first five lines still reads the file as it always has: it never looks
 // past line 5.  Lines 6 and 7 come in a pair, as do 8 and 9, and 8 and 9
-// only after 6 and 7, at their fixed places.  A file without them reads
-// as the defaults.
+// only after 6 and 7, line 10 only after all of them, at their fixed
+// places.  A file without them reads as the defaults.
 
 #include <cstdint>
 #include <optional>
@@ -41,6 +42,7 @@ struct TSettingsValues {
   bool PreciseTiming = false;
   uint32_t DataBitRate = 0;
   uint32_t DataSamplePoint = kDefaultDataSamplePoint;
+  bool Receive = true;
 };
 
 // What was read, to be applied in this order.  Reading stops at the first
@@ -59,18 +61,19 @@ struct TSettingsContent {
   std::optional<bool> PreciseTiming;
   std::optional<uint32_t> DataBitRate;
   std::optional<uint32_t> DataSamplePoint;
+  std::optional<bool> Receive;
   std::string Error;  // empty when all went well
 };
 
 std::string SettingsPath(const std::string& exeDir);
 
-// Lines after the ninth are not looked at; a missing line reads as the
+// Lines after the tenth are not looked at; a missing line reads as the
 // empty text, so a short file fails at its first missing line from line 2
-// to line 5.  Lines 6 to 9 may be missing.
+// to line 5.  Lines 6 to 10 may be missing.
 TSettingsContent ParseSettingsLines(const std::vector<std::string>& lines);
 
 // The lines to write: five; seven where line 6 or 7 is not its default;
-// nine where line 8 or 9 is not.
+// nine where line 8 or 9 is not; ten where line 10 is not.
 std::vector<std::string> SettingsLines(const TSettingsValues& values);
 
 // Reads the file when it exists; otherwise Found is false and all else empty.

@@ -4,10 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+
+#include "aside_file.h"
 
 namespace fs = std::filesystem;
 
@@ -16,32 +17,6 @@ namespace {
 // errno after a failed call; a failure that left it unset still must not
 // read as success.
 int LastError() { return errno != 0 ? errno : EIO; }
-
-int WriteAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return n < 0 ? LastError() : EIO;
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return 0;
-}
-
-// A fresh file beside path, ".<name>.<pid>-<serial>", made exclusively so
-// that two writers never share one.
-int OpenAside(const std::string& path, std::string& aside, int& fd) {
-  static std::atomic<unsigned> serial{0};
-  const fs::path target(path);
-  for (int tries = 0; tries < 100; ++tries) {
-    const std::string name = "." + target.filename().string() + "." + std::to_string(getpid()) + "-" +
-                             std::to_string(serial.fetch_add(1, std::memory_order_relaxed));
-    aside = (target.parent_path() / name).string();
-    fd = ::open(aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) return 0;
-    if (errno != EEXIST) return LastError();
-  }
-  return EEXIST;
-}
 
 // The text in a fresh file beside path, on the disk; like: the file whose
 // permissions (and, for root, owner) it takes over, or none.  Returns 0
@@ -57,7 +32,7 @@ int WriteAside(const std::string& path, std::string_view text, const struct stat
     }
     if (::fchmod(fd, like->st_mode & 07777) != 0) error = LastError();
   }
-  if (error == 0) error = WriteAll(fd, text);
+  if (error == 0) error = WriteAllBytes(fd, text);
   if (error == 0 && ::fsync(fd) != 0) error = LastError();
   // A full disk may show only at the close.
   if (::close(fd) != 0 && error == 0) error = LastError();
@@ -73,17 +48,6 @@ void SyncFolderOf(const std::string& path) {
   if (fd < 0) return;
   ::fsync(fd);
   ::close(fd);
-}
-
-// Gives aside the name path unless that name is taken.  File systems
-// without an exclusive rename get a hard link instead.
-int NameExclusively(const std::string& aside, const std::string& path) {
-  if (::renameat2(AT_FDCWD, aside.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  const int error = LastError();
-  if (error != EINVAL && error != ENOSYS && error != ENOTSUP) return error;
-  if (::link(aside.c_str(), path.c_str()) != 0) return LastError();
-  ::unlink(aside.c_str());
-  return 0;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@ frames as well as the edges of the formats."""
 
 import os
 import struct
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -207,6 +208,61 @@ def recording_seeds():
     write(t, "frames", bytes(frames))
 
 
+def trc_seeds():
+    t = "recording_reader"
+    trc = [";$FILEVERSION=2.1", ";$STARTTIME=41766.4648963872", ";$COLUMNS=N,O,T,B,I,d,R,L,D", ";"]
+    for n in range(10):
+        data = [n % 15, 0x11, 0x22]
+        trc.append("%7d %13.3f DT %2d %8s Rx -  %-4d %s" % (n, n * 10.0, 1, "0300", 3, " ".join("%02X" % b for b in data)))
+        trc.append("%7d %13.3f FB %2d %8s Tx -  %-4d %s" % (n, n * 10.0 + 5, 1, "18EFC034", 9,
+                                                          " ".join("%02X" % b for b in range(12))))
+    trc += ["     30      1334.222 ER 1         - Rx -  5    04 00 02 00 00",
+            "     31      1334.224 EV 1  User-defined event for bus 1", "     32      1336.543 RR 1      0100 Rx -  3"]
+    write(t, "trc-2.1", ("\r\n".join(trc) + "\r\n").encode())
+    write(t, "trc-1.1", b";$FILEVERSION=1.1\r\n     1)      1059.9  Rx         0300  7  00 00 00 00 04 00 00 \r\n"
+          b"     5)      1346.8  Warng  FFFFFFFF  4  00 00 00 04  BUSLIGHT \r\n     7)      1352.7  Rx   0100  3  RTR \r\n")
+    write(t, "trc-2.0", b";$FILEVERSION=2.0\r\n;$COLUMNS=N,O,T,I,d,l,D\r\n      5      1334.416 FD     0500 Tx 12 "
+          b"01 02 03 04 05 06 07 08 09 0A 0B 0C \r\n      6      1334.522 ER          Rx    04 00 02 00 00 \r\n")
+
+
+# --- blf_reader: BLF files, stored and compressed, and frames for the writer.
+
+def blf_object(kind, body, stamp, version=1, flags=2):
+    header = 40 if version == 2 else 32
+    rest = struct.pack("<LBBHQQ", flags, 0, 0, 0, stamp, 0) if version == 2 else struct.pack("<LHHQ", flags, 0, 0, stamp)
+    obj = b"LOBJ" + struct.pack("<HHLL", header, version, header + len(body), kind) + rest + body
+    return obj + b"\0" * ((header + len(body)) % 4)
+
+
+def blf_container(objects, compressed=True):
+    payload = zlib.compress(objects, 6) if compressed else objects
+    size = 32 + len(payload)
+    head = b"LOBJ" + struct.pack("<HHLL", 16, 1, size, 10) + struct.pack("<H6xL4x", 2 if compressed else 0, len(objects))
+    return head + payload + b"\0" * (size % 4)
+
+
+def blf_seeds():
+    t = "blf_reader"
+    header = b"LOGG" + struct.pack("<L", 144) + b"\0" * 136
+    objects = b""
+    for n in range(12):
+        data = bytes([n % 15, 0x11, 0x22, 0, 0, 0, 0, 0])
+        objects += blf_object(86, struct.pack("<HBBL", 1, 1, 3, 0x123) + data + struct.pack("<LB3x", 176000, 88), n * 10**7)
+        fd = bytes(range(12))
+        objects += blf_object(101, struct.pack("<BBBBLLL16xHBBL", 1, 9, 12, 0, 0x80012345, 0, 0x3000, 0, 1, 0, 0) + fd,
+                              n * 10**7 + 5000, version=2 if n % 2 else 1)
+        objects += blf_object(100, struct.pack("<HBBLLBBB5x", 2, 0, 8, 0x456, 0, 0, 5, 8) + bytes(64), n * 10**7 + 7000)
+    objects += blf_object(73, bytes(32), 10**8) + blf_object(96, b"marker", 10**8) + blf_object(1, struct.pack("<HBBL", 1, 0x80, 4, 0x7DF) + bytes(8), 0)
+    write(t, "containers", header + blf_container(objects[:1000]) + blf_container(objects[1000:2001]) +
+          blf_container(objects[2001:], compressed=False))
+    write(t, "no-container", header + objects[:600])
+    write(t, "cut-short", (header + blf_container(objects, compressed=False))[:700])
+    frames = bytearray([0, 1])
+    for n in range(20):
+        frames += bytes([n % 32, n, [3, 8, 12, 64][n % 4]]) + bytes(range(n % 9))
+    write(t, "frames", bytes(frames))
+
+
 # --- slcan_reader: a seed for the pieces, then what an slcan adapter sent.
 
 def slcan_seeds():
@@ -248,5 +304,7 @@ if __name__ == "__main__":
     template_seeds()
     reply_seeds()
     recording_seeds()
+    trc_seeds()
+    blf_seeds()
     slcan_seeds()
     dbc_seeds()

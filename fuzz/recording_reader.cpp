@@ -5,8 +5,8 @@
 // come back with rules that hold for every one of them, as the worker
 // would apply them, and with a line that reads back the same.
 //
-// Input: the text of a recording, read both as a candump log and as an
-// ASC file; or, after a first byte 0, frames written plainly for the
+// Input: the text of a recording, read as a candump log, as an ASC file
+// and as a TRC file; or, after a first byte 0, frames written plainly for the
 // search of rules: per frame an identifier (1 byte, 0 to 3), a gap in
 // milliseconds (1 byte), a length (low 4 bits of a byte, up to 8) and
 // the data.
@@ -26,6 +26,7 @@
 #include "frame_rules.h"
 #include "fuzz_check.h"
 #include "identifier_history.h"
+#include "trc_reader.h"
 
 namespace {
 
@@ -87,7 +88,8 @@ struct TFrames {
 
 void ReadAsText(std::string_view text) {
   TAscReader asc;
-  TFrames candumpFrames, ascFrames;
+  TTrcReader trc;
+  TFrames candumpFrames, ascFrames, trcFrames;
   for (std::size_t at = 0; at <= text.size();) {
     const std::size_t end = std::min(text.find('\n', at), text.size());
     const std::string_view line = text.substr(at, end - at);
@@ -97,10 +99,14 @@ void ReadAsText(std::string_view text) {
     const TRecordingLine fromAsc = asc.Read(line);
     CheckLine(fromAsc);
     if (fromAsc.Kind == TLineKind::Frame) ascFrames.Add(fromAsc.Frame);
+    const TRecordingLine fromTrc = trc.Read(line);
+    CheckLine(fromTrc);
+    if (fromTrc.Kind == TLineKind::Frame) trcFrames.Add(fromTrc.Frame);
     at = end + 1;
   }
   candumpFrames.Check();
   ascFrames.Check();
+  trcFrames.Check();
 }
 
 void ReadAsFrames(const uint8_t* data, std::size_t size) {

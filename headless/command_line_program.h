@@ -13,12 +13,13 @@ struct TCommandLineProgram {
   const char* About;     // a paragraph of the usage of this program alone, or ""
 };
 
-inline constexpr TCommandLineProgram kWindowProgram{"pellarin", "--headless ", ""};
-inline constexpr TCommandLineProgram kCliProgram{
-    "pellarin-cli", "",
-    "pellarin-cli is pellarin's command line without the window: it needs neither\n"
-    "Qt nor a display.  --headless is taken and changes nothing, so a script may\n"
-    "run `pellarin --headless ...` and `pellarin-cli ...` alike.\n"};
+// Each program's paragraph of the usage (headless/usage_about_*.txt,
+// compiled in by the build).
+extern const char kWindowProgramAbout[];
+extern const char kCliProgramAbout[];
+
+inline constexpr TCommandLineProgram kWindowProgram{"pellarin", "--headless ", kWindowProgramAbout};
+inline constexpr TCommandLineProgram kCliProgram{"pellarin-cli", "", kCliProgramAbout};
 
 // Set once by main() before anything is printed; pellarin until then.
 void UseCommandLineProgram(const TCommandLineProgram& program);

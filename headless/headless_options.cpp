@@ -58,7 +58,7 @@ std::string Seconds(const std::string& value, THeadlessOptions& o) {
 
 std::string Format(const std::string& value, THeadlessOptions& o) {
   o.LogFormat = ParseLogFormat(value);
-  return o.LogFormat ? "" : "the format is pellarin, candump or asc";
+  return o.LogFormat ? "" : "the format is " + LogFormatNames();
 }
 
 // A whole number of decimal digits from low to high.

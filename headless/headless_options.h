@@ -2,7 +2,7 @@
 // The command line of a run without a window:
 //   pellarin --headless --port PORT --template FILE [--kind ostrik|varnel|slcan]
 //            [--seconds S] [--adapter-log] [--can-log] [--log-dir DIR]
-//            [--control FILE] [--log-format pellarin|candump|asc]
+//            [--control FILE] [--log-format pellarin|candump|asc|blf]
 //            [--precise-timing] [--data-bit-rate N] [--data-sample-point P]
 //   pellarin --template-from RECORDING [--bit-rate N]   (template_from_command.h)
 //   pellarin --help | --version

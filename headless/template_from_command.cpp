@@ -78,8 +78,7 @@ bool TakeOption(const std::vector<std::string>& arguments, std::size_t& i, TTemp
 void Tell(const TRecordingTemplate& made) {
   const TRecordingRead& read = made.Read;
   const std::string summary = CountText(made.Identifiers, "frame", "frames") + " from " +
-                              CountText(read.Frames, "CAN frame", "CAN frames") + " of " +
-                              (read.Asc ? "channel " : "") + read.Bus;
+                              CountText(read.Frames, "CAN frame", "CAN frames") + " of " + BusText(read);
   Say(summary);
   if (made.BitRateAssumed)
     Say("note: the recording gives no bit rate; the template says " + std::to_string(kAssumedBitRate) +

@@ -7,6 +7,7 @@
 
 #include "can_frame.h"
 #include "hex_parse.h"
+#include "standard_rate.h"
 
 namespace {
 
@@ -14,10 +15,6 @@ constexpr uint32_t kExtended = 0x80000000;
 constexpr uint32_t kMax29Bit = 0x1FFFFFFF;
 constexpr unsigned kFdFlag = 0x1000;      // the frame's FDF bit in a CANFD line's flags
 constexpr unsigned kRemoteFlag = 0x10;    // its RTR bit
-
-// The CAN bit rates recorders run at.
-constexpr uint32_t kStandardRates[] = {10000,  20000,  33333,  50000,  62500,  83333, 100000,
-                                       125000, 250000, 500000, 800000, 1000000};
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -69,12 +66,6 @@ std::string_view Trimmed(std::string_view line) {
   while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r')) line.remove_suffix(1);
   while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
   return line;
-}
-
-std::optional<uint32_t> StandardRateNear(double rate) {
-  for (uint32_t standard : kStandardRates)
-    if (std::fabs(rate - standard) <= standard * 0.05) return standard;
-  return std::nullopt;
 }
 
 }  // namespace

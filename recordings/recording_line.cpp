@@ -10,6 +10,13 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
 
+TRecordingLine MalformedLine(std::string error) {
+  TRecordingLine read;
+  read.Kind = TLineKind::Malformed;
+  read.Error = std::move(error);
+  return read;
+}
+
 std::string QuotedLine(std::string_view line) {
   std::string text = "\"";
   for (std::size_t i = 0; i < line.size() && i < kShownChars; ++i) {

@@ -30,6 +30,7 @@ enum class TLineKind : uint8_t {
   Remote,      // a remote frame: it carries no data
   CanXl,       // a CAN XL frame: more than a template frame can hold
   ErrorFrame,  // an error frame
+  Status,      // a status, error counter or event line of a TRC file
   NoFrame,     // a blank line, a header or comment line, an event of the recorder
   Malformed,   // a line that does not read
 };
@@ -40,6 +41,9 @@ struct TRecordingLine {
   std::string Bus;     // the interface or channel of a frame line, of every kind
   std::string Error;   // for Malformed: what is wrong, a phrase that follows "line N: "
 };
+
+// A line that does not read, and why.
+TRecordingLine MalformedLine(std::string error);
 
 // How messages show a line: quoted, control characters as '?', a long one
 // cut short, so that a message stays one readable line.

@@ -1,27 +1,36 @@
 #pragma once
-// A CAN recording read line by line, in constant memory however long it
-// is: a candump log (candump_line.h) or an ASC file (asc_reader.h), told
-// apart by its first line that is not blank.  Each data frame, classic or
-// CAN FD, of the recording's first bus is handed on as it is read; remote,
-// CAN XL and error frames and the frames of other buses are counted and
-// left out.
+// A CAN recording read in constant memory however long it is: a candump
+// log (candump_line.h), an ASC file (asc_reader.h) or a TRC file
+// (trc_reader.h), read line by line and told apart by their first line that
+// is not blank, or a BLF file (blf_reader.h), told by its first bytes,
+// "LOGG", whatever its name.  Each data frame, classic or CAN FD, of the
+// recording's first bus is handed on as it is read; remote, CAN XL and
+// error frames, the frames of other buses, TRC's status lines and BLF's
+// objects of other kinds are counted and left out.
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 
 #include "recording_line.h"
 
+enum class TRecordingKind : uint8_t { Candump, Asc, Trc, Blf };
+
 struct TRecordingRead {
-  bool Asc = false;                  // an ASC file; else a candump log
-  std::optional<uint32_t> BitRate;   // the bit rate the file gives (ASC only)
+  TRecordingKind Kind = TRecordingKind::Candump;
+  std::optional<uint32_t> BitRate;   // the bit rate the file gives (ASC, BLF)
   std::string Bus;                   // the interface or channel whose frames were taken
   uint64_t Frames = 0;               // the frames handed on
   uint64_t Remote = 0, CanXl = 0, ErrorFrames = 0, OtherBus = 0;  // frames left out, by kind
+  uint64_t StatusLines = 0;                   // TRC: status, error counter and event lines
+  std::map<uint32_t, uint64_t> OtherObjects;  // BLF: objects of other kinds than frames, by type
   int CutShortLine = 0;              // the last line, left out as cut short (from 1); 0 for none
-  // "Recording <path>, line <n from 1>: <what>; no template was made." or
-  // "Recording <path>: <why it cannot be read>."; empty when all went well.
+  // "Recording <path>, line <n from 1>: <what>; no template was made.",
+  // for a BLF file "Recording <path>, object <n> at byte <b>: <what>; ...",
+  // or "Recording <path>: <why it cannot be read>."; empty when all went
+  // well.
   std::string Error;
 };
 
@@ -41,6 +50,10 @@ struct TFrameTaker {
 // noted in CutShortLine), when the file cannot be read, or when taker
 // refuses a frame.
 bool ReadRecording(const std::string& path, const TFrameTaker& taker, TRecordingRead& read);
+
+// The bus whose frames were taken, as the recording names it: "can0",
+// "channel 1" (ASC, BLF), "bus 1" (TRC).
+std::string BusText(const TRecordingRead& read);
 
 // "Recording <path>", or "Recording from standard input".
 std::string RecordingLabel(const std::string& path);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <unordered_map>
 
 #include "identifier_history.h"
@@ -20,7 +21,7 @@ bool Before(uint32_t a, uint32_t b) {
 
 std::string Title(const std::string& path, const TRecordingTemplate& made, uint32_t bitRate) {
   const std::string name = path == "-" ? "standard input" : std::filesystem::path(path).filename().string();
-  std::string title = "From " + name + " (" + (made.Read.Asc ? "channel " : "") + made.Read.Bus + "), " +
+  std::string title = "From " + name + " (" + BusText(made.Read) + "), " +
                       CountText(made.Identifiers, "identifier", "identifiers");
   if (made.BitRateAssumed) title += ", bit rate not recorded: " + std::to_string(bitRate) + " assumed";
   const std::vector<std::string> leftOut = LeftOut(made.Read);
@@ -34,6 +35,21 @@ std::string IdText(uint32_t canId) {
   return text;
 }
 
+// "3 BLF objects of other kinds (types 65, 96)": the first few types.
+std::string OtherObjectsText(const std::map<uint32_t, uint64_t>& objects) {
+  constexpr std::size_t kTypesShown = 8;
+  uint64_t count = 0;
+  std::string types;
+  std::size_t shown = 0;
+  for (const auto& [type, n] : objects) {
+    count += n;
+    if (shown++ < kTypesShown) types += (types.empty() ? "" : ", ") + std::to_string(type);
+  }
+  if (objects.size() > kTypesShown) types += ", ...";
+  return CountText(count, "BLF object", "BLF objects") + " of other kinds (" +
+         (objects.size() == 1 ? "type " : "types ") + types + ")";
+}
+
 }  // namespace
 
 std::vector<std::string> LeftOut(const TRecordingRead& read) {
@@ -42,6 +58,8 @@ std::vector<std::string> LeftOut(const TRecordingRead& read) {
   if (read.CanXl) out.push_back(CountText(read.CanXl, "CAN XL frame", "CAN XL frames"));
   if (read.ErrorFrames) out.push_back(CountText(read.ErrorFrames, "error frame", "error frames"));
   if (read.OtherBus) out.push_back(CountText(read.OtherBus, "frame", "frames") + " of other buses than " + read.Bus);
+  if (read.StatusLines) out.push_back(CountText(read.StatusLines, "status or event line", "status and event lines"));
+  if (!read.OtherObjects.empty()) out.push_back(OtherObjectsText(read.OtherObjects));
   if (read.CutShortLine) out.push_back("the last line " + std::to_string(read.CutShortLine) + ", cut short");
   return out;
 }

@@ -33,5 +33,7 @@ struct TRecordingTemplate {
 TRecordingTemplate TemplateFromRecording(const std::string& path, std::optional<uint32_t> givenBitRate);
 
 // What of the recording was left out, as phrases ("3 remote frames",
-// "12 frames of can1", "the last line 1234, cut short"); none when nothing was.
+// "12 frames of other buses than can0", "4 status and event lines", "2 BLF
+// objects of other kinds (types 65, 96)", "the last line 1234, cut short");
+// none when nothing was.
 std::vector<std::string> LeftOut(const TRecordingRead& read);

@@ -51,7 +51,8 @@ QStringList NumberTexts(const int32_t (&numbers)[N]) {
 
 }  // namespace
 
-TForm1::TForm1(TLinkBlock& block, const QString& programDir) : block_(block) {
+TForm1::TForm1(TLinkBlock& block, const QString& programDir, TReceiveRecord& receive)
+    : block_(block), receive_(receive) {
   const TFilesFolder files = ChooseFilesFolder(ProgramFolderOf(programDir));
   exeDir_ = files.Path;
   filesError_ = files.Error;
@@ -158,6 +159,7 @@ void TForm1::CreateControls() {
   ByteEditor1 = new TByteEditor(StringGrid1);
   CreateGridActions();
   CreateRunActions();
+  CreateBusView();
   Timer1 = new QTimer(this);
   Timer1->setInterval(100);
 }
@@ -226,7 +228,7 @@ void TForm1::FormCreate() {
     if (ComboBox5->count() > 0) LoadTemplate(ComboBox5->currentIndex());
   }, this);
   Guarded([this] { SetUpGrid(); }, this);
-  Guarded([this] { StartProgramWorker(block_); }, this);
+  Guarded([this] { StartProgramWorker(block_, &receive_); }, this);
 }
 
 

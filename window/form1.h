@@ -13,6 +13,7 @@
 #include "bus_load.h"
 #include "link_block.h"
 #include "link_block_instance.h"
+#include "receive_record_instance.h"
 #include "template_databases.h"
 #include "signal_table.h"
 #include "template_file.h"
@@ -27,6 +28,7 @@ class QPainter;
 class QPushButton;
 class QSpinBox;
 class QTimer;
+class TBusView;
 class TByteEditor;
 enum class TByteEditEnd;
 class TDropDownComboBox;
@@ -37,8 +39,10 @@ class TForm1 : public QWidget {
  public:
   // programDir is the program's folder (empty: that of the program file).
   // TEMPLATES, orvane.set and the log files are kept there where the
-  // operator may write it, else in the operator's own data folder.
-  explicit TForm1(TLinkBlock& block = LinkBlock, const QString& programDir = {});
+  // operator may write it, else in the operator's own data folder.  The
+  // runs put what they hear of the bus into receive.
+  explicit TForm1(TLinkBlock& block = LinkBlock, const QString& programDir = {},
+                  TReceiveRecord& receive = ReceiveRecord);
   // The folder the operator's files are kept in, with its trailing '/'.
   const std::string& FilesFolder() const { return exeDir_; }
   ~TForm1() override;
@@ -99,6 +103,7 @@ class TForm1 : public QWidget {
   QMenu* CanLogFormatMenu1;
   QActionGroup* CanLogFormat1;  // one checked item a format, in kLogFormats' order
   QAction* PreciseTiming1;      // checkable: the worker spins for the whole run
+  QAction* Receive1;            // checkable: the next run hears the bus (on unless turned off)
   QAction* NewTemplateFromRecording1;
   QAction* NewTemplateFromDatabase1;
   // Frames made from a database: the signal table of the selected frame,
@@ -106,6 +111,9 @@ class TForm1 : public QWidget {
   QAction* Signals1;  // F4
   TSignalTable* SignalTable1;
   QLabel* MessageName1;
+  // What the runs hear of the bus, in a window of its own.
+  QAction* BusView1;  // F5, anywhere in the window
+  TBusView* BusView;
 
   void FormCreate();
   void Button1Click();
@@ -150,6 +158,8 @@ class TForm1 : public QWidget {
   void NewTemplateFromDatabase(const std::string& path, const std::optional<std::string>& node);
   // Shows the signal table beside the window.
   void Signals1Click();
+  // Shows the bus view beside the window.
+  void BusView1Click();
   void StringGrid1DblClick(int col, int row);
   void StringGrid1KeyText(const QString& text);
   void StringGrid1ContextPopup(const QPoint& globalPos);
@@ -233,6 +243,11 @@ class TForm1 : public QWidget {
   void CreateRunActions();
   void ShowCanLogFormat();
 
+  // The bus view and what the window gives it: the template's databases,
+  // the run's parameters at Start.
+  void CreateBusView();
+  std::vector<std::string> BoundDatabaseFiles() const;
+
   // Editing.
   void CreateGridActions();
   void UpdateGridActions();
@@ -272,6 +287,7 @@ class TForm1 : public QWidget {
   bool KeepUnsavedFrames();
 
   TLinkBlock& block_;
+  TReceiveRecord& receive_;
   std::string exeDir_;      // with its trailing '/'
   std::string filesError_;  // why the data folder could not be made ready
   TLoadedTemplate loaded_;

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "adapter_kinds.h"
+#include "bus_view.h"
 #include "can_fd_start.h"
 #include "can_interface.h"
 #include "drop_down_combo_box.h"
@@ -114,6 +115,9 @@ void TForm1::Button1Click() {
   params.DataBaud = dataBaud;
   params.DataSamplePoint = dataSamplePoint;
   PublishRunParams(block_, params);
+  // Read by the worker when it takes the run up, after the command below.
+  receive_.Wanted.store(Receive1->isChecked(), std::memory_order_release);
+  BusView->BeginRun(params);
   StoreCommand(block_, kRunValue);
 }
 

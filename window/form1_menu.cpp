@@ -29,6 +29,7 @@ void TForm1::CreateGridActions() {
   EditFrame1 = action("Edit frame…", {Qt::Key_Return, Qt::Key_Enter}, &TForm1::EditFrame1Click);
   EditByte1 = action("Edit byte", {Qt::Key_F2}, &TForm1::EditByte1Click);
   Signals1 = action("Signals…", {Qt::Key_F4}, &TForm1::Signals1Click);
+  BusView1 = action("Bus view…", {Qt::Key_F5}, &TForm1::BusView1Click, Qt::WindowShortcut);
   PopupMenu1->addSeparator();
   AddFrame1 = action("Add frame", {Qt::Key_Insert}, &TForm1::AddFrame1Click);
   DuplicateFrame1 = action("Duplicate frame", {QKeySequence(Qt::CTRL | Qt::Key_D)}, &TForm1::DuplicateFrame1Click);

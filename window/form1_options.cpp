@@ -1,5 +1,6 @@
-// How the next run logs and times its frames: the form of the CAN log and
-// precise timing, items of the grid's menu kept in the settings file.
+// How the next run logs, times and hears its frames: the form of the CAN
+// log, precise timing and receiving, items of the grid's menu kept in the
+// settings file.
 
 #include <QAction>
 #include <QActionGroup>
@@ -14,6 +15,7 @@ const char* FormatItemText(TLogFormat format) {
   switch (format) {
     case TLogFormat::Candump: return "candump (.log of its own, can-utils)";
     case TLogFormat::Asc: return "ASC (.asc of its own, Vector)";
+    case TLogFormat::Blf: return "BLF (.blf of its own, Vector, binary)";
     case TLogFormat::Pellarin: break;
   }
   return "Pellarin (lines in the log)";
@@ -39,6 +41,11 @@ void TForm1::CreateRunActions() {
   PreciseTiming1->setToolTip(QStringLiteral(
       "The worker spins between frames for the whole run instead of sleeping until the next one is due: "
       "periods kept more tightly, for a whole core's worth of CPU"));
+  Receive1 = PopupMenu1->addAction(QStringLiteral("Receive the bus"));
+  Receive1->setCheckable(true);
+  Receive1->setChecked(true);
+  Receive1->setToolTip(QStringLiteral(
+      "The next run hears the bus: other nodes' frames and its own in the bus view (F5). Off: the run only sends"));
   // CLOG's own right click chooses its format.
   CheckBox2->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(CheckBox2, &QWidget::customContextMenuRequested, this,

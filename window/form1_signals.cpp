@@ -7,8 +7,8 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
-#include <QScreen>
 
+#include "bus_view.h"
 #include "byte_editor.h"
 #include "dbc_reader.h"
 #include "error_box.h"
@@ -16,6 +16,7 @@
 #include "frame_signals.h"
 #include "string_grid.h"
 #include "template_from_database.h"
+#include "window_placement.h"
 
 namespace {
 
@@ -63,6 +64,8 @@ void TForm1::NewTemplateFromDatabase(const std::string& path, const std::optiona
 
 void TForm1::ShowBindingNotes(const std::vector<TTemplateFrame>& frames) {
   databases_.Reset(exeDir_ + "TEMPLATES");
+  // The bus view reads them anew too: they may have changed meanwhile.
+  BusView->TemplateLoaded();
   const std::vector<std::string> notes = BindingNotes(databases_, frames);
   if (notes.empty()) return;
   std::string text = TemplateLabel(TemplateFileName(loaded_.Number)) + ": its frames are bound to database messages";
@@ -74,16 +77,7 @@ void TForm1::ShowBindingNotes(const std::vector<TTemplateFrame>& frames) {
 
 void TForm1::Signals1Click() {
   FollowSignals();
-  if (!SignalTable1->isVisible()) {
-    // Beside the window, where the screen leaves room for it.
-    QPoint place = frameGeometry().topRight() + QPoint(8, 0);
-    if (const QScreen* screen = this->screen())
-      if (place.x() + SignalTable1->width() > screen->availableGeometry().right())
-        place.setX(std::max(screen->availableGeometry().left(), x() - SignalTable1->width() - 8));
-    SignalTable1->move(place);
-    SignalTable1->show();
-  }
-  SignalTable1->raise();
+  ShowBeside(SignalTable1, this);
 }
 
 void TForm1::FollowSignals() {

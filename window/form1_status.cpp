@@ -73,5 +73,6 @@ void TForm1::ApplyLayout(uint16_t word) {
   // Taken at Start, like the controls above.
   CanLogFormatMenu1->setEnabled(!running);
   PreciseTiming1->setEnabled(!running);
+  Receive1->setEnabled(!running);
   UpdateGridActions();
 }

@@ -53,6 +53,7 @@ void TForm1::ReadSettings() {
   if (read.LogFormat) SetCanLogFormat(*read.LogFormat);
   if (read.PreciseTiming) PreciseTiming1->setChecked(*read.PreciseTiming);
   SetDataPhase(read.DataBitRate, read.DataSamplePoint);
+  if (read.Receive) Receive1->setChecked(*read.Receive);
   if (!read.Error.empty()) ShowErrorBox(Text(read.Error), this);
 }
 
@@ -65,6 +66,7 @@ void TForm1::WriteSettings() {
   values.CanLog = CheckBox2->isChecked();
   values.LogFormat = CanLogFormat();
   values.PreciseTiming = PreciseTiming1->isChecked();
+  values.Receive = Receive1->isChecked();
   DataPhaseSettings(values);
   const std::string error = WriteSettingsFile(exeDir_, values);
   if (!error.empty()) ShowErrorBox(Text(error), this);

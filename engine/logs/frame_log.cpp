@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "blf_can_objects.h"
+#include "blf_container.h"
+#include "blf_file_header.h"
 #include "can_id.h"
 #include "candump_text.h"
 
@@ -14,6 +17,9 @@ constexpr long kNanosPerMs = 1000000;
 // The flags of an ASC CANFD line: the frame's FDF and BRS bits.
 constexpr unsigned kAscFdFlag = 0x1000;
 constexpr unsigned kAscBrsFlag = 0x2000;
+// zlib's level for BLF's containers: its fastest, since a flush during a
+// run holds up the transmit loop; CAN frames compress well at any level.
+constexpr int kBlfLevel = 1;
 
 bool WordCharacter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
@@ -86,6 +92,7 @@ void TFrameLog::Begin(TLogFormat format, std::string_view port, const TLogMoment
   format_ = format;
   port_ = CandumpPortName(port);
   start_ = OnWholeMillisecond(start);
+  last_ = start_;
 }
 
 void TFrameLog::Add(uint32_t canId, const uint8_t* data, uint8_t length, const TLogMoment& at) {
@@ -97,8 +104,23 @@ void TFrameLog::Add(uint32_t canId, const uint8_t* data, uint8_t length, const T
 }
 
 void TFrameLog::Add(const TCanFrame& frame, const TLogMoment& at, const TFrameTiming& timing,
-                    TBusDirection direction) {
+                    TBusDirection direction, uint8_t marks) {
+  if (format_ == TLogFormat::Blf) return AddBlfObject(frame, at, timing, direction, marks);
   lines_.AddLine(format_ == TLogFormat::Asc ? AscLine(frame, at, timing, direction) : CandumpLine(frame, at));
+}
+
+void TFrameLog::AddBlfObject(const TCanFrame& frame, const TLogMoment& at, const TFrameTiming& timing,
+                             TBusDirection direction, uint8_t marks) {
+  TBlfCanFrame object;
+  object.Frame = frame;
+  object.Direction = direction;
+  object.Esi = frame.Fd && (marks & kBusEsi) != 0;
+  object.BusNanos = timing.Nanos;
+  object.Bits = timing.Bits;
+  object_.clear();
+  PutBlfFrameObject(object_, object, static_cast<uint64_t>(std::max<int64_t>(0, NanosBetween(start_.Mono, at.Mono))));
+  lines_.AddLine(object_);
+  last_ = at;
 }
 
 std::string TFrameLog::CandumpLine(const TCanFrame& frame, const TLogMoment& at) const {
@@ -149,8 +171,21 @@ std::string TFrameLog::PathFor(const std::string& logPath) const {
 }
 
 bool TFrameLog::WriteTo(TNewFile& file, int& err) {
+  if (format_ == TLogFormat::Blf) return WriteBlf(file, err);
   if (format_ != TLogFormat::Asc) return lines_.WriteTo(file, err);
   return lines_.WriteTo(file, err, AscHead(), "End TriggerBlock\r\n");
+}
+
+bool TFrameLog::WriteBlf(TNewFile& file, int& err) {
+  const TBlfContainers containers = BlfContainers(lines_.Text(), kBlfLevel);
+  TBlfFileHeader header;
+  header.CompressionLevel = kBlfLevel;
+  header.FileSize = kBlfFileHeaderSize + containers.Bytes.size();
+  header.UncompressedSize = kBlfFileHeaderSize + containers.UncompressedSize;
+  header.ObjectCount = static_cast<uint32_t>(lines_.LineCount());
+  header.Start = BlfSystemTime(start_.Wall);
+  header.Last = BlfSystemTime(last_.Wall);
+  return lines_.WriteMadeOf(file, err, {BlfFileHeaderBytes(header), containers.Bytes});
 }
 
 bool TFrameLog::WriteTo(const std::string& logPath, int& err) {

@@ -13,9 +13,18 @@
 // set on a frame we send), and ASC's CANFD line as python-can writes it,
 // with the frame's bits and its time on the bus where Vector's tools put
 // them (TFrameTiming) and FDF and BRS in its flags.
-// The lines are kept in memory and written at every flush, as the
-// adapter log is; lines a failed write could not get out stay, with the
-// moment their log began, until a later write succeeds.
+//   BLF (Vector's binary logging format): the file header, then the
+//     objects in zlib-compressed log containers, a classic frame as
+//     CAN_MESSAGE2 and an FD frame as CAN_FD_MESSAGE_64 (EDL, BRS, ESI),
+//     each with its channel (1), its direction, its time in nanoseconds
+//     since the log began and, where the caller knows them, its bits and
+//     its time on the bus (blf_*.h).
+// The lines (BLF's objects, uncompressed) are kept in memory and written
+// at every flush, as the adapter log is; lines a failed write could not
+// get out stay, with the moment their log began, until a later write
+// succeeds.  A BLF file is made whole in memory at the flush, its header
+// complete with its counts and times, and appears under its name only
+// once every byte of it is written (new_file.h), as every log does.
 
 #include <cstdint>
 #include <ctime>
@@ -48,8 +57,9 @@ std::string CandumpPortName(std::string_view port);
 // it, in English whatever the locale.
 std::string AscDateText(const std::tm& local, int milliseconds);
 
-// An FD frame's bits on the bus and the nanoseconds they took at the run's
-// bit rates, for the ASC line; the caller works them out (engine/bus).
+// A frame's bits on the bus and the nanoseconds they took at the run's bit
+// rates, for ASC's CANFD line and BLF's objects; the caller works them out
+// (engine/bus).
 struct TFrameTiming {
   uint32_t Bits = 0;
   uint32_t Nanos = 0;
@@ -62,9 +72,10 @@ class TFrameLog {
   // lines keep the format and the beginning they were written against.
   void Begin(TLogFormat format, std::string_view port, const TLogMoment& start);
   // One frame on the bus at `at`: the run's own, confirmed by the adapter
-  // (Tx), or received from another node (Rx).
+  // (Tx), or received from another node (Rx); marks as the port gave them
+  // (kBusEsi: BLF keeps it).
   void Add(const TCanFrame& frame, const TLogMoment& at, const TFrameTiming& timing = {},
-           TBusDirection direction = TBusDirection::Tx);
+           TBusDirection direction = TBusDirection::Tx, uint8_t marks = 0);
   // A classic frame.
   void Add(uint32_t canId, const uint8_t* data, uint8_t length, const TLogMoment& at);
   // Writes the log into a file created for it (CreateNewFiles), with the
@@ -86,9 +97,14 @@ class TFrameLog {
   std::string AscLine(const TCanFrame& frame, const TLogMoment& at, const TFrameTiming& timing,
                       TBusDirection direction) const;
   std::string CandumpLine(const TCanFrame& frame, const TLogMoment& at) const;
+  void AddBlfObject(const TCanFrame& frame, const TLogMoment& at, const TFrameTiming& timing,
+                    TBusDirection direction, uint8_t marks);
+  bool WriteBlf(TNewFile& file, int& err);
 
   TLogFormat format_ = TLogFormat::Candump;
   std::string port_;
   TLogMoment start_{};
+  TLogMoment last_{};  // BLF: the moment of the last frame, which its header names
   TTrafficLog lines_;
+  std::string object_;  // BLF: one object, built in place
 };

@@ -4,6 +4,7 @@ std::string_view LogFormatName(TLogFormat format) {
   switch (format) {
     case TLogFormat::Candump: return "candump";
     case TLogFormat::Asc: return "asc";
+    case TLogFormat::Blf: return "blf";
     case TLogFormat::Pellarin: break;
   }
   return "pellarin";
@@ -15,10 +16,19 @@ std::optional<TLogFormat> ParseLogFormat(std::string_view word) {
   return std::nullopt;
 }
 
+std::string LogFormatNames() {
+  std::string names;
+  constexpr std::size_t kCount = std::size(kLogFormats);
+  for (std::size_t i = 0; i < kCount; ++i)
+    names.append(i == 0 ? "" : i + 1 == kCount ? " or " : ", ").append(LogFormatName(kLogFormats[i]));
+  return names;
+}
+
 std::string_view LogFormatExtension(TLogFormat format) {
   switch (format) {
     case TLogFormat::Candump: return ".candump.log";
     case TLogFormat::Asc: return ".asc";
+    case TLogFormat::Blf: return ".blf";
     case TLogFormat::Pellarin: break;
   }
   return ".log";

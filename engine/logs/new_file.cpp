@@ -1,11 +1,12 @@
 #include "new_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+
+#include "aside_file.h"
 
 namespace {
 
@@ -26,54 +27,44 @@ bool Taken(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-bool OneOfTheFiles(const std::vector<TNewFile>& files, std::string_view ending) {
-  return std::any_of(files.begin(), files.end(), [&](const TNewFile& f) { return f.Ending == ending; });
-}
-
-void Forget(TNewFile& file) {
-  if (file.Fd >= 0) {
-    ::close(file.Fd);
-    ::unlink(file.Path.c_str());
-  }
-  file.Fd = -1;
-  file.Err = 0;
-}
-
-// Creates the files under number n, exclusively, so that no other run's
-// file is ever replaced.  False when a name of the family is taken: then
-// none of them is left.
-bool CreateUnder(const std::string& stem, int n, const std::vector<std::string_view>& family,
-                 std::vector<TNewFile>& files) {
+bool FamilyFree(const std::string& stem, int n, const std::vector<std::string_view>& family,
+                const std::vector<TNewFile>& files) {
   for (const std::string_view ending : family)
-    if (!OneOfTheFiles(files, ending) && Taken(NthName(stem, n, ending))) return false;
-  for (TNewFile& file : files) {
-    file.Path = NthName(stem, n, file.Ending);
-    file.Fd = ::open(file.Path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    file.Err = file.Fd >= 0 ? 0 : errno != 0 ? errno : EIO;
-    if (file.Err == EEXIST) {
-      for (TNewFile& created : files) Forget(created);
-      return false;
+    if (Taken(NthName(stem, n, ending))) return false;
+  return std::none_of(files.begin(), files.end(),
+                      [&](const TNewFile& f) { return Taken(NthName(stem, n, f.Ending)); });
+}
+
+void CreateAside(TNewFile& file, const std::string& stem, int n) {
+  file.Stem = stem;
+  file.Number = n;
+  file.Path = NthName(stem, n, file.Ending);
+  file.Err = OpenAside(file.Path, file.Aside, file.Fd);
+  if (file.Err != 0) file.Fd = -1;
+}
+
+// The file's name, or where another run took it since it was chosen, the
+// next free number's.
+int TakeName(TNewFile& file) {
+  for (int n = file.Number; n <= kNamesPerStem; ++n) {
+    const std::string path = NthName(file.Stem, n, file.Ending);
+    const int err = NameExclusively(file.Aside, path);
+    if (err != EEXIST) {
+      if (err == 0) file.Path = path;
+      return err;
     }
   }
-  return true;
-}
-
-int WriteAll(int fd, std::string_view bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return (n < 0 && errno != 0) ? errno : EIO;
-    done += static_cast<std::size_t>(n);
-  }
-  return 0;
+  return EEXIST;
 }
 
 }  // namespace
 
 void CreateNewFiles(const std::string& stem, const std::vector<std::string_view>& family, std::vector<TNewFile>& files) {
-  for (int n = 1; n <= kNamesPerStem; ++n)
-    if (CreateUnder(stem, n, family, files)) return;
+  for (int n = 1; n <= kNamesPerStem; ++n) {
+    if (!FamilyFree(stem, n, family, files)) continue;
+    for (TNewFile& file : files) CreateAside(file, stem, n);
+    return;
+  }
   for (TNewFile& file : files) {
     file.Path = NthName(stem, kNamesPerStem, file.Ending);
     file.Err = EEXIST;
@@ -90,10 +81,11 @@ int WriteNewFile(TNewFile& file, std::initializer_list<std::string_view> pieces)
   if (file.Fd < 0) return file.Err != 0 ? file.Err : EBADF;
   int err = 0;
   for (const std::string_view piece : pieces)
-    if (err == 0) err = WriteAll(file.Fd, piece);
+    if (err == 0) err = WriteAllBytes(file.Fd, piece);
   // A full disk may only show itself at the close.
   if (::close(file.Fd) != 0 && err == 0) err = errno != 0 ? errno : EIO;
   file.Fd = -1;
-  if (err != 0) ::unlink(file.Path.c_str());
+  if (err == 0) err = TakeName(file);
+  if (err != 0) ::unlink(file.Aside.c_str());
   return err;
 }

@@ -47,7 +47,11 @@ bool TTrafficLog::WriteTo(const std::string& path, int& err, std::string_view he
 }
 
 bool TTrafficLog::WriteTo(TNewFile& file, int& err, std::string_view head, std::string_view tail) {
-  err = WriteNewFile(file, {head, text_, tail});
+  return WriteMadeOf(file, err, {head, text_, tail});
+}
+
+bool TTrafficLog::WriteMadeOf(TNewFile& file, int& err, std::initializer_list<std::string_view> pieces) {
+  err = WriteNewFile(file, pieces);
   if (err != 0) {
     kept_ = true;
     return false;

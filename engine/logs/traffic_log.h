@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,9 @@ class TTrafficLog {
   bool WriteTo(const std::string& path, int& err, std::string_view head = {}, std::string_view tail = {});
   // The same into a file created for it (CreateNewFiles), which it closes.
   bool WriteTo(TNewFile& file, int& err, std::string_view head = {}, std::string_view tail = {});
+  // The same for a file made of the lines rather than holding them (a
+  // binary format's): these pieces in their place.
+  bool WriteMadeOf(TNewFile& file, int& err, std::initializer_list<std::string_view> pieces);
   // Drops everything, kept lines too.
   void Discard();
 

@@ -213,9 +213,9 @@ class TC1 {
   bool FrameLogOn() const;
   // A confirmed frame into the CAN log, in the run's form.
   void LogCanFrame(const TCanFrame& frame);
-  // An FD frame's bits and time on the bus at the run's bit rates, for the
-  // ASC log (the data phase at the nominal rate when no data rate was
-  // asked for); nothing for a classic frame.
+  // A frame's bits and time on the bus at the run's bit rates (the data
+  // phase at the nominal rate when no data rate was asked for), for the
+  // BLF log, and for an FD frame in the ASC log; nothing otherwise.
   TFrameTiming FrameTimingOf(const TCanFrame& frame) const;
   // A new CAN log file's frames begin now.
   void BeginFrameLog();

@@ -56,14 +56,22 @@ void TC1::LogCanFrame(const TCanFrame& frame) {
   else FrameLog.Add(frame, LogMomentNow(), FrameTimingOf(frame));
 }
 
+// ASC's CANFD lines and BLF's objects of either kind carry a frame's bits
+// and its time on the bus.
 TFrameTiming TC1::FrameTimingOf(const TCanFrame& frame) const {
-  if (!frame.Fd || Run.LogFormat != TLogFormat::Asc) return {};
-  const TFdFrameBits bits = FdFrameBits(frame.CanId, frame.Data, frame.Length, frame.Brs);
+  const bool wanted = Run.LogFormat == TLogFormat::Blf || (frame.Fd && Run.LogFormat == TLogFormat::Asc);
+  if (!wanted) return {};
   TFrameTiming timing;
-  timing.Bits = bits.Nominal + bits.Data;
-  if (Run.CanBaud != 0)
-    timing.Nanos = static_cast<uint32_t>(
-        std::lround(BitsAtNominalRate(bits, Run.CanBaud, Run.DataBaud) * 1e9 / Run.CanBaud));
+  double nominalBits = 0;
+  if (frame.Fd) {
+    const TFdFrameBits bits = FdFrameBits(frame.CanId, frame.Data, frame.Length, frame.Brs);
+    timing.Bits = bits.Nominal + bits.Data;
+    nominalBits = BitsAtNominalRate(bits, Run.CanBaud, Run.DataBaud);
+  } else {
+    timing.Bits = ExactFrameBits(frame.CanId, frame.Data, frame.Length);
+    nominalBits = timing.Bits;
+  }
+  if (Run.CanBaud != 0) timing.Nanos = static_cast<uint32_t>(std::lround(nominalBits * 1e9 / Run.CanBaud));
   return timing;
 }
 

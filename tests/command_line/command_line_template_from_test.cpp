@@ -1,6 +1,7 @@
 // A template made from a recording on the command line: written to
 // standard output, from a file or a pipe, and refused with nothing written.
 
+#include "blf_makers.h"
 #include "command_line_fixture.h"
 #include "recording_makers.h"
 #include "text_lines.h"
@@ -107,6 +108,46 @@ TEST_F(TemplateFrom, TheRecordingMayComeFromStandardInputAndTheBitRateFromTheCom
     EXPECT_EQ(lines[1], "250000");
     EXPECT_EQ(lines[0].find("From "), 0u);
     EXPECT_EQ(lines[0].find("assumed"), std::string::npos);
+  }
+}
+
+// A BLF file is told by its first bytes, through a pipe too, where its size
+// is not known beforehand: one cut short is refused where it ends.
+TEST_F(TemplateFrom, ABlfRecordingComesThroughAPipeAndOneCutShortIsRefused) {
+  std::string objects;
+  for (int n = 0; n < 300; ++n)
+    objects += BlfObject(86, CanMessage2Body(1, 1, 2, 0x123, {static_cast<uint8_t>(n), 0x22}, 0, 0), n * 10000000ull);
+  const std::string whole = BlfInContainers(objects, {5000});
+  const struct {
+    std::string bytes;
+    int status;
+    std::string stderrStart;
+  } cases[] = {
+      {whole, 0, kName + ": 1 frame from 300 CAN frames of channel 1\n"},
+      {whole.substr(0, 1000), 2,
+       kName + ": Recording from standard input, container 2 at byte 868: the file ends within it: 100 of its 1515 "
+               "bytes after its header are there; no template was made.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status);
+    int pipeFds[2];
+    ASSERT_EQ(::pipe2(pipeFds, O_CLOEXEC), 0);
+    TChildOptions options = Options({kProgram, "--template-from", "-"});
+    options.StdinFd = pipeFds[0];
+    TChild made(options);
+    ::close(pipeFds[0]);
+    for (std::size_t at = 0; at < c.bytes.size();) {
+      const ssize_t n = ::write(pipeFds[1], c.bytes.data() + at, c.bytes.size() - at);
+      ASSERT_GT(n, 0);
+      at += static_cast<std::size_t>(n);
+    }
+    ::close(pipeFds[1]);
+    ASSERT_EQ(made.Wait(kEnd), c.status) << made.Stderr();
+    EXPECT_EQ(made.Stderr().rfind(c.stderrStart, 0), 0u) << made.Stderr();
+    if (c.status == 0) {
+      EXPECT_EQ(SplitLines(made.Stdout())[0],
+                "From standard input (channel 1), 1 identifier, bit rate not recorded: 500000 assumed");
+    }
   }
 }
 

@@ -15,6 +15,7 @@ const char* const kStatements =
     " SG_ Speed : 0|16@1+ (0.5,0) [0|300] \"km/h\" B\n"
     " SG_ Gear : 16|4@1+ (1,0) [0|15] \"\" B\n"
     " SG_ Temp : 24|8@1- (1,-40) [-40|200] \"degC\" B\n"
+    " SG_ Throttle : 32|10@1+ (0.1,0) [0|100] \"%\" B\n"
     "BO_ 2147484672 Mux: 8 A\n"
     " SG_ Page M : 0|8@1+ (1,0) [0|255] \"\" B\n"
     " SG_ Left m0 : 8|8@1+ (1,0) [0|255] \"\" B\n"
@@ -23,15 +24,17 @@ const char* const kStatements =
 
 TEST(FrameDecode, ValuesComeWithTheirUnitsAndValueNames) {
   const TDbcDatabase db = ReadText(kStatements);
-  const uint8_t data[8] = {0x11, 0x01, 0x03, 0xFF};
+  const uint8_t data[8] = {0x11, 0x01, 0x03, 0xFF, 0x4D, 0x01};
   const auto decoded = DecodeSignals(MessageNamed(db, "Engine"), data, 8);
-  ASSERT_EQ(decoded.size(), 3u);
+  ASSERT_EQ(decoded.size(), 4u);
   EXPECT_EQ(decoded[0].Signal->Name, "Speed");
   EXPECT_DOUBLE_EQ(decoded[0].Physical, 0x0111 * 0.5);
   EXPECT_EQ(DecodedValueText(decoded[0]), "136.5 km/h");
   EXPECT_EQ(DecodedValueText(decoded[1]), "3 Drive");
   // Signed: FFh is -1, and the offset takes it to -41.
   EXPECT_EQ(DecodedValueText(decoded[2]), "-41 degC");
+  // 333 * 0.1 in the factor's decimals, not as the double it is.
+  EXPECT_EQ(DecodedValueText(decoded[3]), "33.3 %");
 }
 
 TEST(FrameDecode, AFrameShorterThanItsMessageGivesOnlyTheSignalsItHolds) {

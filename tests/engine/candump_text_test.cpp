@@ -5,17 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include "bus_frame_makers.h"
+
 namespace {
 
 TBusFrame Frame(uint32_t canId, std::initializer_list<uint8_t> data, uint8_t marks = 0,
                 TBusDirection direction = TBusDirection::Rx) {
-  TBusFrame f;
-  f.Frame.CanId = canId;
-  f.Frame.Length = static_cast<uint8_t>(data.size());
-  std::copy(data.begin(), data.end(), f.Frame.Data);
+  TBusFrame f = BusFrameOf(canId, data, direction, 1700000000123456789LL);
   f.Marks = marks;
-  f.Direction = direction;
-  f.WallNs = 1700000000123456789LL;
   return f;
 }
 

@@ -174,6 +174,27 @@ TEST(TrafficLog, TheFilesOfAFlushTakeTheFirstNumberFreeForTheWholeFamily) {
   }
 }
 
+TEST(TrafficLog, AFileIsSeenOnlyWholeAndANameTakenMeanwhileSendsItToTheNextNumber) {
+  TTestDir dir;
+  std::vector<TNewFile> files{TNewFile(".log"), TNewFile(".blf")};
+  CreateNewFiles((dir.Path() / "x").string(), {}, files);
+  ASSERT_EQ(files[0].Err, 0);
+  ASSERT_EQ(files[1].Err, 0);
+  // Nothing stands under the names until each file is written whole.
+  EXPECT_FALSE(fs::exists(files[0].Path));
+  EXPECT_FALSE(fs::exists(files[1].Path));
+  // Another run takes the BLF file's name between the choice and the write.
+  std::ofstream(dir.Path() / "x.blf") << "other run";
+  EXPECT_EQ(WriteNewFile(files[0], {"ours"}), 0);
+  EXPECT_EQ(WriteNewFile(files[1], {"ours too"}), 0);
+  EXPECT_EQ(ReadFile(dir.Path() / "x.log"), "ours");
+  EXPECT_EQ(ReadFile(dir.Path() / "x.blf"), "other run");
+  EXPECT_EQ(files[1].Path, (dir.Path() / "x_2.blf").string());
+  EXPECT_EQ(ReadFile(dir.Path() / "x_2.blf"), "ours too");
+  // And no file written aside is left behind.
+  EXPECT_EQ(static_cast<std::size_t>(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator())), 3u);
+}
+
 TEST(TrafficLog, FailedWriteKeepsEveryLineThroughClearUntilAWriteSucceeds) {
   TTestDir dir;
   TTrafficLog log;

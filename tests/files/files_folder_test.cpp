@@ -29,9 +29,14 @@ class FilesFolder : public ::testing::Test {
     WriteBytes(program / "TEMPLATES" / "0.ini", "Demo\r\n");
     WriteBytes(program / "TEMPLATES" / "1.ini", "Other\r\n");
     WriteBytes(program / "orvane.set", "Virtual adapter\r\n0\r\n0\r\n0\r\n0\r\n");
-    // As a package installs them: nobody may write them.
-    for (const auto& e : fs::recursive_directory_iterator(program))
+    // As a package installs them: nobody may write them, everybody read
+    // them, whatever the umask of the test.
+    for (const auto& e : fs::recursive_directory_iterator(program)) {
       if (e.is_regular_file()) fs::permissions(e.path(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+      if (e.is_directory())
+        fs::permissions(e.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                      fs::perms::others_read | fs::perms::others_exec);
+    }
     fs::permissions(program, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                  fs::perms::others_read | fs::perms::others_exec);
     dataHome = dir.Path() / "home" / "data";

@@ -36,8 +36,8 @@ TEST_F(SettingsFile, LinesApplyInOrderUpToTheFirstThatFails) {
       {"index out of range passed on", {"COM3", "5", "-1", "0", "0"}, "COM3", 5, -1, false, false, ""},
       {"empty port", {"", "0", "-1", "0", "0"}, "", 0, -1, false, false, ""},
       {"number flags", {"ttyUSB0", "0", "0", "2.5", "0.0"}, "ttyUSB0", 0, 0, true, false, ""},
-      {"lines after nine", {"COM1", "0", "3", "0", "-1", "pellarin", "0", "0", "75", "junk", "more"}, "COM1", 0, 3,
-       false, true, ""},
+      {"lines after ten", {"COM1", "0", "3", "0", "-1", "pellarin", "0", "0", "75", "-1", "junk", "more"}, "COM1", 0,
+       3, false, true, ""},
       {"port cut", {longPort, "0", "0", "0", "0"}, longPort.substr(0, 255), 0, 0, false, false, ""},
       {"bad template line", {"COM2", "1", "x", "-1", "-1"}, "COM2", 1, std::nullopt, std::nullopt,
        std::nullopt, "'x' is not a valid integer value."},
@@ -83,7 +83,7 @@ TEST_F(SettingsFile, WhatIsWrittenReadsBack) {
 }
 
 TEST_F(SettingsFile, AFileWithMoreLinesIsRewrittenWithFive) {
-  WriteBytes(File(), "COM4\n1\n0\n0\n-1\npellarin\n0\n0\n75\nextra\n");
+  WriteBytes(File(), "COM4\n1\n0\n0\n-1\npellarin\n0\n0\n75\n-1\nextra\n");
   const TSettingsContent s = ReadSettingsFile(dir.DirWithSlash());
   EXPECT_EQ(s.Error, "");
   EXPECT_EQ(s.CanLog, true);
@@ -140,7 +140,7 @@ TEST_F(SettingsFile, TheRunChoicesReadAsTheOtherLinesDo) {
   EXPECT_EQ(none.LogFormat, std::nullopt) << "a file of five lines: the defaults";
   EXPECT_EQ(none.Error, "");
   const TSettingsContent badFormat = with({"vector", "-1"});
-  EXPECT_EQ(badFormat.Error, "'vector' is not a valid CAN log format (pellarin, candump or asc).");
+  EXPECT_EQ(badFormat.Error, "'vector' is not a valid CAN log format (pellarin, candump, asc or blf).");
   EXPECT_EQ(badFormat.LogFormat, std::nullopt);
   EXPECT_EQ(badFormat.PreciseTiming, std::nullopt) << "nothing from the failed line on";
   EXPECT_EQ(badFormat.CanLog, true);
@@ -207,7 +207,7 @@ TEST_F(SettingsFile, TheDataPhaseReadsAsTheOtherLinesDo) {
       {"rate only", {"asc", "0", "5000000"}, 5000000, std::nullopt, ""},
       {"both", {"asc", "0", "1000000", "95"}, 1000000, 95, ""},
       {"none asked", {"asc", "0", "0", "50"}, 0, 50, ""},
-      {"lines after nine", {"asc", "0", "4000000", "80", "junk"}, 4000000, 80, ""},
+      {"lines after ten", {"asc", "0", "4000000", "80", "-1", "junk"}, 4000000, 80, ""},
       {"rate no number", {"asc", "0", "2M", "80"}, std::nullopt, std::nullopt, "'2M' is not a valid integer value."},
       {"rate too high", {"asc", "0", "16000001", "80"}, std::nullopt, std::nullopt,
        "'16000001' is not a valid data bit rate: a whole number of bit/s up to 16000000, 0 for none."},
@@ -232,6 +232,50 @@ TEST_F(SettingsFile, TheDataPhaseReadsAsTheOtherLinesDo) {
     EXPECT_EQ(s.Error, c.error);
     EXPECT_EQ(s.CanLog, true) << "the lines before stay as read";
   }
+}
+
+// Receiving, on unless turned off, is line 10: written only when off, and
+// then with every line before it at its place; readers of fewer lines
+// never see it.
+TEST_F(SettingsFile, ReceivingOffIsTheTenthLine) {
+  TSettingsValues off{"vcan0", 0, 1, false, true};
+  off.Receive = false;
+  const std::vector<std::string> ten = {"vcan0", "0", "1", "0", "-1", "pellarin", "0", "0", "75", "0"};
+  EXPECT_EQ(SettingsLines(off), ten);
+  TSettingsValues on = off;
+  on.Receive = true;
+  EXPECT_EQ(SettingsLines(on).size(), 5u) << "on is the default: five lines";
+  ASSERT_EQ(WriteSettingsFile(dir.DirWithSlash(), off), "");
+  const TSettingsContent s = ReadSettingsFile(dir.DirWithSlash());
+  EXPECT_EQ(s.Error, "");
+  EXPECT_EQ(s.Receive, false);
+  EXPECT_EQ(s.DataSamplePoint, kDefaultDataSamplePoint);
+  const TSettingsContent nine = ParseSettingsLines(std::vector<std::string>(ten.begin(), ten.begin() + 9));
+  EXPECT_EQ(nine.Error, "");
+  EXPECT_EQ(nine.Receive, std::nullopt) << "a file of nine lines: the default";
+
+  const struct {
+    const char* name;
+    std::string line;
+    std::optional<bool> receive;
+    std::string error;
+  } cases[] = {
+      {"on", "-1", true, ""},
+      {"off", "0", false, ""},
+      {"any number", "1", true, ""},
+      {"not a number", "yes", std::nullopt, "'yes' is not a valid boolean value."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> lines(ten.begin(), ten.begin() + 9);
+    lines.push_back(c.line);
+    const TSettingsContent read = ParseSettingsLines(lines);
+    EXPECT_EQ(read.Receive, c.receive);
+    EXPECT_EQ(read.Error, c.error);
+    EXPECT_EQ(read.DataSamplePoint, kDefaultDataSamplePoint) << "the lines before stay as read";
+  }
+  const TSettingsContent early = ParseSettingsLines({"vcan0", "0", "1", "0", "-1", "pellarin", "0", "0", "101", "0"});
+  EXPECT_EQ(early.Receive, std::nullopt) << "reading stopped at line 9";
 }
 
 TEST_F(SettingsFile, NoFileReadsNothing) {

@@ -375,7 +375,9 @@ TEST_F(TemplateFile, SavingIntoAFileCutShortMeanwhileWritesNothing) {
 TEST_F(TemplateFile, AnUnreadableTemplateIsReportedByName) {
   WriteBytes(File(2), "T\r\n500000\r\n4\r\n2\r\n200\r\n393\r\n0\r\n0\r\n");
   chmod(File(2).c_str(), 0);
+  // Open to the ordinary user down to the file, whatever the umask made them.
   chmod(dir.Path().c_str(), 0755);
+  chmod(File(2).parent_path().c_str(), 0755);
   TAsOrdinaryUser user;
   if (!user.Ok()) GTEST_SKIP() << "cannot drop root's access rights";
   const TTemplateContent c = LoadTemplateFile(dir.DirWithSlash(), 2);

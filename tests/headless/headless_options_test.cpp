@@ -136,7 +136,7 @@ TEST(HeadlessOptions, RefusesWhatDoesNotMakeARun) {
       {{"--headless", "--port", "p", "--template", "/dev/stdin", "--control", "-"},
        "--template and --control cannot both read standard input"},
       {With({"--can-log", "--log-format", "vector"}),
-       "'vector' is not a valid value for --log-format: the format is pellarin, candump or asc"},
+       "'vector' is not a valid value for --log-format: the format is pellarin, candump, asc or blf"},
       {With({"--log-format", "candump"}), "--log-format is the form of the CAN log: add --can-log"},
       {With({"--precise-timing=1"}), "unknown option '--precise-timing=1'"},
       {With({"--data-bit-rate", "2M"}),

@@ -1,10 +1,12 @@
 // What the CAN log makes of frames, for frame_log_witness.py: reads frames
 // from standard input, one a line,
-//   MICROSECONDS CANID_HEX KIND DATA_HEX
-// (KIND: c classic, f FD, b FD with BRS; bit 31 of CANID marks 29 bits;
-// DATA_HEX "-" for none), and writes them as the run would log them at
+//   MICROSECONDS CANID_HEX KIND DATA_HEX [DIRECTION]
+// (KIND: c classic, f FD, with b after it for BRS and e for ESI: fb, fe,
+// fbe; bit 31 of CANID marks 29 bits; DATA_HEX "-" for none; DIRECTION tx,
+// the default, or rx), and writes them as the run would log them at
 // 500000 bit/s with a data phase at 2000000 into FOLDER/frames.candump.log
-// and FOLDER/frames.asc, the log beginning at 1700000000 s.
+// (candump), FOLDER/frames.asc and FOLDER/frames.blf, the log beginning at
+// 1700000000 s.
 //
 //     frame_log_probe FOLDER < frames
 
@@ -30,14 +32,26 @@ TLogMoment At(long long micros) {
   return m;
 }
 
-bool ReadFrame(const std::string& line, long long& micros, TCanFrame& frame) {
+struct TProbeFrame {
+  long long Micros = 0;
+  TCanFrame Frame;
+  TBusDirection Direction = TBusDirection::Tx;
+  uint8_t Marks = 0;
+};
+
+bool ReadFrame(const std::string& line, TProbeFrame& probe) {
   std::istringstream in(line);
-  std::string id, kind, data;
-  if (!(in >> micros >> id >> kind >> data) || kind.size() != 1 || std::string("cfb").find(kind) == std::string::npos)
-    return false;
+  std::string id, kind, data, direction = "tx";
+  if (!(in >> probe.Micros >> id >> kind >> data)) return false;
+  in >> direction;
+  if (kind != "c" && kind != "f" && kind != "fb" && kind != "fe" && kind != "fbe") return false;
+  if (direction != "tx" && direction != "rx") return false;
+  TCanFrame& frame = probe.Frame;
   frame.CanId = static_cast<uint32_t>(std::stoul(id, nullptr, 16));
   frame.Fd = kind != "c";
-  frame.Brs = kind == "b";
+  frame.Brs = kind.find('b') != std::string::npos;
+  probe.Marks = kind.find('e') != std::string::npos ? kBusEsi : 0;
+  probe.Direction = direction == "rx" ? TBusDirection::Rx : TBusDirection::Tx;
   if (data == "-") data.clear();
   if (data.size() % 2 != 0 || data.size() / 2 > (frame.Fd ? kMaxFdLength : kMaxClassicLength)) return false;
   frame.Length = static_cast<uint8_t>(data.size() / 2);
@@ -46,7 +60,10 @@ bool ReadFrame(const std::string& line, long long& micros, TCanFrame& frame) {
 }
 
 TFrameTiming TimingOf(const TCanFrame& frame) {
-  if (!frame.Fd) return {};
+  if (!frame.Fd) {
+    const uint32_t bits = ExactFrameBits(frame.CanId, frame.Data, frame.Length);
+    return {bits, bits * (1000000000 / kBitRate)};
+  }
   const TFdFrameBits bits = FdFrameBits(frame.CanId, frame.Data, frame.Length, frame.Brs);
   return {bits.Nominal + bits.Data,
           static_cast<uint32_t>(std::lround(BitsAtNominalRate(bits, kBitRate, kDataBitRate) * 1e9 / kBitRate))};
@@ -59,23 +76,21 @@ int main(int argc, char** argv) {
     std::cerr << "usage: frame_log_probe FOLDER < frames\n";
     return 2;
   }
-  TFrameLog candump, asc;
-  candump.Begin(TLogFormat::Candump, "can0", At(0));
-  asc.Begin(TLogFormat::Asc, "can0", At(0));
+  TFrameLog logs[3];
+  const TLogFormat formats[] = {TLogFormat::Candump, TLogFormat::Asc, TLogFormat::Blf};
+  for (int i = 0; i < 3; ++i) logs[i].Begin(formats[i], "can0", At(0));
   std::string line;
   for (int number = 1; std::getline(std::cin, line); ++number) {
-    long long micros = 0;
-    TCanFrame frame;
-    if (!ReadFrame(line, micros, frame)) {
-      std::cerr << "line " << number << ": not MICROSECONDS CANID KIND DATA: " << line << "\n";
+    TProbeFrame probe;
+    if (!ReadFrame(line, probe)) {
+      std::cerr << "line " << number << ": not MICROSECONDS CANID KIND DATA [DIRECTION]: " << line << "\n";
       return 2;
     }
-    candump.Add(frame, At(micros), TimingOf(frame));
-    asc.Add(frame, At(micros), TimingOf(frame));
+    for (TFrameLog& log : logs) log.Add(probe.Frame, At(probe.Micros), TimingOf(probe.Frame), probe.Direction, probe.Marks);
   }
   const std::string path = std::string(argv[1]) + "/frames.log";
   int err = 0;
-  if (!candump.WriteTo(path, err) || !asc.WriteTo(path, err)) {
+  if (!logs[0].WriteTo(path, err) || !logs[1].WriteTo(path, err) || !logs[2].WriteTo(path, err)) {
     std::cerr << path << ": not written: errno " << err << "\n";
     return 1;
   }

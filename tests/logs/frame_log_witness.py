@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Independent witnesses of the CAN log's FD forms: Debian's python3-can
-(4.1) and can-utils' converters read what frame_log_probe writes.
+"""Independent witnesses of the CAN log's forms: Debian's python3-can (4.1)
+and can-utils' converters read what frame_log_probe writes.
 
     frame_log_witness.py PROBE
 
@@ -13,7 +13,13 @@ For each frame of the table below, written as a run logs it:
   - log2asc turns our candump log into an ASC file that python-can reads as
     the same frames as our ASC file, frame for frame, at the same times;
   - asc2log turns our ASC file into a candump log that python-can reads as
-    the same frames as our candump log.
+    the same frames as our candump log;
+  - python-can's BLFReader reads our BLF file as the frames written, frame
+    for frame (identifier and its kind, FD, BRS, ESI, data, direction),
+    each at its time within the microsecond, the file header's counts,
+    size and times right: the frames of the table, received ones and ESI
+    among them, and thousands more, so that objects run on from one
+    container into the next.
 
 Where python-can 4.1 reads a line in its own way, it is allowed for here:
 an ASC CANFD line with no data bytes is taken as a remote frame.
@@ -38,22 +44,33 @@ def counting(n, first=0):
     return bytes((first + i) % 256 for i in range(n))
 
 
-# (microseconds, identifier as templates keep it, kind c|f|b, data)
+# (microseconds, identifier as templates keep it, kind c|f|fb|fe|fbe, data)
 FRAMES = [
     (0, 0x123, "c", bytes.fromhex("112233")),
-    (1000, 0x123, "b", bytes.fromhex("112233")),
+    (1000, 0x123, "fb", bytes.fromhex("112233")),
     (2500, 0x7FF, "f", b""),
-    (3000, EXT | 0x12345, "b", counting(12)),
+    (3000, EXT | 0x12345, "fb", counting(12)),
     (4000, EXT | 0x1FFFFFFF, "f", counting(16, 0xF0)),
     (5000, 0x000, "f", counting(20)),
-    (6000, 0x100, "b", counting(24)),
+    (6000, 0x100, "fb", counting(24)),
     (7000, EXT | 0x800, "f", counting(32)),
-    (8000, 0x456, "b", counting(48)),
-    (9000, 0x457, "b", counting(64, 0x80)),
+    (8000, 0x456, "fb", counting(48)),
+    (9000, 0x457, "fb", counting(64, 0x80)),
     (10000, 0x458, "f", counting(64, 0x40)),
     (12000, EXT | 0x1, "c", b""),
-    (1500000, 0x001, "b", counting(8)),
+    (1500000, 0x001, "fb", counting(8)),
 ]
+
+# The BLF log's own: the table's frames and received ones, ESI, lengths
+# that need padding, and enough frames after them that containers are cut
+# within objects (a container carries 128 KiB).
+BLF_FRAMES = [e + ("tx",) for e in FRAMES] + [
+    (1600000, 0x321, "c", counting(8, 7), "rx"),
+    (1600001, EXT | 0x1ABCDEF, "fbe", counting(64, 3), "rx"),
+    (1600500, 0x10, "fe", counting(7), "tx"),
+    (1601000, 0x11, "c", counting(5), "rx"),
+] + [(1700000 + 250 * i, 0x200 + i % 7, ["c", "fb", "f"][i % 3], counting([1, 8, 12][i % 3], i), ["tx", "rx"][i % 2])
+     for i in range(6000)]
 
 failures = []
 
@@ -70,8 +87,8 @@ def frame_of(msg):
 
 
 def wanted(entry):
-    _, can_id, kind, data = entry
-    return (can_id & 0x1FFFFFFF, bool(can_id & EXT), kind != "c", kind == "b", False, data)
+    can_id, kind, data = entry[1:4]
+    return (can_id & 0x1FFFFFFF, bool(can_id & EXT), kind != "c", "b" in kind, "e" in kind, data)
 
 
 def messages(reader):
@@ -119,7 +136,7 @@ def check_asc_timing(path):
         words = line.split()
         length = int(words[8])
         duration, bits, flags = int(words[9 + length]), int(words[10 + length]), int(words[11 + length], 16)
-        brs = entry[2] == "b"
+        brs = entry[2] == "fb"
         check(flags == (0x3000 if brs else 0x1000), f"flags {flags:X} in {line!r}")
         # An FD frame has 62 bits at least before its data and stuff bits.
         check(62 + 8 * length <= bits <= 110 + 10 * length, f"{bits} bits in {line!r}")
@@ -127,6 +144,28 @@ def check_asc_timing(path):
             check(bits * 500 < duration < bits * 2000, f"{duration} ns for {bits} bits with BRS in {line!r}")
         else:
             check(duration == bits * 2000, f"{duration} ns for {bits} bits at 500 kbit/s in {line!r}")
+
+
+def check_blf(probe, folder):
+    """python-can's BLFReader on our BLF file of BLF_FRAMES."""
+    table = "".join(f"{us} {can_id:X} {kind} {data.hex() or '-'} {way}\n" for us, can_id, kind, data, way in BLF_FRAMES)
+    done = subprocess.run([probe, folder], input=table, capture_output=True, text=True)
+    check(done.returncode == 0, f"frame_log_probe on the BLF table: exit {done.returncode}: {done.stderr}")
+    path = os.path.join(folder, "frames.blf")
+    reader = can.BLFReader(path)
+    msgs = list(reader)
+    got = [frame_of(m) + (m.is_rx, m.is_remote_frame, m.channel) for m in msgs]
+    want = [wanted(e) + (e[4] == "rx", False, 0) for e in BLF_FRAMES]
+    compare("python-can's BLFReader on our BLF file", got, want,
+            ([m.timestamp for m in msgs], [START + e[0] / 1e6 for e in BLF_FRAMES]))
+    check(reader.object_count == len(BLF_FRAMES), f"{path}: the header counts {reader.object_count} objects")
+    check(reader.file_size == os.path.getsize(path), f"{path}: the header gives its size as {reader.file_size}")
+    check(reader.start_timestamp == START, f"{path}: the measurement started at {reader.start_timestamp}")
+    last = START + BLF_FRAMES[-1][0] // 1000 / 1000
+    check(abs(reader.stop_timestamp - last) < 1e-6, f"{path}: the last object at {reader.stop_timestamp}, not {last}")
+    with open(path, "rb") as f:
+        whole = f.read()
+    check(whole.count(b"LOBJ") >= 3, f"{path}: {whole.count(b'LOBJ')} containers, not several")
 
 
 def run(args):
@@ -164,9 +203,12 @@ def main():
         compare("asc2log of our ASC file against our candump log", theirs, ours_log,
                 ([t - times[0] for t in times], [t - log_times[0] for t in log_times]))
 
+    with tempfile.TemporaryDirectory() as folder:
+        check_blf(probe, folder)
+
     for f in failures:
         print(f, file=sys.stderr)
-    print(f"{len(FRAMES)} frames, {len(failures)} failures")
+    print(f"{len(FRAMES)} frames, {len(BLF_FRAMES)} in BLF, {len(failures)} failures")
     return 1 if failures else 0
 
 

@@ -294,7 +294,8 @@ TEST_F(TemplateFromRecordingTest, ALineThatDoesNotReadRefusesTheRecordingNamingI
        "made."},
       {"neither", "\n\nhello\n",
        ", line 3: \"hello\" is neither a candump log line such as (1436509052.249713) can0 123#11223344 nor a line of "
-       "an ASC file such as base hex  timestamps absolute; no template was made."},
+       "an ASC file such as base hex  timestamps absolute nor of a TRC file such as ;$FILEVERSION=2.1; no template "
+       "was made."},
       {"an ASC line in a candump log", good + kAscHeader,
        ", line 2: \"date Tue Nov 14 10:13:20.000 pm 2023\" is not a candump log line such as (1436509052.249713) "
        "can0 123#11223344; no template was made."},

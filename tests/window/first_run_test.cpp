@@ -62,7 +62,7 @@ class FirstRun : public TFormFixture {
   // The program started again: a window of its own on a fresh block.
   TForm1& Restart() {
     CloseForm();
-    form_ = std::make_unique<TForm1>(FreshBlock(), QString::fromStdString(dir_.DirWithSlash()));
+    form_ = std::make_unique<TForm1>(FreshBlock(), QString::fromStdString(dir_.DirWithSlash()), FreshRecord());
     return *form_;
   }
 

@@ -1,7 +1,7 @@
 #pragma once
 // What the window tests share: a program folder of their own, a link block
-// of their own, the error boxes collected instead of shown, and waiting
-// while the window handles its events.
+// and a receive record of their own, the error boxes collected instead of
+// shown, and waiting while the window handles its events.
 
 #include <gtest/gtest.h>
 
@@ -120,6 +120,11 @@ class TFormFixture : public ::testing::Test {
     static auto* blocks = new std::deque<TLinkBlock>();
     return blocks->emplace_back();
   }
+  // The same for the record of what the runs hear.
+  static TReceiveRecord& FreshRecord() {
+    static auto* records = new std::deque<TReceiveRecord>();
+    return records->emplace_back();
+  }
 
   std::filesystem::path Folder() const { return dir_.Path(); }
   std::filesystem::path TemplatePath(int n) const { return Folder() / "TEMPLATES" / (std::to_string(n) + ".ini"); }
@@ -132,7 +137,7 @@ class TFormFixture : public ::testing::Test {
   void WriteSettings(const std::string& text) { WriteBytes(SettingsPath(), text); }
 
   TForm1& OpenForm() {
-    form_ = std::make_unique<TForm1>(block_, QString::fromStdString(dir_.DirWithSlash()));
+    form_ = std::make_unique<TForm1>(block_, QString::fromStdString(dir_.DirWithSlash()), receive_);
     return *form_;
   }
   // Shows the window, so that the grid paints and its row boxes follow.
@@ -162,6 +167,7 @@ class TFormFixture : public ::testing::Test {
   TTestDir dir_;
   TErrorBoxes boxes_;
   TLinkBlock& block_ = FreshBlock();
+  TReceiveRecord& receive_ = FreshRecord();
   std::unique_ptr<TForm1> form_;
 };
 

@@ -63,7 +63,8 @@ class FormOptions : public TFormFixture {
   std::vector<fs::path> Logs() const {
     std::vector<fs::path> logs;
     for (const auto& e : fs::directory_iterator(Folder()))
-      if (e.path().extension() == ".log" || e.path().extension() == ".asc") logs.push_back(e.path());
+      if (e.path().extension() == ".log" || e.path().extension() == ".asc" || e.path().extension() == ".blf")
+        logs.push_back(e.path());
     std::sort(logs.begin(), logs.end());
     return logs;
   }
@@ -90,7 +91,7 @@ TEST_F(FormOptions, TheChoicesAreKeptInTheSettingsFileAfterItsFiveLines) {
   TForm1& h = Open(kFiveLines + "vector\r\n-1\r\n");
   EXPECT_EQ(h.CanLogFormat(), TLogFormat::Pellarin);
   EXPECT_FALSE(h.PreciseTiming1->isChecked());
-  EXPECT_EQ(boxes_.Texts(), std::vector<QString>{"'vector' is not a valid CAN log format (pellarin, candump or asc)."});
+  EXPECT_EQ(boxes_.Texts(), std::vector<QString>{"'vector' is not a valid CAN log format (pellarin, candump, asc or blf)."});
 }
 
 TEST_F(FormOptions, TheChoicesAreOfferedOnlyWhileNoRunIsWanted) {
@@ -156,6 +157,17 @@ TEST_F(FormOptions, TheCanLogGoesIntoTheFileOfTheChosenFormat) {
   const auto asc = std::find_if(both.begin(), both.end(), [](const fs::path& p) { return p.extension() == ".asc"; });
   ASSERT_NE(asc, both.end());
   EXPECT_TRUE(ReadBytes(*asc).find(" 123             Tx   d 3 11 22 33\r\n") != std::string::npos);
+
+  f.SetCanLogFormat(TLogFormat::Blf);
+  f.Button1->click();
+  ASSERT_TRUE(InExchange());
+  ASSERT_TRUE(WaitUntil([&] { return block_.Messages[0].SentCount.load() >= 3; }));
+  Stop();
+  const std::vector<fs::path> three = Logs();
+  ASSERT_EQ(three.size(), 3u);
+  const auto blf = std::find_if(three.begin(), three.end(), [](const fs::path& p) { return p.extension() == ".blf"; });
+  ASSERT_NE(blf, three.end());
+  EXPECT_EQ(ReadBytes(*blf).substr(0, 4), "LOGG");
 }
 
 // 123h with three bytes is 72 bits, every 21 ms; 29-bit 12345h with four

@@ -297,10 +297,10 @@ TEST_F(FrameEdit, ARightClickSelectsTheRowAndOffersTheMenu) {
   QStringList items;
   for (const QAction* a : f.PopupMenu1->actions())
     if (!a->isSeparator()) items << a->text() + (a->isEnabled() ? "" : " (off)");
-  EXPECT_EQ(items, QStringList({"Edit frame…", "Edit byte", "Signals…", "Add frame", "Duplicate frame", "Delete frame",
-                                "Copy", "Paste", "Save template", "Save as new template…",
+  EXPECT_EQ(items, QStringList({"Edit frame…", "Edit byte", "Signals…", "Bus view…", "Add frame", "Duplicate frame",
+                                "Delete frame", "Copy", "Paste", "Save template", "Save as new template…",
                                 "New template from a recording…", "New template from a database…", "CAN log format",
-                                "Precise timing (spins a core)"}));
+                                "Precise timing (spins a core)", "Receive the bus"}));
   f.PopupMenu1->hide();
 
   // Below the last frame there is nothing to edit, copy or delete.

@@ -91,7 +91,10 @@ TEST_F(TemplateList, AnUnreadableFileIsMarkedAndTheListingGoesOn) {
   Add("1.ini", "Locked\r\n");
   Add("2.ini", "Two\r\n");
   chmod((Folder() / "1.ini").c_str(), 0);
+  // Open to the ordinary user down to the folder, whatever the umask made them.
   chmod(dir.Path().c_str(), 0755);
+  chmod(Folder().c_str(), 0755);
+  for (const char* name : {"0.ini", "2.ini"}) chmod((Folder() / name).c_str(), 0644);
   TAsOrdinaryUser user;
   if (!user.Ok()) GTEST_SKIP() << "cannot drop root's access rights";
   const TTemplateList list = List();

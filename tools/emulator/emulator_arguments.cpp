@@ -6,23 +6,12 @@
 #include <functional>
 #include <map>
 
-const char* const kEmulatorUsage =
-    "usage: pellarin-emu [--kind ostrik|varnel|slcan] [--line-model] [--silent] [--never-echo 53,60]\n"
-    "                    [--foreign N] [--zero-reply] [--echo-delay MS] [--babble]\n"
-    "                    [--hang-up-after N] [--every-nth N] [--seed N] [--record FILE]\n"
-    "                    [--link PATH] [--replies z|cr|none] [--bel-to O,S,t] [--bel-every N]\n"
-    "Prints the device to open on its first line, runs until SIGINT or SIGTERM, then writes\n"
-    "the commands received to FILE (or standard output), one per line:\n"
-    "  <nanos> <baud> <raw 0|1> <hex bytes>\n"
-    "--link PATH keeps PATH as a symbolic link to the device for as long as it lasts, as\n"
-    "udev's /dev/serial/by-id names are kept: type PATH into COM.  The link goes when the\n"
-    "device vanishes (--hang-up-after, or the end), as an unplugged adapter's name goes;\n"
-    "another pellarin-emu with the same --link plugs the adapter back in.\n"
-    "slcan (--kind slcan): --replies is how frames are answered: z (z or Z, BEL when the queue\n"
-    "is full; the default), cr (a bare CR) or none (no answer; only V is answered).  --bel-to\n"
-    "refuses the commands of those letters with BEL, --bel-every N every Nth frame.  --silent\n"
-    "leaves even V unanswered; --babble sends a bus's frames at full load while the channel is\n"
-    "open.  Commands are recorded as their bytes, CR included.\n";
+#include "usage_layout.h"
+
+// usage.txt, compiled in by the build.
+extern const char kEmulatorUsageText[];
+
+std::string EmulatorUsage() { return LaidOutUsage("pellarin-emu", "", kEmulatorUsageText, ""); }
 
 namespace {
 

@@ -1,9 +1,5 @@
 #pragma once
-// The command line of pellarin-emu:
-//   [--kind ostrik|varnel|slcan] [--line-model] [--silent] [--never-echo 53,60]
-//   [--foreign N] [--zero-reply] [--echo-delay MS] [--babble]
-//   [--hang-up-after N] [--every-nth N] [--seed N] [--record FILE]
-//   [--link PATH] [--replies z|cr|none] [--bel-to O,S,t] [--bel-every N]
+// The command line of pellarin-emu, as its usage (usage.txt) gives it.
 // Codes for --never-echo are hexadecimal, with or without a trailing h;
 // letters for --bel-to are slcan command letters.
 
@@ -19,7 +15,8 @@ struct TEmulatorCommandLine {
   bool Help = false;
 };
 
-extern const char* const kEmulatorUsage;
+// What --help prints, from usage.txt.
+std::string EmulatorUsage();
 
 // The arguments after the program name; false with a message in `error`.
 bool ParseEmulatorArguments(const std::vector<std::string>& arguments, TEmulatorCommandLine& line,

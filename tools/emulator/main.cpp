@@ -48,11 +48,11 @@ int main(int argc, char** argv) {
   TEmulatorCommandLine line;
   std::string error;
   if (!ParseEmulatorArguments(std::vector<std::string>(argv + 1, argv + argc), line, error)) {
-    std::cerr << "pellarin-emu: " << error << "\n" << kEmulatorUsage;
+    std::cerr << "pellarin-emu: " << error << "\n" << EmulatorUsage();
     return 2;
   }
   if (line.Help) {
-    std::cout << kEmulatorUsage;
+    std::cout << EmulatorUsage();
     return 0;
   }
   // Blocked before the emulator's thread exists, so that the wait for the end gets them.

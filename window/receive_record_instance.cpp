@@ -1,0 +1,3 @@
+#include "receive_record_instance.h"
+
+TReceiveRecord& ReceiveRecord = *new TReceiveRecord;
