@@ -82,6 +82,7 @@ void TForm1::ApplyFrame(int k, const TFrameContent& frame) {
   // An unchanged frame keeps its line in the template as it was written.
   if (frame == FrameOf(block_.Messages[k])) return;
   EditTableFrame(block_, loaded_, k, frame);
+  StoreTriggers();
   StringGrid1->Repaint();
 }
 
@@ -99,11 +100,17 @@ void TForm1::EditFrame1Click() {
   const int k = CurrentFrame();
   if (k < 0) return;
   QCheckBox* box = rowBoxes_[static_cast<std::size_t>(k)];
-  TFrameDialog dialog(FrameOf(block_.Messages[k]), box->isChecked(), this);
+  TFrameDialog dialog(FrameOf(block_.Messages[k]), box->isChecked(), RowTriggers(k),
+                      [this, k](const TFrameContent& frame, const TTriggerWords& words) {
+                        return CheckTriggers(k, frame, words);
+                      },
+                      this);
   if (dialog.exec() != QDialog::Accepted || k >= block_.MessageCount) return;
   box->setChecked(dialog.Enabled());
   SetSlotEnabled(block_, k, dialog.Enabled());
+  if (!(dialog.Triggers() == RowTriggers(k))) EditTableTriggers(block_, loaded_, k, dialog.Triggers());
   ApplyFrame(k, dialog.Frame());
+  StoreTriggers();
   StringGrid1->Repaint();
 }
 
@@ -128,6 +135,7 @@ std::vector<TTemplateFrame> TForm1::SelectedFrames() {
 
 void TForm1::InsertFrames(int at, const std::vector<TTemplateFrame>& frames) {
   const std::string error = InsertTableFrames(block_, loaded_, at, frames);
+  StoreTriggers();
   RebuildRowBoxes();
   if (!error.empty()) {
     ShowErrorBox(QString::fromStdString(error), this);
@@ -155,6 +163,7 @@ void TForm1::DeleteFrame1Click() {
   if (!BeginTableChange() || CurrentFrame() < 0) return;
   const int first = StringGrid1->SelectionFirst();
   EraseTableFrames(block_, loaded_, first, StringGrid1->SelectionLast() - first + 1);
+  StoreTriggers();
   RebuildRowBoxes();
   StringGrid1->SelectRow(block_.MessageCount == 0 ? -1 : std::min<int>(first, block_.MessageCount - 1));
 }

@@ -29,7 +29,7 @@ uint8_t ShownByte(const TMessageSlot& slot, int index) {
 
 }  // namespace
 
-std::string GridCellText(const TMessageSlot& slot, int col, bool tableEmpty) {
+std::string GridCellText(const TMessageSlot& slot, int col, bool tableEmpty, bool onTrigger) {
   if (col <= 0 || col >= kGridColumns) return {};
   if (tableEmpty) return "-";
   if (col == 1) {
@@ -37,8 +37,9 @@ std::string GridCellText(const TMessageSlot& slot, int col, bool tableEmpty) {
     // bytes show in the byte columns, all of them in the frame dialog.
     const std::string width = (slot.CanId & kExtendedBit) ? "29" : "11";
     const uint8_t kind = slot.Kind.load(std::memory_order_relaxed);
-    if ((kind & kSlotFd) == 0) return width;
-    return width + ((kind & kSlotBrs) != 0 ? " FD+BRS" : " FD");
+    const std::string on = onTrigger ? " ON" : "";
+    if ((kind & kSlotFd) == 0) return width + on;
+    return width + ((kind & kSlotBrs) != 0 ? " FD+BRS" : " FD") + on;
   }
   if (col == 2) return Hex(slot.CanId & ~kExtendedBit, 8);
   if (IsByteColumn(col)) {

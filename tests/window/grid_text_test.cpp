@@ -79,7 +79,12 @@ TEST(Grid, AnFdFrameShowsItsKindItsFirstBytesAndItsLength) {
                                                  "000001A0", "A0", "A1", "A2", "A3", "A4", "A5", "A6", "A7", "12", "0"};
     for (int col = 1; col < kGridColumns; ++col)
       EXPECT_EQ(GridCellText(slot, col, false), columns[static_cast<std::size_t>(col - 1)]) << "column " << col;
+    // Sent on a trigger, it says so too, as its template line does.
+    EXPECT_EQ(GridCellText(slot, 1, false, true), std::string(columns[0]) + " ON");
   }
+  TMessageSlot classic{};
+  classic.CanId = 0x80000123;
+  EXPECT_EQ(GridCellText(classic, 1, false, true), "29 ON");
 }
 
 // A counter's and a checksum's byte show what last went out (the worker
