@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "headless_options.h"
+#include "quoted_text.h"
 #include "usage.h"
 
 namespace {
@@ -33,7 +34,8 @@ std::optional<int> RefuseWindowStart(const std::vector<std::string>& arguments) 
   // The window takes no arguments at all.
   if (!arguments.empty()) {
     const std::string& first = arguments.front();
-    PrintUsageError((first.rfind('-', 0) == 0 ? "unknown option '" : "unexpected argument '") + first + "'");
+    PrintUsageError((first.rfind('-', 0) == 0 ? "unknown option '" : "unexpected argument '") + EscapedText(first) +
+                    "'");
     return 2;
   }
   if (!HasDisplay()) {

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "dbc_attributes.h"
-#include "dbc_text.h"
+#include "quoted_text.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ TBusBitRate RateNamed(const TDbcDatabase& db, std::initializer_list<std::string_
       value = def.Default;
     }
   if (!value) return rate;
-  const std::string shown = Shown(AttributeText(db, name, TDbcObject::Network, *value));
+  const std::string shown = EscapedText(AttributeText(db, name, TDbcObject::Network, *value));
   const std::optional<double> number = NumberOf(*value);
   if (!number || !std::isfinite(*number) || *number <= 0) {
     rate.Problem = "its attribute " + name + " \"" + shown + "\" is no bit rate";

@@ -6,7 +6,7 @@
 
 #include "checksum_forms.h"
 #include "dbc_attributes.h"
-#include "dbc_text.h"
+#include "quoted_text.h"
 
 namespace {
 
@@ -188,7 +188,7 @@ TDatabaseRules RulesOf(const TDbcDatabase& db, const TDbcMessage& m) {
     if (!attribute) return;
     const int at = IndexOf(m, attribute->Text);
     if (at < 0)
-      out.Notes.push_back("the attribute " + attribute->Name + " names " + Shown(attribute->Text) +
+      out.Notes.push_back("the attribute " + attribute->Name + " names " + EscapedText(attribute->Text) +
                           ", a signal the message does not hold");
     else
       into.push_back({static_cast<std::size_t>(at), "the attribute " + attribute->Name + " names it"});
@@ -223,8 +223,8 @@ TDatabaseRules RulesOf(const TDbcDatabase& db, const TDbcMessage& m) {
   const auto profile = E2EAttribute(db, m, {"E2EPROFILE"});
   const TChecksumForm* profileForm = profile ? ChecksumFormNamed(profile->Text) : nullptr;
   if (profile && !profileForm && !checksums.empty())
-    out.Notes.push_back("the attribute " + profile->Name + " \"" + Shown(profile->Text) +
-                        "\" names no checksum algorithm this program knows");
+    out.Notes.push_back("the attribute " + profile->Name + " " + QuotedText(profile->Text) +
+                        " names no checksum algorithm this program knows");
   // A data ID is the message's own: a default (often 0) is no data ID.
   const auto dataId = E2EAttribute(db, m, {"E2EDATAID"}, true);
   for (const auto& c : checksums) {
@@ -235,7 +235,7 @@ TDatabaseRules RulesOf(const TDbcDatabase& db, const TDbcMessage& m) {
       continue;
     }
     const TChecksumForm* form = profileForm ? profileForm : ChecksumFormInText(s.Comment);
-    const std::string from = profileForm ? "the attribute " + profile->Name + " \"" + Shown(profile->Text) + "\""
+    const std::string from = profileForm ? "the attribute " + profile->Name + " " + QuotedText(profile->Text)
                                          : "its comment";
     if (!form) {
       out.Notes.push_back(looks + ", left to you: the database names no algorithm for it (E2EProfile, or its comment)");
@@ -250,8 +250,8 @@ TDatabaseRules RulesOf(const TDbcDatabase& db, const TDbcMessage& m) {
     if (dataId && rule.Alg != TChecksumAlg::Crc32P4) {
       const double id = dataId->Value->IsText ? -1 : dataId->Value->Number;
       if (!(id >= 0 && id <= 0xFFFF && id == std::floor(id))) {
-        out.Notes.push_back(looks + ", left to you: the attribute " + dataId->Name + " \"" + Shown(dataId->Text) +
-                            "\" is no 16-bit data ID");
+        out.Notes.push_back(looks + ", left to you: the attribute " + dataId->Name + " " + QuotedText(dataId->Text) +
+                            " is no 16-bit data ID");
         continue;
       }
       rule.HasDataId = true;

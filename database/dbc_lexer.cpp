@@ -1,6 +1,6 @@
 #include "dbc_lexer.h"
 
-#include <cstdio>
+#include "quoted_text.h"
 
 namespace {
 
@@ -15,13 +15,6 @@ std::size_t SequenceLength(unsigned char c) {
   if ((c & 0xF0) == 0xE0) return 3;
   if ((c & 0xF8) == 0xF0) return 4;
   return 1;
-}
-
-std::string Cut(std::string_view text, std::size_t most) {
-  if (text.size() <= most) return std::string(text);
-  std::size_t end = most;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;  // whole characters only
-  return std::string(text.substr(0, end)) + "...";
 }
 
 }  // namespace
@@ -42,6 +35,9 @@ void TDbcLexer::SkipBlanks() {
       ++at_;
       if (at_ < text_.size() && text_[at_] == '\n') ++at_;
       Newline(at_);
+    } else if (c == '/' && at_ + 1 < text_.size() && text_[at_ + 1] == '/') {
+      // A comment, to the line's end: its end is the line's.
+      while (at_ < text_.size() && text_[at_] != '\n' && text_[at_] != '\r') ++at_;
     } else {
       return;
     }
@@ -140,19 +136,11 @@ TDbcLexeme TDbcLexer::Next() {
 std::string DescribeToken(const TDbcLexeme& token) {
   switch (token.Kind) {
     case TDbcToken::End: return "the end of the file";
-    case TDbcToken::String: return "the text \"" + Cut(token.Value, 24) + "\"";
+    case TDbcToken::String: return "the text " + QuotedText(token.Value, 24);
     case TDbcToken::OpenString: return "a text that never ends (no closing \")";
-    case TDbcToken::Symbol: {
-      const auto c = static_cast<unsigned char>(token.Text.empty() ? 0 : token.Text[0]);
-      if (c < 0x20 || c == 0x7F) {
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "%02X", c);
-        return std::string("the control character ") + hex + "h";
-      }
-      return "'" + std::string(token.Text) + "'";
-    }
+    case TDbcToken::Symbol:
     case TDbcToken::Word:
-    case TDbcToken::Number: return "'" + Cut(token.Text, 32) + "'";
+    case TDbcToken::Number: return "'" + EscapedText(token.Text, 32) + "'";
   }
   return "";
 }

@@ -4,7 +4,10 @@
 // format except in a few places (a signal's receivers end with its line,
 // the lists of NS_ and BU_ with their indented lines), so each token says
 // where it stands: its line, and whether it opens a line, indented or not.
-// Lines end at LF, CR LF or a lone CR.
+// Lines end at LF, CR LF or a lone CR.  "//" outside a text begins a
+// comment, which ends with its line: the format has no other use for it,
+// and the tools that write and read databases take it so wherever a
+// statement may begin or end.
 
 #include <string>
 #include <string_view>
@@ -48,5 +51,6 @@ class TDbcLexer {
 };
 
 // A token as a message shows what was found: 'BO_', the text "...", the
-// end of the file.  Long ones are cut.
+// end of the file, a control character as '\x01' (quoted_text.h).  Long
+// ones are cut.
 std::string DescribeToken(const TDbcLexeme& token);

@@ -132,6 +132,15 @@ struct TDbcNote {
   std::string Text;
 };
 
+// A message the file defines but no frame can be (an identifier beyond
+// 29 bits, a length beyond 64 bytes): left out with its signals and all
+// the file says of it, and named in a note.
+struct TDbcLeftOut {
+  int Line = 0;
+  uint32_t FileId = 0;
+  std::string Name;
+};
+
 struct TDbcDatabase {
   std::string FileName;  // as given to the reader; messages name it
   bool FromCp1252 = false;  // the bytes were not UTF-8 and were read as Windows-1252
@@ -147,6 +156,7 @@ struct TDbcDatabase {
   TDbcAttributes Attributes;  // the network's
   std::vector<TDbcRelationValue> Relations;
   std::vector<TDbcNote> Notes;
+  std::vector<TDbcLeftOut> LeftOut;
 
   const TDbcMessage* FindMessage(uint32_t canId) const;
   const TDbcMessage* FindMessage(const std::string& name) const;

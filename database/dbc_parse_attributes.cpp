@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "dbc_parser.h"
-#include "dbc_text.h"
+#include "quoted_text.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ bool IsRelation(TDbcObject o) {
   return o == TDbcObject::NodeMessage || o == TDbcObject::NodeSignal || o == TDbcObject::NodeEnvVar;
 }
 
-std::string Quoted(const std::string& name) { return "attribute \"" + Shown(name) + "\""; }
+std::string Quoted(const std::string& name) { return "attribute " + QuotedText(name); }
 
 }  // namespace
 
@@ -101,7 +101,7 @@ bool TDbcParser::Convert(const TDbcAttributeDef& def, TDbcValue& value, int line
             value.Number = static_cast<double>(i);
             return true;
           }
-        Note(line, whose + " is \"" + Shown(value.Text) + "\", which its definition does not list: passed over");
+        Note(line, whose + " is " + QuotedText(value.Text) + ", which its definition does not list: passed over");
         return false;
       }
       if (value.Number < 0 || value.Number != std::floor(value.Number) ||
@@ -118,7 +118,7 @@ bool TDbcParser::Convert(const TDbcAttributeDef& def, TDbcValue& value, int line
     case TDbcAttributeType::Hex:
     case TDbcAttributeType::Float:
       if (value.IsText) {
-        Note(line, whose + " is the text \"" + Shown(value.Text) + "\" where a number belongs: passed over");
+        Note(line, whose + " is the text " + QuotedText(value.Text) + " where a number belongs: passed over");
         return false;
       }
       return true;

@@ -10,6 +10,7 @@ namespace {
 constexpr uint32_t kExtendedFlag = 0x80000000u;
 constexpr uint32_t kUnassignedId = 0xC0000000u;  // VECTOR__INDEPENDENT_SIG_MSG's
 constexpr const char* kNoNode = "Vector__XXX";
+constexpr uint32_t kMaxMessageLength = 64;
 
 std::string Hex(uint32_t value) {
   char text[12];
@@ -22,6 +23,7 @@ std::string Hex(uint32_t value) {
 TDbcMessage* TDbcParser::MessageNamed(uint32_t fileId, int line, const std::string& what) {
   const auto found = byFileId_.find(fileId);
   if (found != byFileId_.end()) return &db_.Messages[found->second];
+  if (leftOutIds_.count(fileId)) return nullptr;
   Note(line, what + " of message " + std::to_string(fileId) + ", which the file does not define: passed over");
   return nullptr;
 }
@@ -33,6 +35,7 @@ TDbcSignal* TDbcParser::SignalNamed(uint32_t fileId, const std::string& name, in
     const auto signal = signals.find(name);
     if (signal != signals.end()) return &db_.Messages[found->second].Signals[signal->second];
   }
+  if (leftOutIds_.count(fileId)) return nullptr;
   Note(line, what + " of signal " + name + " of message " + std::to_string(fileId) +
                  ", which the file does not define: passed over");
   return nullptr;
@@ -45,6 +48,19 @@ TDbcNode* TDbcParser::NodeNamed(const std::string& name, int line, const std::st
   return nullptr;
 }
 
+// Why no frame can be the message, or "": its identifier's bits, its length.
+std::string TDbcParser::Unusable(const TDbcMessage& m) const {
+  if (m.Length > kMaxMessageLength)
+    return "its length of " + std::to_string(m.Length) + " bytes is more than the 64 a CAN FD frame holds";
+  if (m.FileId == kUnassignedId || m.Name == "VECTOR__INDEPENDENT_SIG_MSG") return "";
+  if ((m.FileId & kExtendedFlag) && (m.FileId & ~kExtendedFlag) > 0x1FFFFFFFu)
+    return "its identifier " + std::to_string(m.FileId) + " has bit 31 set for 29 bits, but bits above them too (" +
+           Hex(m.FileId) + ")";
+  if (!(m.FileId & kExtendedFlag) && m.FileId > 0x1FFFFFFFu)
+    return "its identifier " + std::to_string(m.FileId) + " is above 29 bits (" + Hex(m.FileId) + ")";
+  return "";
+}
+
 // BO_ 2364539904 EngineData: 8 Engine
 void TDbcParser::Message() {
   const int line = Take().Line;
@@ -54,24 +70,28 @@ void TDbcParser::Message() {
       ExpectWhole("the message's identifier (a whole number, bit 31 set for a 29-bit one)", 0xFFFFFFFFu));
   m.Name = ExpectName("the message's name");
   ExpectSymbol(':', "':' after the message's name");
-  m.Length = static_cast<uint32_t>(ExpectWhole("the message's length in bytes, 0 to 64", 64));
+  m.Length = static_cast<uint32_t>(ExpectWhole("the message's length in bytes, 0 to 64", 0xFFFFFFFFu));
   if (tok_.Kind == TDbcToken::Word && tok_.Line == line && !IsStatementKeyword(tok_.Text)) {
     std::string sender(Take().Text);
     if (sender != kNoNode) m.Transmitters.push_back(std::move(sender));
   }
 
+  // A message no frame can be is left out, as other readers of real
+  // databases leave it, rather than refuse the sound rest of the file.
+  leavingOut_ = false;
+  if (const std::string why = Unusable(m); !why.empty()) {
+    Note(line, "message " + m.Name + " cannot be used: " + why + "; it is left out, with its signals");
+    db_.LeftOut.push_back({line, m.FileId, m.Name});
+    leftOutIds_.insert(m.FileId);
+    leavingOut_ = true;
+    return;
+  }
   const bool unassigned = m.FileId == kUnassignedId || m.Name == "VECTOR__INDEPENDENT_SIG_MSG";
   if (unassigned) {
     m.CanId = m.FileId;
   } else if (m.FileId & kExtendedFlag) {
-    if ((m.FileId & ~kExtendedFlag) > 0x1FFFFFFFu)
-      FailAt(line, "the identifier " + std::to_string(m.FileId) + " of message " + m.Name +
-                       " has bit 31 set for 29 bits, but bits above them too (" + Hex(m.FileId) + ")");
     m.CanId = m.FileId;
   } else if (m.FileId > 0x7FFu) {
-    if (m.FileId > 0x1FFFFFFFu)
-      FailAt(line, "the identifier " + std::to_string(m.FileId) + " of message " + m.Name +
-                       " is above 29 bits (" + Hex(m.FileId) + ")");
     m.CanId = m.FileId | kExtendedFlag;
     Note(line, "message " + m.Name + ": the identifier " + Hex(m.FileId) +
                    " is above 7FFh without bit 31: taken as a 29-bit identifier");
@@ -164,6 +184,7 @@ void TDbcParser::Signal() {
     if (receiver != kNoNode) s.Receivers.push_back(std::move(receiver));
   }
 
+  if (leavingOut_) return;
   TDbcMessage& m = db_.Messages[index];
   auto& names = signalsOf_[index];
   if (const auto twin = names.find(s.Name); twin != names.end())

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -51,6 +52,7 @@ class TDbcParser {
   void Nodes();
   void ValueTable();
   void Message();
+  std::string Unusable(const TDbcMessage& message) const;
   void Signal();
   void MuxIndicator(TDbcSignal& signal);
   void Transmitters();
@@ -93,6 +95,10 @@ class TDbcParser {
   // SG_MUL_VAL_: (message, signal) -> the multiplexor's name and its line.
   std::map<std::pair<std::size_t, std::size_t>, std::pair<std::string, int>> muxSwitch_;
   bool inMessage_ = false;  // the statement before was BO_ or SG_
+  bool leavingOut_ = false;  // ... of a message left out: its signals are read and dropped
+  // The identifiers of the messages left out: what the file says of them
+  // is passed over without a note of its own.
+  std::unordered_set<uint32_t> leftOutIds_;
 };
 
 // Keywords that open statements: a list of NS_ or BU_ ends at one, and a

@@ -2,24 +2,23 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <memory>
 
+#include "bounded_input.h"
 #include "dbc_parser.h"
 #include "dbc_text.h"
+#include "quoted_text.h"
 
 TDbcRead ReadDbc(std::string_view bytes, const std::string& fileName) {
   TDbcRead read;
   const TDbcText text = DbcTextOf(bytes);
-  read.Database.FileName = fileName;
+  read.Database.FileName = EscapedText(fileName, kQuotedPathMost);
   read.Database.FromCp1252 = text.FromCp1252;
   try {
     TDbcParser parser(text.Utf8, read.Database);
     parser.Run();
   } catch (const TDbcFault& fault) {
-    read.Error = fileName + " line " + std::to_string(fault.Line) + ": " + Shown(fault.Text, 400);
+    read.Error = read.Database.FileName + " line " + std::to_string(fault.Line) + ": " + EscapedText(fault.Text, 400);
     read.Database = TDbcDatabase{};
   }
   return read;
@@ -27,22 +26,17 @@ TDbcRead ReadDbc(std::string_view bytes, const std::string& fileName) {
 
 TDbcRead ReadDbcFile(const std::string& path) {
   TDbcRead read;
+  const std::string shownPath = EscapedText(path, kQuotedPathMost);
   struct stat info {};
   if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-    read.Error = path + ": a folder, not a database file";
+    read.Error = shownPath + ": a folder, not a database file";
     return read;
   }
-  const std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!file) {
-    read.Error = path + ": " + std::strerror(errno);
-    return read;
-  }
+  TBoundedInput input({.MostBytes = kMostDbcBytes, .Stall = kWholeFileStall});
   std::string bytes;
-  char buffer[65536];
-  std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) bytes.append(buffer, got);
-  if (std::ferror(file.get())) {
-    read.Error = path + ": " + std::strerror(errno);
+  if (!input.Open(path) || !input.ReadAll(bytes)) {
+    const std::string bound = BoundText(input, "database");
+    read.Error = shownPath + ": " + (bound.empty() ? std::string(std::strerror(input.Errno())) : bound);
     return read;
   }
   return ReadDbc(bytes, path);

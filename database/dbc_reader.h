@@ -16,7 +16,12 @@
 // length, a multiplexor that is missing) is kept and marked unusable with
 // the reason (TDbcSignal::Problem), not refused: real databases hold such
 // signals in messages nobody sends, and the rest of the file is sound.
+// So is a message that no frame can be (an identifier beyond 29 bits such
+// as 4294967295, a length above 64 bytes): it is left out with its signals
+// and what the file says of them, and a note names its line
+// (TDbcDatabase::LeftOut).
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -28,8 +33,14 @@ struct TDbcRead {
   bool Ok() const { return Error.empty(); }
 };
 
+// The largest databases of whole vehicles run to a few MiB; a file above
+// this is no database (a wrong path, a device, a pipe that never ends).
+inline constexpr std::size_t kMostDbcBytes = std::size_t{64} << 20;
+
 // The file's bytes (any encoding, dbc_text.h), read under fileName.
 TDbcRead ReadDbc(std::string_view bytes, const std::string& fileName);
 
-// Reads the file at path; messages name it as given.
+// Reads the file at path, whatever it names (a plain file, a named pipe),
+// up to kMostDbcBytes; a pipe that gives nothing for 30 s without ending
+// is refused (bounded_input.h).  Messages name the file as given.
 TDbcRead ReadDbcFile(const std::string& path);

@@ -71,17 +71,6 @@ std::string Cp1252ToUtf8(std::string_view bytes) {
   return out;
 }
 
-std::string Shown(std::string_view text, std::size_t most) {
-  std::string out;
-  std::size_t characters = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if ((c & 0xC0) != 0x80 && ++characters > most) return out + "...";
-    out += c < 0x20 || c == 0x7F ? ' ' : text[i];
-  }
-  return out;
-}
-
 TDbcText DbcTextOf(std::string_view bytes) {
   TDbcText text;
   if (IsValidUtf8(bytes)) {

@@ -23,9 +23,3 @@ struct TDbcText {
 };
 
 TDbcText DbcTextOf(std::string_view bytes);
-
-// A text of the file as a message shows it: on one line (control
-// characters as blanks) and cut after `most` characters with "...", so
-// that a name with a line break or of a thousand characters keeps a
-// message readable.
-std::string Shown(std::string_view text, std::size_t most = 48);

@@ -1,12 +1,15 @@
 #include "rest_bus.h"
 
+#include <fnmatch.h>
+
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
 #include "database_rules.h"
 #include "dbc_attributes.h"
-#include "dbc_text.h"
+#include "quoted_text.h"
 #include "start_values.h"
 
 namespace {
@@ -25,6 +28,45 @@ std::optional<double> CycleTime(const TDbcDatabase& db, const TDbcMessage& m) {
 
 bool Transmits(const TDbcMessage& m, const std::string& node) {
   return std::find(m.Transmitters.begin(), m.Transmitters.end(), node) != m.Transmitters.end();
+}
+
+bool HasCycleTime(const TDbcDatabase& db, const TDbcMessage& m) { return CycleTime(db, m).value_or(0) >= 0.5; }
+
+std::string Messages(std::size_t n) { return std::to_string(n) + (n == 1 ? " message" : " messages"); }
+
+bool Chosen(const TDbcMessage& m, const TRestBusChoice& choice) {
+  if (choice.Node && Transmits(m, *choice.Node)) return true;
+  return std::any_of(choice.Messages.begin(), choice.Messages.end(),
+                     [&](const std::string& word) { return MessageMatches(m, word); });
+}
+
+bool NodeKnown(const TDbcDatabase& db, const std::optional<std::string>& node, std::string& error) {
+  if (!node) return true;
+  bool known = db.FindNode(*node) != nullptr;
+  for (const auto& m : db.Messages) known = known || Transmits(m, *node);
+  if (known) return true;
+  std::string nodes;
+  for (const auto& n : db.Nodes) nodes += (nodes.empty() ? "" : ", ") + n.Name;
+  error = db.FileName + " has no node " + EscapedText(*node) +
+          (nodes.empty() ? ": it names no nodes" : "; its nodes are " + nodes);
+  return false;
+}
+
+// Every word of --message names a message: a word mistyped is refused
+// rather than leave its messages out unnoticed.
+bool EveryWordMatches(const TDbcDatabase& db, const std::vector<std::string>& words, std::string& error) {
+  for (const std::string& word : words) {
+    const bool any = std::any_of(db.Messages.begin(), db.Messages.end(),
+                                 [&](const TDbcMessage& m) { return MessageMatches(m, word); });
+    if (any) continue;
+    const bool left = std::any_of(db.LeftOut.begin(), db.LeftOut.end(),
+                                  [&](const TDbcLeftOut& l) { return fnmatch(word.c_str(), l.Name.c_str(), 0) == 0; });
+    error = db.FileName + " has no message " + QuotedText(word) +
+            (left ? ": it is left out, as no frame can be it"
+                  : " (a name, a pattern such as 'EEC*', or 0x and an identifier)");
+    return false;
+  }
+  return true;
 }
 
 bool Contains(std::string text, std::string_view part) {
@@ -49,7 +91,7 @@ void Timing(const TDbcDatabase& db, const TDbcMessage& m, TRestBusFrame& f) {
   }
   const auto sendType = MessageAttribute(db, m, "GenMsgSendType");
   const std::string type =
-      sendType ? Shown(AttributeText(db, "GenMsgSendType", TDbcObject::Message, *sendType)) : std::string();
+      sendType ? EscapedText(AttributeText(db, "GenMsgSendType", TDbcObject::Message, *sendType)) : std::string();
   f.Notes.push_back(std::string(cycle ? "its cycle time is " + std::to_string(static_cast<long long>(ms)) + " ms"
                                       : "it has no cycle time") +
                     " (sent on event" + (type.empty() ? "" : ", GenMsgSendType " + type) +
@@ -58,7 +100,7 @@ void Timing(const TDbcDatabase& db, const TDbcMessage& m, TRestBusFrame& f) {
 
 void Format(const TDbcDatabase& db, const TDbcMessage& m, TRestBusFrame& f) {
   const auto format = MessageAttribute(db, m, "VFrameFormat");
-  const std::string name = format ? Shown(AttributeText(db, "VFrameFormat", TDbcObject::Message, *format)) : "";
+  const std::string name = format ? EscapedText(AttributeText(db, "VFrameFormat", TDbcObject::Message, *format)) : "";
   f.Fd = Contains(name, "FD");
   if (!f.Fd && m.Length > 8) {
     f.Fd = true;
@@ -106,38 +148,58 @@ TRestBusFrame RestBusFrameOf(const TDbcDatabase& db, std::size_t index) {
   return f;
 }
 
-TRestBus RestBusOf(const TDbcDatabase& db, const std::optional<std::string>& node) {
-  TRestBus bus;
-  if (node) {
-    bool known = db.FindNode(*node) != nullptr;
-    for (const auto& m : db.Messages) known = known || Transmits(m, *node);
-    if (!known) {
-      std::string nodes;
-      for (const auto& n : db.Nodes) nodes += (nodes.empty() ? "" : ", ") + n.Name;
-      bus.Error = db.FileName + " has no node " + *node +
-                  (nodes.empty() ? ": it names no nodes" : "; its nodes are " + nodes);
-      return bus;
-    }
+bool AnyCycleTime(const TDbcDatabase& db) {
+  return std::any_of(db.Messages.begin(), db.Messages.end(), [&](const TDbcMessage& m) { return HasCycleTime(db, m); });
+}
+
+bool MessageMatches(const TDbcMessage& m, const std::string& word) {
+  if (word.size() > 2 && (word.starts_with("0x") || word.starts_with("0X"))) {
+    uint32_t id = 0;
+    const auto [end, err] = std::from_chars(word.data() + 2, word.data() + word.size(), id, 16);
+    return err == std::errc() && end == word.data() + word.size() && (id == m.CanId || id == (m.CanId & 0x1FFFFFFFu));
   }
+  return fnmatch(word.c_str(), m.Name.c_str(), 0) == 0;
+}
+
+TRestBus RestBusOf(const TDbcDatabase& db, const std::optional<std::string>& node) {
+  return RestBusOf(db, TRestBusChoice{node, {}});
+}
+
+TRestBus RestBusOf(const TDbcDatabase& db, const TRestBusChoice& choice) {
+  TRestBus bus;
+  if (!NodeKnown(db, choice.Node, bus.Error) || !EveryWordMatches(db, choice.Messages, bus.Error)) return bus;
+  const bool chosen = choice.Node || !choice.Messages.empty();
+  // A database without any cycle time describes its messages, not when
+  // they are sent: all of them, switched off, for the operator to pick.
+  const bool all = !chosen && !AnyCycleTime(db);
+  bus.NoCycleTimes = all;
   std::size_t eventMessages = 0;
   for (std::size_t i = 0; i < db.Messages.size(); ++i) {
     const TDbcMessage& m = db.Messages[i];
-    if (node ? !Transmits(m, *node) : !(CycleTime(db, m).value_or(0) >= 0.5)) {
-      if (!node) ++eventMessages;
+    const bool taken = chosen ? Chosen(m, choice) : all || HasCycleTime(db, m);
+    if (!taken) {
+      if (!chosen) ++eventMessages;
       continue;
     }
     if (bus.Frames.size() == kMostRestBusFrames) {
       bus.Error = db.FileName + ": a template holds at most " + std::to_string(kMostRestBusFrames) +
                   " frames, and the 256th message to send is " + m.Name + " (" + IdText(m.CanId) +
-                  "); --node NAME sends only the messages of one node";
+                  "); --node NAME or --message NAME (a name, a pattern such as 'EEC*' or an identifier such as "
+                  "0x18F, as often as needed) sends only some of them";
       bus.Frames.clear();
       return bus;
     }
     bus.Frames.push_back(RestBusFrameOf(db, i));
   }
+  if (all && !bus.Frames.empty())
+    bus.Notes.push_back("the database gives no message a cycle time (GenMsgCycleTime): all " +
+                        Messages(bus.Frames.size()) + " switched off, period " + std::to_string(kEventPeriod) +
+                        ", for you to switch on those to send");
   if (eventMessages > 0)
-    bus.Notes.push_back(std::to_string(eventMessages) + " message" + (eventMessages == 1 ? "" : "s") +
-                        " without a cycle time left out; --node NAME takes a node's messages, those switched off");
-  if (node && bus.Frames.empty()) bus.Notes.push_back("node " + *node + " transmits no message");
+    bus.Notes.push_back(Messages(eventMessages) +
+                        " without a cycle time left out; --node NAME or --message NAME takes them, switched off");
+  if (bus.Frames.empty())
+    bus.Error = choice.Node && choice.Messages.empty() ? "node " + EscapedText(*choice.Node) + " transmits no message"
+                                                       : db.FileName + " defines no message a frame can be";
   return bus;
 }

@@ -7,13 +7,13 @@
 #include <cstdio>
 #include <limits>
 
-#include "dbc_text.h"
+#include "quoted_text.h"
 #include "signal_codec.h"
 
 namespace {
 
 std::string WithUnit(const TDbcSignal& s, const std::string& number) {
-  return s.Unit.empty() ? number : number + " " + s.Unit;
+  return s.Unit.empty() ? number : number + " " + EscapedText(s.Unit);
 }
 
 std::string RangeText(const TDbcSignal& s) {
@@ -140,10 +140,10 @@ TSignalEntry EntryOfText(const TDbcSignal& s, std::string_view text) {
       if (!bits) return Refused(s.Name + "'s value " + name + " (raw " + std::to_string(raw) + ") does not fit its bits");
       return Taken(s, *bits, PhysicalOf(s, *bits));
     }
-    names += (names.empty() ? "" : ", ") + Shown(name);
+    names += (names.empty() ? "" : ", ") + EscapedText(name);
   }
-  if (names.empty()) return Refused("\"" + Shown(text) + "\" is not a number, and " + s.Name + " has no named values");
-  return Refused("\"" + Shown(text) + "\" is neither a number nor a value of " + s.Name + " (" + names + ")");
+  if (names.empty()) return Refused(QuotedText(text) + " is not a number, and " + s.Name + " has no named values");
+  return Refused(QuotedText(text) + " is neither a number nor a value of " + s.Name + " (" + names + ")");
 }
 
 std::string PhysicalText(const TDbcSignal& s, double physical) {

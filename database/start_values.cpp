@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "dbc_attributes.h"
-#include "dbc_text.h"
 #include "multiplexing.h"
+#include "quoted_text.h"
 #include "signal_codec.h"
 #include "signal_entry.h"
 
@@ -19,11 +19,11 @@ bool InRange(const TDbcSignal& s, double physical) {
 }
 
 std::string Physical(const TDbcSignal& s, double physical) {
-  return PhysicalText(s, physical) + (s.Unit.empty() ? "" : " " + s.Unit);
+  return PhysicalText(s, physical) + (s.Unit.empty() ? "" : " " + EscapedText(s.Unit));
 }
 
 std::string Range(const TDbcSignal& s) {
-  return NumberText(s.Min) + " to " + NumberText(s.Max) + (s.Unit.empty() ? "" : " " + s.Unit);
+  return NumberText(s.Min) + " to " + NumberText(s.Max) + (s.Unit.empty() ? "" : " " + EscapedText(s.Unit));
 }
 
 // The raw bits for a whole number written in the file, exact at every
@@ -79,7 +79,8 @@ TStartValue StartValueOf(const TDbcDatabase& db, const TDbcSignal& s) {
     if (value->IsText) {
       const auto [end, err] = std::from_chars(value->Text.data(), value->Text.data() + value->Text.size(), number);
       if (err != std::errc() || end != value->Text.data() + value->Text.size()) {
-        start.Note = "its " + std::string(kStart) + " \"" + Shown(value->Text) + "\" is no number: raw 0 taken instead";
+        start.Note =
+            "its " + std::string(kStart) + " " + QuotedText(value->Text) + " is no number: raw 0 taken instead";
         number = 0;
       }
     }

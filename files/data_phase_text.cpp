@@ -1,6 +1,7 @@
 #include "data_phase_text.h"
 
 #include "number_text.h"
+#include "quoted_text.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ std::optional<uint32_t> WholeIn(std::string_view text, uint32_t low, uint32_t hi
 
 std::string OutOfRange(std::string_view text, const std::string& what) {
   if (!ParseWholeNumber(text)) return NotAnIntegerText(text);
-  return "'" + std::string(text) + "' is not a valid " + what + ".";
+  return "'" + EscapedText(text) + "' is not a valid " + what + ".";
 }
 
 }  // namespace

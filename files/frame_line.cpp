@@ -6,6 +6,7 @@
 
 #include "frame_rule_words.h"
 #include "hex_parse.h"
+#include "quoted_text.h"
 #include "text_lines.h"
 #include "trigger_words.h"
 
@@ -17,10 +18,8 @@ constexpr std::size_t kKindField = 7;   // where an FD line's kind word starts
 constexpr std::string_view kNoData = "--";
 constexpr std::string_view kOnMark = "ON";
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
-
 std::string NotHexText(std::string_view what, std::string_view field) {
-  return "the " + std::string(what) + " " + Quoted(field) + " is not a hexadecimal number";
+  return "the " + std::string(what) + " " + QuotedText(field) + " is not a hexadecimal number";
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -45,8 +44,8 @@ bool IsTailKeyWord(std::string_view word) { return IsRuleWord(word) || IsTrigger
 std::string RuleInHead(std::string_view line) {
   for (const TTailWord& word : TailWords(line.substr(kDataField)))
     if (kDataField + word.At < kFrameLineHead && IsTailKeyWord(word.Text))
-      return "the rule \"" + std::string(word.Text) +
-             "\" begins before the 40th character, where the data bytes are read; rules go after it";
+      return "the rule " + QuotedText(word.Text) +
+             " begins before the 40th character, where the data bytes are read; rules go after it";
   return "";
 }
 
@@ -170,7 +169,7 @@ std::string ReadWordData(std::string_view rest, bool fd, TTemplateFrame& frame, 
     if (word.Text == kNoData) {
       tailAt = word.At + kNoData.size();
     } else if (!IsTailKeyWord(word.Text) && !GapBefore(rest, word.At)) {
-      return "the data byte " + Quoted(word.Text) +
+      return "the data byte " + QuotedText(word.Text) +
              " is not two hexadecimal digits (a comment goes after two blanks, or after --)";
     }
   }
@@ -188,7 +187,7 @@ std::string ReadWordLine(std::string_view line, const TWordForm& form, TTemplate
   std::size_t idEnd = at;
   while (idEnd < line.size() && !IsBlank(line[idEnd])) ++idEnd;
   const std::string_view id = line.substr(at, idEnd - at);
-  if (id.size() != 8 || !IsHexDigits(id)) return "the identifier " + Quoted(id) + " is not 8 hexadecimal digits";
+  if (id.size() != 8 || !IsHexDigits(id)) return "the identifier " + QuotedText(id) + " is not 8 hexadecimal digits";
   TTemplateFrame read;
   std::size_t tailAt = 0;
   const std::string_view rest = line.substr(idEnd);
@@ -286,7 +285,7 @@ bool IsFrameLine(std::string_view line) { return line.size() >= kFrameLineMin; }
 
 std::string ReadFrameLine(std::string_view line, TTemplateFrame& frame) {
   if (!IsFrameLine(line))
-    return "\"" + std::string(line) + "\" is not a frame line such as 1 0064 00000100 11 22 33";
+    return QuotedText(line) + " is not a frame line such as 1 0064 00000100 11 22 33";
   const std::string_view period = line.substr(2, 4);
   if (!IsHexDigits(period)) return NotHexText("period", period);
   const std::optional<TWordForm> form = WordFormOf(line);

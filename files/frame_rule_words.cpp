@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "hex_parse.h"
+#include "quoted_text.h"
 
 namespace {
 
@@ -20,8 +21,6 @@ constexpr TAlgName kAlgNames[] = {
     {"crc8h2f", TChecksumAlg::Crc8H2F}, {"crc16ccitt", TChecksumAlg::Crc16Ccitt}, {"crc32p4", TChecksumAlg::Crc32P4}};
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string Quoted(std::string_view word) { return "\"" + std::string(word) + "\""; }
 
 uint8_t FieldTop(uint8_t width) { return static_cast<uint8_t>(width >= 8 ? 255 : (1u << width) - 1u); }
 
@@ -40,7 +39,7 @@ class TFieldReader {
     unsigned long number = 0;
     const auto result = std::from_chars(rest_.data(), rest_.data() + n, number);
     if (result.ec != std::errc() || number > 255)
-      return Fail("the rule " + Quoted(word_) + ": " + std::string(rest_.substr(0, n)) +
+      return Fail("the rule " + QuotedText(word_) + ": " + std::string(rest_.substr(0, n)) +
                   " is not a number from 0 to 255");
     value = static_cast<uint8_t>(number);
     rest_.remove_prefix(n);
@@ -60,7 +59,7 @@ class TFieldReader {
   }
   std::string_view Rest() { return std::exchange(rest_, std::string_view()); }
   bool End() { return rest_.empty() || Malformed(); }
-  bool Malformed() { return Fail("the rule " + Quoted(word_) + " is not of the form " + std::string(form_)); }
+  bool Malformed() { return Fail("the rule " + QuotedText(word_) + " is not of the form " + std::string(form_)); }
   bool Fail(std::string text) {
     if (error_.empty()) error_ = std::move(text);
     return false;
@@ -107,12 +106,13 @@ std::string ReadChecksum(std::string_view word, TChecksumRule& rule) {
     return r.Error();
   }
   if (!AlgOf(name, rule.Alg))
-    return "the rule " + Quoted(word) + ": the algorithm " + Quoted(name) + " is not one of xor, sum, crc8, crc8h2f, crc16ccitt, crc32p4";
+    return "the rule " + QuotedText(word) + ": the algorithm " + QuotedText(name) +
+           " is not one of xor, sum, crc8, crc8h2f, crc16ccitt, crc32p4";
   if (!r.Sees('@')) return "";
   r.Char('@');
   const std::string_view id = r.Rest();
   if (id.size() != 4 || !IsHexDigits(id))
-    return "the rule " + Quoted(word) + ": the data identifier " + Quoted(id) + " is not 4 hexadecimal digits";
+    return "the rule " + QuotedText(word) + ": the data identifier " + QuotedText(id) + " is not 4 hexadecimal digits";
   rule.HasDataId = true;
   rule.DataId = static_cast<uint16_t>(ParseHex8(id));
   return "";
@@ -225,11 +225,11 @@ std::string ReadRuleWords(std::string_view tail, TFrameRules& rules) {
   for (const TTailWord& w : TailWords(tail)) {
     const std::string_view word = w.Text;
     if (word.starts_with(kCounterKey)) {
-      if (rules.Counter.On) return "a second counter rule " + Quoted(word) + ": a frame has one at most";
+      if (rules.Counter.On) return "a second counter rule " + QuotedText(word) + ": a frame has one at most";
       if (std::string error = ReadCounter(word, rules.Counter); !error.empty()) return error;
     } else if (word.starts_with(kChecksumKey)) {
       if (rules.Checksum.Alg != TChecksumAlg::None)
-        return "a second checksum rule " + Quoted(word) + ": a frame has one at most";
+        return "a second checksum rule " + QuotedText(word) + ": a frame has one at most";
       if (std::string error = ReadChecksum(word, rules.Checksum); !error.empty()) return error;
     }
   }

@@ -1,5 +1,7 @@
 #include "number_text.h"
 
+#include "quoted_text.h"
+
 #include <limits>
 
 namespace {
@@ -67,11 +69,11 @@ std::optional<bool> ParseTruthValue(std::string_view text) {
 }
 
 std::string NotAnIntegerText(std::string_view text) {
-  return "'" + std::string(text) + "' is not a valid integer value.";
+  return "'" + EscapedText(text) + "' is not a valid integer value.";
 }
 
 std::string NotABooleanText(std::string_view text) {
-  return "'" + std::string(text) + "' is not a valid boolean value.";
+  return "'" + EscapedText(text) + "' is not a valid boolean value.";
 }
 
 std::string CountText(uint64_t count, std::string_view one, std::string_view many) {

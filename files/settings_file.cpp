@@ -1,6 +1,7 @@
 #include "settings_file.h"
 
 #include "number_text.h"
+#include "quoted_text.h"
 #include "text_lines.h"
 
 namespace {
@@ -10,7 +11,7 @@ std::string LineOrEmpty(const std::vector<std::string>& lines, std::size_t index
 }
 
 std::string NotALogFormatText(const std::string& text) {
-  return "'" + text + "' is not a valid CAN log format (" + LogFormatNames() + ").";
+  return "'" + EscapedText(text) + "' is not a valid CAN log format (" + LogFormatNames() + ").";
 }
 
 // One line's value, or the error that names the text when it does not
@@ -83,7 +84,7 @@ TSettingsContent ReadSettingsFile(const std::string& exeDir) {
   std::vector<std::string> lines;
   std::string error;
   TSettingsContent content;
-  if (ReadLines(path, lines, error, TLineBreaks::LfOrCrLf))
+  if (ReadLines(path, lines, error, kSettingsLimits, TLineBreaks::LfOrCrLf))
     content = ParseSettingsLines(lines);
   else
     content.Error = error;

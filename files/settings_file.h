@@ -28,8 +28,12 @@
 
 #include "data_phase_text.h"
 #include "log_format.h"
+#include "text_lines.h"
 
 inline constexpr std::size_t kMaxPortText = 255;
+
+// Nine lines of at most 255 characters: 64 KiB is far beyond any.
+inline constexpr TTextLimits kSettingsLimits{.MostBytes = 1 << 16, .Kind = "settings file"};
 
 // What is written; the defaults are the window's initial controls.
 struct TSettingsValues {

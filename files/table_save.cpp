@@ -13,7 +13,7 @@ std::string SaveTemplateFile(const std::string& exeDir, TLoadedTemplate& loaded,
   const std::string label = TemplateLabel(TemplateFileName(loaded.Number)) + ": ";
   std::vector<std::string> lines;
   std::string error;
-  if (!ReadLines(path, lines, error)) return label + error;
+  if (!ReadLines(path, lines, error, kTemplateLimits)) return label + error;
   std::vector<int> rowLines;
   error = UpdateTemplateLines(lines, values, loaded, TableFrames(block, loaded), rowLines);
   if (!error.empty()) return error;

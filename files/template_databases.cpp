@@ -1,5 +1,7 @@
 #include "template_databases.h"
 
+#include "quoted_text.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -41,12 +43,15 @@ TBoundMessage TTemplateDatabases::Find(std::string_view tail) {
   bound.File = DatabaseFileOf(folder_, bound.Binding.Database);
   const TDbcRead& read = Read(bound.File);
   if (!read.Ok()) {
-    bound.Problem = "the database " + bound.Binding.Database + " cannot be read: " + read.Error;
+    bound.Problem =
+        "the database " + EscapedText(bound.Binding.Database, kQuotedPathMost) + " cannot be read: " + read.Error;
     return bound;
   }
   bound.Database = &read.Database;
   bound.Message = read.Database.FindMessage(bound.Binding.Message);
-  if (!bound.Message) bound.Problem = bound.Binding.Database + " holds no message " + bound.Binding.Message + " any more";
+  if (!bound.Message)
+    bound.Problem = EscapedText(bound.Binding.Database, kQuotedPathMost) + " holds no message " +
+                    EscapedText(bound.Binding.Message) + " any more";
   return bound;
 }
 
@@ -90,8 +95,8 @@ std::vector<std::string> BindingNotes(TTemplateDatabases& databases, const std::
       else at->second.push_back(frame);
       continue;
     }
-    const std::string which = "Frame " + std::to_string(k) + ", message " + bound.Binding.Message + " of " +
-                              bound.Binding.Database;
+    const std::string which = "Frame " + std::to_string(k) + ", message " + EscapedText(bound.Binding.Message) +
+                              " of " + EscapedText(bound.Binding.Database, kQuotedPathMost);
     if (!bound.Message)
       notes.push_back("Frame " + std::to_string(k) + ": " + bound.Problem + "; it loads as bytes, without signals.");
     else if (const std::string wrong = Mismatches(frames[k], *bound.Message); !wrong.empty())

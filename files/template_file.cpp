@@ -5,6 +5,7 @@
 
 #include "frame_content.h"
 #include "number_text.h"
+#include "quoted_text.h"
 #include "text_lines.h"
 
 namespace {
@@ -59,7 +60,7 @@ void ReadFrameLines(TTemplateContent& content, std::string_view fileName) {
 
 }  // namespace
 
-std::string TemplateLabel(std::string_view fileName) { return "Template " + std::string(fileName); }
+std::string TemplateLabel(std::string_view fileName) { return "Template " + EscapedText(fileName, kQuotedPathMost); }
 
 std::string TemplateFileName(int n) { return std::to_string(n) + ".ini"; }
 
@@ -82,7 +83,7 @@ TTemplateContent LoadTemplateFile(const std::string& exeDir, int n) {
   if (!FileExists(path)) return content;
   std::vector<std::string> lines;
   std::string error;
-  if (!ReadLines(path, lines, error)) {
+  if (!ReadLines(path, lines, error, kTemplateLimits)) {
     content.Found = true;
     content.Error = TemplateLabel(TemplateFileName(n)) + ": " + error;
     return content;

@@ -18,6 +18,7 @@
 
 #include "frame_line.h"
 #include "link_block.h"
+#include "text_lines.h"
 
 inline constexpr int kFirstFrameLine = 8;
 
@@ -26,6 +27,12 @@ inline constexpr int kFirstFrameLine = 8;
 inline constexpr int32_t kSamplePoints[] = {60, 65, 70, 75, 80, 85};
 inline constexpr int32_t kSjwPercents[] = {5, 10, 15, 20};
 inline constexpr std::size_t kMaxFrames = 255;  // MessageCount is one byte
+
+// The largest template is 255 frame lines of CAN FD frames with their
+// rules, comments and database words: some 100 KiB.  A frame line's tail
+// holds at most a database path (4096 bytes, three times that when every
+// byte is written %XX) beside its rules and comment.
+inline constexpr TTextLimits kTemplateLimits{.MostBytes = 1 << 20, .MostLineBytes = 1 << 16, .Kind = "template"};
 
 // Lines 1 to 7 in file order: what saving writes.
 struct TTemplateSettings {

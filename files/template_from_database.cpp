@@ -10,6 +10,7 @@
 #include "dbc_text.h"
 #include "new_template_settings.h"
 #include "number_text.h"
+#include "quoted_text.h"
 #include "rest_bus.h"
 #include "signal_codec.h"
 #include "template_databases.h"
@@ -62,8 +63,20 @@ TChosenRate ChooseBitRate(const TDbcDatabase& db, std::optional<uint32_t> given)
   return chosen;
 }
 
+// "node Engine", "EEC1, DM* and 0x18F", "node Engine and EEC1": what was chosen.
+std::string ChoiceText(const TDatabaseTemplateRequest& r) {
+  std::vector<std::string> parts;
+  if (r.Node) parts.push_back("node " + EscapedText(*r.Node));
+  for (const std::string& word : r.Messages) parts.push_back(EscapedText(word));
+  std::string text;
+  for (std::size_t i = 0; i < parts.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
+  return text;
+}
+
 std::string Title(const std::string& path, const TDatabaseTemplateRequest& r, std::size_t frames, const TChosenRate& rate) {
-  std::string title = "From " + FileName(path) + (r.Node ? ", node " + *r.Node : "") + ": " +
+  const std::string choice = ChoiceText(r);
+  std::string title = "From " + FileName(path) + (choice.empty() ? "" : ", " + choice) + ": " +
                       CountText(frames, "message", "messages");
   if (rate.Assumed) title += ", bit rate not in the database: " + std::to_string(rate.Rate) + " assumed";
   return title;
@@ -90,6 +103,12 @@ TTemplateFrame FrameOf(const TRestBusFrame& f, const std::string& databaseWord) 
 
 std::string FrameLabel(const TRestBusFrame& f) { return f.Name + " (" + IdentifierText(f.CanId) + ")"; }
 
+std::string SummaryOfChoice(const TDatabaseTemplateRequest& r, bool noCycleTimes) {
+  if (r.Node && r.Messages.empty()) return "those node " + EscapedText(*r.Node) + " transmits";
+  if (!r.Messages.empty()) return "those of " + ChoiceText(r);
+  return noCycleTimes ? "none with a cycle time: all of them, switched off" : "those with a cycle time";
+}
+
 }  // namespace
 
 TDatabaseTemplate TemplateFromDatabase(const TDatabaseTemplateRequest& request) {
@@ -100,7 +119,7 @@ TDatabaseTemplate TemplateFromDatabase(const TDatabaseTemplateRequest& request) 
     return made;
   }
   const TDbcDatabase& db = read.Database;
-  const TRestBus bus = RestBusOf(db, request.Node);
+  const TRestBus bus = RestBusOf(db, TRestBusChoice{request.Node, request.Messages});
   if (!bus.Ok()) {
     made.Error = bus.Error + "; no template was made.";
     return made;
@@ -119,8 +138,8 @@ TDatabaseTemplate TemplateFromDatabase(const TDatabaseTemplateRequest& request) 
     for (const std::string& note : f.Notes) made.Notes.push_back(FrameLabel(f) + ": " + note);
   }
   made.Summary = CountText(frames.size(), "frame", "frames") + " from the " +
-                 CountText(db.Messages.size(), "message", "messages") + " of " + FileName(request.DatabasePath) +
-                 (request.Node ? ", those node " + *request.Node + " transmits" : ", those with a cycle time");
+                 CountText(db.Messages.size(), "message", "messages") + " of " + FileName(request.DatabasePath) + ", " +
+                 SummaryOfChoice(request, bus.NoCycleTimes);
   if (!rate.Note.empty()) made.Notes.insert(made.Notes.begin(), rate.Note);
   if (!request.TemplateFolder)
     made.Notes.insert(made.Notes.begin(), "the template names the database by its full path, " + databaseWord +

@@ -19,12 +19,15 @@ inline constexpr uint32_t kDatabaseAssumedBitRate = 500000;
 
 struct TDatabaseTemplateRequest {
   std::string DatabasePath;
-  std::optional<std::string> Node;
-  std::optional<uint32_t> BitRate;  // given by the operator
+  std::optional<std::string> Node = {};
+  std::optional<uint32_t> BitRate = {};  // given by the operator
   // The folder the template will lie in, which its binding's path is
   // relative to; nullopt when it is not known (written to a pipe): the
   // path is written in full then.
-  std::optional<std::string> TemplateFolder;
+  std::optional<std::string> TemplateFolder = {};
+  // Messages chosen by name, pattern or identifier (rest_bus.h), beside
+  // the node's.
+  std::vector<std::string> Messages = {};
 };
 
 struct TDatabaseTemplate {
@@ -33,7 +36,8 @@ struct TDatabaseTemplate {
   std::vector<std::string> Notes;  // one sentence each, without a full stop
   // "" when the template was made; else why not: the file and the line for
   // a database that does not read, the nodes for an unknown node, the
-  // 256th message for too many.
+  // 256th message for too many, a --message that names none, a choice
+  // that leaves no frame (no template without frames is made).
   std::string Error;
 };
 

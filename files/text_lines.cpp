@@ -1,24 +1,10 @@
 #include "text_lines.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <filesystem>
-#include <memory>
 
+#include "bounded_input.h"
 #include "whole_file.h"
-
-namespace {
-
-struct TFileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using TFilePtr = std::unique_ptr<std::FILE, TFileCloser>;
-
-// errno after a failed call; a failure that left it unset still must not
-// read as success.
-int LastError() { return errno != 0 ? errno : EIO; }
-
-}  // namespace
 
 std::vector<std::string> SplitLines(std::string_view text, TLineBreaks breaks) {
   std::vector<std::string> lines;
@@ -51,22 +37,24 @@ std::string JoinLines(const std::vector<std::string>& lines) {
   return text;
 }
 
-bool ReadLines(const std::string& path, std::vector<std::string>& lines, std::string& error, TLineBreaks breaks) {
-  errno = 0;
-  TFilePtr file(std::fopen(path.c_str(), "rb"));
-  if (!file) {
-    error = IoErrorText(LastError());
-    return false;
-  }
+bool ReadLines(const std::string& path, std::vector<std::string>& lines, std::string& error, const TTextLimits& limits,
+               TLineBreaks breaks) {
+  TBoundedInput input({.MostBytes = limits.MostBytes, .Stall = kWholeFileStall});
   std::string text;
-  char buffer[65536];
-  std::size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) text.append(buffer, got);
-  if (std::ferror(file.get())) {
-    error = IoErrorText(LastError());
+  if (!input.Open(path) || !input.ReadAll(text)) {
+    error = BoundText(input, limits.Kind);
+    if (error.empty()) error = IoErrorText(input.Errno());
     return false;
   }
   lines = SplitLines(text, breaks);
+  if (limits.MostLineBytes > 0)
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      if (lines[i].size() > limits.MostLineBytes) {
+        error = "line " + std::to_string(i) + " is longer than " + std::to_string(limits.MostLineBytes) +
+                " characters, more than any line of a " + limits.Kind + " holds";
+        lines.clear();
+        return false;
+      }
   return true;
 }
 

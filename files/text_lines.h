@@ -2,6 +2,7 @@
 // Text files kept as lists of lines, as templates and the settings file are:
 // 8-bit text whose bytes are kept exactly as they are.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,10 +18,22 @@ std::vector<std::string> SplitLines(std::string_view text, TLineBreaks breaks = 
 // Every line, the last one too, followed by CR LF.
 std::string JoinLines(const std::vector<std::string>& lines);
 
-// Reads the whole file into lines.  On failure returns false and puts the
-// I/O error text into error.
+// The most a text file of one kind holds, well beyond any real one, so
+// that a wrong path (/dev/zero), a pipe that never ends or a file of
+// gigabytes is refused at once rather than read until memory runs out.
+struct TTextLimits {
+  std::size_t MostBytes = 0;
+  std::size_t MostLineBytes = 0;  // 0: none but MostBytes
+  const char* Kind = "";          // "template": how a refusal names what the file should be
+};
+
+// Reads the whole file into lines, from whatever the path names (a plain
+// file, a named pipe, /dev/stdin); a pipe that gives nothing for
+// kWholeFileStall without ending is refused.  On failure returns false and
+// puts the reason into error: the I/O error text, or the bound the file
+// went past ("larger than 1 MiB, more than any template holds").
 bool ReadLines(const std::string& path, std::vector<std::string>& lines, std::string& error,
-               TLineBreaks breaks = TLineBreaks::CrOrLfOrCrLf);
+               const TTextLimits& limits, TLineBreaks breaks = TLineBreaks::CrOrLfOrCrLf);
 
 // Replaces the file by the lines, written whole (ReplaceFileWhole): the
 // file is the old one or the new one, never half of each.  On failure

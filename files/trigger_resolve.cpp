@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "can_id.h"
+#include "quoted_text.h"
 #include "signal_codec.h"
 #include "signal_entry.h"
 
@@ -13,8 +14,6 @@ namespace {
 
 constexpr uint32_t kIdBits29 = 0x1FFFFFFFu;
 constexpr uint32_t kIdBits11 = 0x7FFu;
-
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 std::string OnWord(const TTriggerSpec& spec) {
   return (spec.Form == TTriggerForm::Absent ? "absent=" : "on=") + TriggerSpecText(spec);
@@ -51,13 +50,13 @@ TDatabaseOf DatabaseOf(const TTemplateFrame& frame, TTemplateDatabases& database
   TDatabaseOf of;
   const TBoundMessage bound = databases.Find(frame.Tail);
   if (!bound.Binding.Bound()) {
-    of.Problem = Quoted(word) + " names a signal or message, which needs the frame bound to a database "
+    of.Problem = QuotedText(word) + " names a signal or message, which needs the frame bound to a database "
                  "(message=NAME database=FILE)";
     return of;
   }
   of.Database = bound.Database;
   of.Own = bound.Message;
-  if (!of.Database) of.Problem = Quoted(word) + ": " + bound.Problem;
+  if (!of.Database) of.Problem = QuotedText(word) + ": " + bound.Problem;
   return of;
 }
 
@@ -65,12 +64,12 @@ const TDbcSignal* SignalOf(const TDbcDatabase& db, const std::string& message, c
                            std::string_view word, const TDbcMessage*& found, std::string& problem) {
   found = db.FindMessage(message);
   if (!found) {
-    problem = Quoted(word) + ": " + db.FileName + " holds no message " + message;
+    problem = QuotedText(word) + ": " + db.FileName + " holds no message " + message;
     return nullptr;
   }
   const TDbcSignal* s = FindSignal(*found, signal);
-  if (!s) problem = Quoted(word) + ": the message " + message + " has no signal " + signal;
-  else if (!s->Usable()) problem = Quoted(word) + ": the signal " + signal + " cannot be read: " + s->Problem;
+  if (!s) problem = QuotedText(word) + ": the message " + message + " has no signal " + signal;
+  else if (!s->Usable()) problem = QuotedText(word) + ": the signal " + signal + " cannot be read: " + s->Problem;
   return s;
 }
 
@@ -85,9 +84,9 @@ std::optional<double> PhysicalOfText(const TDbcSignal& s, const std::string& tex
   std::string names;
   for (const auto& [raw, name] : s.Values) {
     if (name == text) return static_cast<double>(raw) * s.Factor + s.Offset;
-    names += (names.empty() ? "" : ", ") + name;
+    names += (names.empty() ? "" : ", ") + EscapedText(name);
   }
-  problem = Quoted(text) + " is neither a number nor a name of " + s.Name + "'s values" +
+  problem = QuotedText(text) + " is neither a number nor a name of " + s.Name + "'s values" +
             (names.empty() ? std::string(" (it has none)") : " (" + names + ")");
   return std::nullopt;
 }
@@ -166,14 +165,14 @@ std::string ResolveSignalTrigger(const TTriggerSpec& spec, const TDbcDatabase& d
   const TDbcSignal* s = SignalOf(db, spec.Message, spec.Signal, word, message, problem);
   if (!s) return problem;
   const std::optional<double> physical = PhysicalOfText(*s, spec.Value, problem);
-  if (!physical) return Quoted(word) + ": " + problem;
+  if (!physical) return QuotedText(word) + ": " + problem;
   TSignalTest& test = trigger.Test;
   if (std::string error = RawTestOf(*s, spec.Op, *physical, spec.Value, test.Value); !error.empty())
-    return Quoted(word) + ": " + error;
+    return QuotedText(word) + ": " + error;
   test.Reach = static_cast<uint8_t>(std::min<uint32_t>(BytesReached(*s), kMaxFdLength));
   if (s->MultiplexorIndex >= 0) {
     if (s->MuxRanges.size() != 1)
-      return Quoted(word) + ": the signal " + s->Name + " is sent under several ranges of its multiplexor's values, "
+      return QuotedText(word) + ": the signal " + s->Name + " is sent under several ranges of its multiplexor's values, "
              "which a trigger cannot wait for";
     const TDbcSignal& mux = message->Signals[static_cast<std::size_t>(s->MultiplexorIndex)];
     test.Multiplexed = true;
@@ -209,7 +208,7 @@ std::string ResolveFollow(const TFollowSpec& spec, const TTemplateFrame& frame, 
     rule.Source = NormalId(*spec.Id);
   } else {
     source = of.Database->FindMessage(spec.Message);
-    if (!source) return Quoted(word) + ": " + of.Database->FileName + " holds no message " + spec.Message;
+    if (!source) return QuotedText(word) + ": " + of.Database->FileName + " holds no message " + spec.Message;
     rule.Source = NormalId(source->CanId);
   }
   if (!spec.OfSignal) {
@@ -218,23 +217,23 @@ std::string ResolveFollow(const TFollowSpec& spec, const TTemplateFrame& frame, 
     rule.Count = static_cast<uint8_t>(spec.Last - spec.First + 1);
     rule.At = spec.At.value_or(spec.First);
     if (rule.At + rule.Count > frame.Length)
-      return Quoted(word) + " puts bytes " + std::to_string(rule.At) + " to " + std::to_string(rule.At + rule.Count - 1) +
+      return QuotedText(word) + " puts bytes " + std::to_string(rule.At) + " to " + std::to_string(rule.At + rule.Count - 1) +
              " into a frame of " + std::to_string(frame.Length) + " data bytes";
     if (source && spec.Last >= source->Length)
-      return Quoted(word) + ": the message " + source->Name + " has " + std::to_string(source->Length) + " data bytes";
+      return QuotedText(word) + ": the message " + source->Name + " has " + std::to_string(source->Length) + " data bytes";
   } else {
     std::string problem;
     const TDbcSignal* from = SignalOf(*of.Database, spec.Message, spec.Signal, word, source, problem);
     if (!from) return problem;
-    if (!of.Own) return Quoted(word) + ": the frame's own message is not in " + of.Database->FileName;
+    if (!of.Own) return QuotedText(word) + ": the frame's own message is not in " + of.Database->FileName;
     const std::string into = spec.Into.empty() ? spec.Signal : spec.Into;
     const TDbcSignal* to = FindSignal(*of.Own, into);
-    if (!to) return Quoted(word) + ": the frame's message " + of.Own->Name + " has no signal " + into;
-    if (!to->Usable()) return Quoted(word) + ": the signal " + into + " cannot be written: " + to->Problem;
+    if (!to) return QuotedText(word) + ": the frame's message " + of.Own->Name + " has no signal " + into;
+    if (!to->Usable()) return QuotedText(word) + ": the signal " + into + " cannot be written: " + to->Problem;
     if (from->MultiplexorIndex >= 0 || to->MultiplexorIndex >= 0)
-      return Quoted(word) + ": a multiplexed signal is not followed";
+      return QuotedText(word) + ": a multiplexed signal is not followed";
     if (BytesReached(*to) > frame.Length)
-      return Quoted(word) + ": the signal " + into + " lies beyond the frame's " + std::to_string(frame.Length) +
+      return QuotedText(word) + ": the signal " + into + " lies beyond the frame's " + std::to_string(frame.Length) +
              " data bytes";
     rule.Kind = TFollowKind::Signal;
     rule.From = FieldOf(*from);
@@ -242,18 +241,18 @@ std::string ResolveFollow(const TFollowSpec& spec, const TTemplateFrame& frame, 
     const bool fromReal = rule.From.Type == TRawType::Float || rule.From.Type == TRawType::Double;
     const bool toReal = rule.To.Type == TRawType::Float || rule.To.Type == TRawType::Double;
     if (fromReal != toReal || (fromReal && rule.From.Type != rule.To.Type))
-      return Quoted(word) + ": a float signal follows only a float signal of its own kind";
+      return QuotedText(word) + ": a float signal follows only a float signal of its own kind";
     rule.FromFactor = from->Factor;
     rule.FromOffset = from->Offset;
     rule.ToFactor = to->Factor;
     rule.ToOffset = to->Offset;
-    if (to->Factor == 0) return Quoted(word) + ": the signal " + into + " has a factor of 0";
+    if (to->Factor == 0) return QuotedText(word) + ": the signal " + into + " has a factor of 0";
     rule.Same = rule.From.Type == rule.To.Type && rule.From.Bits.Length == rule.To.Bits.Length &&
                 from->Factor == to->Factor && from->Offset == to->Offset;
     rule.FromReach = static_cast<uint8_t>(std::min<uint32_t>(BytesReached(*from), kMaxFdLength));
   }
   if (const uint64_t clash = FollowedBytes(rule, frame.Length) & RuledBytes(frame.Rules); clash != 0)
-    return Quoted(word) + " writes a byte that the frame's counter or checksum writes at every transmission";
+    return QuotedText(word) + " writes a byte that the frame's counter or checksum writes at every transmission";
   return "";
 }
 
@@ -264,7 +263,7 @@ std::string ResolveTrigger(const TTriggerSpec& spec, const TDbcDatabase* databas
   switch (spec.Form) {
     case TTriggerForm::None: return "";
     case TTriggerForm::Signal:
-      if (!database) return Quoted(OnWord(spec)) + " names a signal, which needs a database that holds its message";
+      if (!database) return QuotedText(OnWord(spec)) + " names a signal, which needs a database that holds its message";
       return ResolveSignalTrigger(spec, *database, trigger);
     case TTriggerForm::Absent:
       trigger.Kind = TTriggerKind::Absent;
@@ -284,7 +283,7 @@ std::string ResolveTrigger(const TTriggerSpec& spec, const TDbcDatabase* databas
   }
   if (database && !spec.Mask)
     if (const TDbcMessage* m = database->FindMessage(NormalId(spec.Id)); m && trigger.PatternLength > m->Length)
-      return Quoted(OnWord(spec)) + ": the data pattern has " + std::to_string(trigger.PatternLength) +
+      return QuotedText(OnWord(spec)) + ": the data pattern has " + std::to_string(trigger.PatternLength) +
              " bytes, more than the " + std::to_string(m->Length) + " of the message " + m->Name;
   return "";
 }
@@ -310,13 +309,13 @@ TResolvedTriggers ResolveTriggerWords(const TTriggerWords& words, const TTemplat
     return resolved;
   }
   if (MatchesEveryFrame(settings.Trigger)) {
-    resolved.Error = Quoted(OnWord(words.Trigger)) + " matches every frame of the bus (its mask lets any identifier "
+    resolved.Error = QuotedText(OnWord(words.Trigger)) + " matches every frame of the bus (its mask lets any identifier "
                      "through and it has no data bytes to match): it would answer a flood; give it a mask or a data pattern";
     return resolved;
   }
   settings.Trigger.DelayMs = words.Delay.value_or(0);
   if (MatchesOwnFrame(settings.Trigger, frame.CanId, frame.Data, frame.Length, RuledBytes(frame.Rules))) {
-    resolved.Error = Quoted(OnWord(words.Trigger)) + " matches the frame's own identifier and data: its answer, "
+    resolved.Error = QuotedText(OnWord(words.Trigger)) + " matches the frame's own identifier and data: its answer, "
                      "echoed back by another node, would answer itself";
     return resolved;
   }

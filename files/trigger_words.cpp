@@ -7,6 +7,7 @@
 #include "database_binding.h"
 #include "frame_rule_words.h"
 #include "hex_parse.h"
+#include "quoted_text.h"
 
 namespace {
 
@@ -17,8 +18,6 @@ constexpr std::string_view kFollowKey = "follow=";
 
 constexpr uint32_t kLongestMs = 65535;
 constexpr unsigned kLastByte = 63;
-
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 bool IsNameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 bool IsNameChar(char c) { return IsNameStart(c) || (c >= '0' && c <= '9'); }
@@ -72,7 +71,7 @@ std::string ReadIdAndMask(std::string_view text, std::string_view what, TTrigger
   const std::size_t idEnd = std::min(text.find_first_of("/#:"), text.size());
   const std::string_view id = text.substr(0, idEnd);
   const std::optional<uint32_t> value = HexNumber(id);
-  if (!value) return "the " + std::string(what) + " " + Quoted(text) + ": the identifier " + Quoted(id) +
+  if (!value) return "the " + std::string(what) + " " + QuotedText(text) + ": the identifier " + QuotedText(id) +
                      " is not 1 to 8 hexadecimal digits";
   spec.Id = *value;
   rest = text.substr(idEnd);
@@ -81,7 +80,7 @@ std::string ReadIdAndMask(std::string_view text, std::string_view what, TTrigger
   const std::size_t maskEnd = std::min(rest.find_first_of("#:"), rest.size());
   const std::string_view mask = rest.substr(0, maskEnd);
   const std::optional<uint32_t> maskValue = HexNumber(mask);
-  if (!maskValue) return "the " + std::string(what) + " " + Quoted(text) + ": the mask " + Quoted(mask) +
+  if (!maskValue) return "the " + std::string(what) + " " + QuotedText(text) + ": the mask " + QuotedText(mask) +
                          " is not 1 to 8 hexadecimal digits";
   spec.Mask = *maskValue;
   rest.remove_prefix(maskEnd);
@@ -93,7 +92,7 @@ std::string ReadPattern(std::string_view text, std::string_view pattern, TTrigge
     spec.Remote = true;
     return "";
   }
-  if (pattern.empty()) return "the trigger " + Quoted(text) + ": no data pattern after #";
+  if (pattern.empty()) return "the trigger " + QuotedText(text) + ": no data pattern after #";
   for (std::size_t i = 0; i < pattern.size();) {
     if (pattern[i] == '.') {
       ++i;
@@ -101,12 +100,12 @@ std::string ReadPattern(std::string_view text, std::string_view pattern, TTrigge
     }
     const std::string_view pair = pattern.substr(i, 2);
     if (spec.Pattern.size() == kMaxPattern)
-      return "the trigger " + Quoted(text) + ": a data pattern has at most 64 bytes, as a CAN FD frame";
+      return "the trigger " + QuotedText(text) + ": a data pattern has at most 64 bytes, as a CAN FD frame";
     if (pair == "**") spec.Pattern.push_back(std::nullopt);
     else if (pair.size() == 2 && IsHexDigits(pair))
       spec.Pattern.push_back(static_cast<uint8_t>(HexDigitValue(pair[0]) << 4 | HexDigitValue(pair[1])));
     else
-      return "the trigger " + Quoted(text) + ": " + Quoted(pair) + " in the data pattern is neither two hexadecimal "
+      return "the trigger " + QuotedText(text) + ": " + QuotedText(pair) + " in the data pattern is neither two hexadecimal "
              "digits nor ** (any byte)";
     i += 2;
   }
@@ -118,14 +117,14 @@ std::string ReadCondition(std::string_view text, TTriggerSpec& spec) {
   std::string_view rest = text;
   const std::string_view message = LeadingName(rest);
   rest.remove_prefix(message.size());
-  if (!rest.starts_with('.')) return "the trigger " + Quoted(text) + std::string(form);
+  if (!rest.starts_with('.')) return "the trigger " + QuotedText(text) + std::string(form);
   rest.remove_prefix(1);
   const std::string_view signal = LeadingName(rest);
   rest.remove_prefix(signal.size());
   const auto op = std::find_if(std::begin(kOps), std::end(kOps), [&](const TOpName& o) { return rest.starts_with(o.Text); });
-  if (signal.empty() || op == std::end(kOps)) return "the trigger " + Quoted(text) + std::string(form);
+  if (signal.empty() || op == std::end(kOps)) return "the trigger " + QuotedText(text) + std::string(form);
   rest.remove_prefix(op->Text.size());
-  if (rest.empty()) return "the trigger " + Quoted(text) + ": no value after " + std::string(op->Text);
+  if (rest.empty()) return "the trigger " + QuotedText(text) + ": no value after " + std::string(op->Text);
   spec.Form = TTriggerForm::Signal;
   spec.Message = std::string(message);
   spec.Signal = std::string(signal);
@@ -141,13 +140,13 @@ std::string ReadBytes(std::string_view text, std::string_view range, TFollowSpec
   const std::optional<uint32_t> first = Decimal(bytes.substr(0, dash), kLastByte);
   const std::optional<uint32_t> last = dash == std::string_view::npos ? first : Decimal(bytes.substr(dash + 1), kLastByte);
   if (!first || !last || *last < *first)
-    return "follow=" + std::string(text) + ": the bytes " + Quoted(bytes) +
+    return "follow=" + EscapedText(text) + ": the bytes " + QuotedText(bytes) +
            " are not a byte or a range of bytes from 0 to 63 such as 2 or 0-3";
   spec.First = static_cast<uint8_t>(*first);
   spec.Last = static_cast<uint8_t>(*last);
   if (at == std::string_view::npos) return "";
   const std::optional<uint32_t> to = Decimal(range.substr(at + 1), kLastByte);
-  if (!to) return "follow=" + std::string(text) + ": after @ goes the byte (0 to 63) the bytes go to";
+  if (!to) return "follow=" + EscapedText(text) + ": after @ goes the byte (0 to 63) the bytes go to";
   spec.At = static_cast<uint8_t>(*to);
   return "";
 }
@@ -169,7 +168,7 @@ std::string ReadTriggerSpec(std::string_view text, TTriggerSpec& spec) {
   spec.Form = TTriggerForm::Frame;
   if (rest.empty()) return "";
   if (!rest.starts_with('#'))
-    return "the trigger " + Quoted(text) + " is not of the form ID[/MASK][#PATTERN] such as 7DF/7FF#02.01.**";
+    return "the trigger " + QuotedText(text) + " is not of the form ID[/MASK][#PATTERN] such as 7DF/7FF#02.01.**";
   return ReadPattern(text, rest.substr(1), spec);
 }
 
@@ -179,7 +178,7 @@ std::string ReadAbsenceSpec(std::string_view text, TTriggerSpec& spec) {
   if (std::string error = ReadIdAndMask(text, "absence", spec, rest); !error.empty()) return error;
   const std::optional<uint32_t> ms = rest.starts_with(':') ? Decimal(rest.substr(1), kLongestMs) : std::nullopt;
   if (!ms || *ms == 0)
-    return "the absence " + Quoted(text) + " is not of the form ID[/MASK]:MS, MS from 1 to 65535 milliseconds";
+    return "the absence " + QuotedText(text) + " is not of the form ID[/MASK]:MS, MS from 1 to 65535 milliseconds";
   spec.Form = TTriggerForm::Absent;
   spec.SilenceMs = *ms;
   return "";
@@ -188,7 +187,7 @@ std::string ReadAbsenceSpec(std::string_view text, TTriggerSpec& spec) {
 std::string ReadDelayWord(std::string_view word, std::optional<uint16_t>& delay) {
   const std::optional<uint32_t> ms =
       word.starts_with(kDelayKey) ? Decimal(word.substr(kDelayKey.size()), kLongestMs) : std::nullopt;
-  if (!ms) return "the delay " + Quoted(word) + " is not delay= and a number of milliseconds from 0 to 65535";
+  if (!ms) return "the delay " + QuotedText(word) + " is not delay= and a number of milliseconds from 0 to 65535";
   delay = static_cast<uint16_t>(*ms);
   return "";
 }
@@ -217,7 +216,7 @@ std::string ReadFollowSpec(std::string_view text, TFollowSpec& spec) {
     if (const std::optional<uint32_t> id = HexNumber(source)) spec.Id = *id;
     else if (IsName(source)) spec.Message = std::string(source);
     else
-      return "follow=" + std::string(text) + ": " + Quoted(source) +
+      return "follow=" + EscapedText(text) + ": " + QuotedText(source) +
              " is neither an identifier (1 to 8 hexadecimal digits) nor a message's name";
     return ReadBytes(text, text.substr(colon + 1), spec);
   }
@@ -226,7 +225,7 @@ std::string ReadFollowSpec(std::string_view text, TFollowSpec& spec) {
   const std::size_t dot = signal.find('.');
   if (dot == std::string_view::npos || !IsName(signal.substr(0, dot)) || !IsName(signal.substr(dot + 1)) ||
       (at != std::string_view::npos && !IsName(text.substr(at + 1))))
-    return "follow=" + std::string(text) + " is not of the form SOURCE:FIRST-LAST[@AT] or MESSAGE.SIGNAL[@SIGNAL]";
+    return "follow=" + EscapedText(text) + " is not of the form SOURCE:FIRST-LAST[@AT] or MESSAGE.SIGNAL[@SIGNAL]";
   spec.OfSignal = true;
   spec.Message = std::string(signal.substr(0, dot));
   spec.Signal = std::string(signal.substr(dot + 1));
@@ -249,19 +248,19 @@ std::string ReadTriggerWords(std::string_view tail, TTriggerWords& words) {
     const std::string_view word = w.Text;
     const bool on = word.starts_with(kOnKey), absent = word.starts_with(kAbsentKey);
     if ((on || absent) && words.Trigger.Form != TTriggerForm::None)
-      return "a second trigger " + Quoted(word) + ": a frame has one at most";
+      return "a second trigger " + QuotedText(word) + ": a frame has one at most";
     std::string error;
     if (on) {
       error = ReadTriggerSpec(word.substr(kOnKey.size()), words.Trigger);
     } else if (absent) {
       error = ReadAbsenceSpec(word.substr(kAbsentKey.size()), words.Trigger);
     } else if (word.starts_with(kDelayKey)) {
-      if (words.Delay) return "a second delay " + Quoted(word) + ": a frame has one at most";
+      if (words.Delay) return "a second delay " + QuotedText(word) + ": a frame has one at most";
       delayWord = word;
       error = ReadDelayWord(word, words.Delay);
     } else if (word.starts_with(kFollowKey)) {
       if (words.Follows.size() == kMaxFollowWords)
-        return "more than " + std::to_string(kMaxFollowWords) + " follow words: " + Quoted(word) + " is one too many";
+        return "more than " + std::to_string(kMaxFollowWords) + " follow words: " + QuotedText(word) + " is one too many";
       TFollowSpec follow;
       error = ReadFollowSpec(word.substr(kFollowKey.size()), follow);
       words.Follows.push_back(follow);
@@ -269,7 +268,7 @@ std::string ReadTriggerWords(std::string_view tail, TTriggerWords& words) {
     if (!error.empty()) return error;
   }
   if (words.Delay && words.Trigger.Form != TTriggerForm::Frame && words.Trigger.Form != TTriggerForm::Signal)
-    return "the delay " + Quoted(delayWord) + " goes with an on= trigger, which this frame has not";
+    return "the delay " + QuotedText(delayWord) + " goes with an on= trigger, which this frame has not";
   return "";
 }
 

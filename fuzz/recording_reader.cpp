@@ -8,8 +8,9 @@
 // Input: the text of a recording, read as a candump log, as an ASC file
 // and as a TRC file; or, after a first byte 0, frames written plainly for the
 // search of rules: per frame an identifier (1 byte, 0 to 3), a gap in
-// milliseconds (1 byte), a length (low 4 bits of a byte, up to 8) and
-// the data.
+// milliseconds (1 byte), a length (a byte: its low 4 bits a DLC, up to 8
+// bytes for a classic frame, up to 64 for a CAN FD frame when bit 4 is
+// set) and the data.
 
 #include <algorithm>
 #include <cstddef>
@@ -117,7 +118,8 @@ void ReadAsFrames(const uint8_t* data, std::size_t size) {
     f.CanId = data[i] & 3u;
     ms += data[i + 1];
     f.Micros = ms * 1000;
-    f.Length = static_cast<uint8_t>(std::min(data[i + 2] & 15, 8));
+    f.Fd = (data[i + 2] & 0x10) != 0;
+    f.Length = f.Fd ? FdLengthOfDlc(data[i + 2] & 15) : static_cast<uint8_t>(std::min(data[i + 2] & 15, 8));
     i += 3;
     for (uint8_t k = 0; k < f.Length && i < size; ++k) f.Data[k] = data[i++];
     frames.Add(f);

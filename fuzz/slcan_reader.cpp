@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fuzz_check.h"
@@ -48,6 +49,12 @@ void CheckKind(const TSlcanLine& line) {
   FUZZ_CHECK((line.Kind == TSlcanLineKind::Refused) == (b == "\a"));
   FUZZ_CHECK((line.Kind == TSlcanLineKind::Done) == (b == "\r"));
   FUZZ_CHECK((line.Kind == TSlcanLineKind::Queued) == (b == "z\r" || b == "Z\r"));
+  if (line.Kind == TSlcanLineKind::BadFrame) {
+    // A CAN FD frame's letter, or a classic one's and nothing a frame
+    // line reads as.
+    FUZZ_CHECK(std::string_view("tTrRdDbB").find(b[0]) != std::string_view::npos);
+    FUZZ_CHECK(!ParseSlcanFrame(b.substr(0, b.size() - (b.back() == '\r' ? 1 : 0))));
+  }
   if (line.Kind != TSlcanLineKind::Received) return;
   FUZZ_CHECK(b.back() == '\r');
   const std::optional<TSlcanFrame> frame = ParseSlcanFrame(b.substr(0, b.size() - 1));

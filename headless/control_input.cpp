@@ -10,6 +10,7 @@
 
 #include "control_line.h"
 #include "os_message.h"
+#include "quoted_text.h"
 
 namespace {
 
@@ -37,13 +38,14 @@ std::unique_ptr<TControlInput> TControlInput::Open(const std::string& path, std:
   }
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
-    error = "the control file " + path + " cannot be opened: " + SystemMessage(static_cast<uint32_t>(errno));
+    error = "the control file " + EscapedText(path, kQuotedPathMost) +
+            " cannot be opened: " + SystemMessage(static_cast<uint32_t>(errno));
     return nullptr;
   }
   struct stat st {};
   if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(fd);
-    error = "the control file " + path + " is a folder";
+    error = "the control file " + EscapedText(path, kQuotedPathMost) + " is a folder";
     return nullptr;
   }
   return std::unique_ptr<TControlInput>(new TControlInput(fd, true));
@@ -80,15 +82,25 @@ TControlRead TControlInput::Take() {
 void TControlInput::Add(const char* bytes, std::size_t count, std::vector<std::string>& lines) {
   for (std::size_t i = 0; i < count; ++i) {
     if (bytes[i] == '\n') {
-      lines.push_back(std::move(partial_));
+      if (!passingOver_) lines.push_back(std::move(partial_));
       partial_.clear();
-    } else if (partial_.size() < kKeptOfALine) {
+      passingOver_ = false;
+    } else if (!passingOver_) {
       partial_ += bytes[i];
+      // Too long already: handed on now, to be refused, and the rest of
+      // it passed over, so that a line that never ends (/dev/zero) is
+      // refused at once rather than never.
+      if (partial_.size() == kKeptOfALine) {
+        lines.push_back(std::move(partial_));
+        partial_.clear();
+        passingOver_ = true;
+      }
     }
   }
 }
 
 void TControlInput::EndLine(std::vector<std::string>& lines) {
+  passingOver_ = false;
   if (partial_.empty()) return;
   lines.push_back(std::move(partial_));
   partial_.clear();

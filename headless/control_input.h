@@ -28,7 +28,8 @@ class TControlInput {
   // goes away ends its last line, so that writers may open and close a
   // named pipe in turn (echo stop > fifo, printf stop > fifo).  A plain
   // file is read to its end once.  Of a very long line only the start is
-  // kept, enough for the reader of the line to refuse it.
+  // kept, enough for the reader of the line to refuse it, and handed on as
+  // soon as it is too long: a line that never ends is refused all the same.
   TControlRead Take();
 
   bool Ended() const { return ended_; }
@@ -43,4 +44,5 @@ class TControlInput {
   bool readsOnAfterEnd_;
   bool ended_ = false;
   std::string partial_;
+  bool passingOver_ = false;  // the rest of a line handed on as too long
 };

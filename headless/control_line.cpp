@@ -7,6 +7,7 @@
 
 #include "frame_rule_words.h"
 #include "hex_parse.h"
+#include "quoted_text.h"
 
 namespace {
 
@@ -30,14 +31,6 @@ constexpr TVerbForm kVerbs[] = {
     {"stop", TControlVerb::Stop, "", "stop"},
 };
 
-// A word of the line in a message: control characters (a NUL, an escape)
-// as '?', so that the message stays one whole line on a terminal.
-std::string Quoted(std::string_view text) {
-  std::string shown(text);
-  std::replace_if(shown.begin(), shown.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }, '?');
-  return "\"" + shown + "\"";
-}
-
 // Decimal digits only (no sign, no blanks), at most top.
 std::optional<uint32_t> Decimal(std::string_view text, uint32_t top) {
   if (text.empty() || text.size() > 9 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
@@ -53,7 +46,7 @@ std::string ReadData(const std::vector<TTailWord>& args, TControlCommand& comman
     return "a frame has at most 64 data bytes (a CAN FD frame), not " + std::to_string(args.size());
   for (const TTailWord& arg : args) {
     if (arg.Text.size() != 2 || !IsHexDigits(arg.Text))
-      return "the data byte " + Quoted(arg.Text) + " is not two hexadecimal digits";
+      return "the data byte " + QuotedText(arg.Text) + " is not two hexadecimal digits";
     command.Data[command.Length++] = static_cast<uint8_t>(HexDigitValue(arg.Text[0]) << 4 | HexDigitValue(arg.Text[1]));
   }
   return "";
@@ -63,7 +56,8 @@ std::string ReadData(const std::vector<TTailWord>& args, TControlCommand& comman
 std::string ReadValue(TControlVerb verb, std::string_view arg, TControlCommand& command) {
   switch (verb) {
     case TControlVerb::Id:
-      if (arg.size() > 8 || !IsHexDigits(arg)) return "the identifier " + Quoted(arg) + " is not 1 to 8 hexadecimal digits";
+      if (arg.size() > 8 || !IsHexDigits(arg))
+        return "the identifier " + QuotedText(arg) + " is not 1 to 8 hexadecimal digits";
       command.Value = ParseHex8(arg);
       return "";
     case TControlVerb::Period:
@@ -71,15 +65,15 @@ std::string ReadValue(TControlVerb verb, std::string_view arg, TControlCommand& 
         command.Value = *ms;
         return "";
       }
-      return "the period " + Quoted(arg) + " is not a number of milliseconds from 0 to 65535";
+      return "the period " + QuotedText(arg) + " is not a number of milliseconds from 0 to 65535";
     case TControlVerb::Kind:
       if (arg == "classic") command.Value = 0;
       else if (arg == "fd") command.Value = kSlotFd;
       else if (arg == "fd+brs") command.Value = kSlotFd | kSlotBrs;
-      else return "kind takes classic, fd or fd+brs, not " + Quoted(arg);
+      else return "kind takes classic, fd or fd+brs, not " + QuotedText(arg);
       return "";
     default:
-      if (arg != "1" && arg != "0") return "enable takes 1 or 0, not " + Quoted(arg);
+      if (arg != "1" && arg != "0") return "enable takes 1 or 0, not " + QuotedText(arg);
       command.Value = arg == "1" ? 1 : 0;
       return "";
   }
@@ -104,7 +98,7 @@ std::string ReadOn(const std::vector<TTailWord>& args, TControlCommand& command)
 std::string ReadWait(const std::vector<TTailWord>& words, TControlCommand& command) {
   if (std::string error = ReadTriggerSpec(words[1].Text, command.Trigger.Trigger); !error.empty()) return error;
   const std::optional<uint32_t> ms = Decimal(words[2].Text, kMaxWaitMs);
-  if (!ms) return "the time " + Quoted(words[2].Text) + " is not a number of milliseconds from 0 to " +
+  if (!ms) return "the time " + QuotedText(words[2].Text) + " is not a number of milliseconds from 0 to " +
                   std::to_string(kMaxWaitMs);
   command.Value = *ms;
   return "";
@@ -131,7 +125,8 @@ std::string ReadCommand(const TVerbForm& verb, const std::vector<TTailWord>& wor
   if (verb.Verb == TControlVerb::On && (words.size() < 3 || words.size() > 4)) return Usage(verb);
   const std::optional<uint32_t> frame = Decimal(words[1].Text, kMaxControlFrame);
   if (!frame)
-    return "the frame number " + Quoted(words[1].Text) + " is not a number from 0 to " + std::to_string(kMaxControlFrame);
+    return "the frame number " + QuotedText(words[1].Text) + " is not a number from 0 to " +
+           std::to_string(kMaxControlFrame);
   command.Verb = verb.Verb;
   command.Frame = static_cast<int>(*frame);
   if (oneValue) return ReadValue(verb.Verb, words[2].Text, command);
@@ -142,7 +137,7 @@ std::string ReadCommand(const TVerbForm& verb, const std::vector<TTailWord>& wor
     if (args.empty()) return "";
     const std::optional<uint32_t> count = Decimal(args[0].Text, kMaxSendCount);
     if (!count || *count == 0)
-      return "the count " + Quoted(args[0].Text) + " is not a number from 1 to " + std::to_string(kMaxSendCount);
+      return "the count " + QuotedText(args[0].Text) + " is not a number from 1 to " + std::to_string(kMaxSendCount);
     command.Value = *count;
     return "";
   }
@@ -168,7 +163,8 @@ std::string ReadControlLine(std::string_view line, TControlCommand& command) {
   const auto verb = std::find_if(std::begin(kVerbs), std::end(kVerbs),
                                  [&](const TVerbForm& v) { return v.Name == words[0].Text; });
   std::string error = verb == std::end(kVerbs)
-                          ? Quoted(words[0].Text) + " is not a command: the commands are data, id, period, enable, kind, signal, send, on, wait and stop"
+                          ? QuotedText(words[0].Text) + " is not a command: the commands are data, id, period, "
+                                                         "enable, kind, signal, send, on, wait and stop"
                           : ReadCommand(*verb, words, command);
   if (!error.empty()) command = TControlCommand{};
   return error;

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "link_block.h"
+#include "quoted_text.h"
 
 namespace {
 
@@ -136,18 +137,18 @@ bool ParseHeadlessOptions(const std::vector<std::string>& arguments, THeadlessOp
     }
     const auto option = Values().find(name);
     if (option == Values().end()) {
-      error = "unknown option '" + arguments[i] + "'";
+      error = "unknown option '" + EscapedText(arguments[i]) + "'";
       return false;
     }
     if (!value) {
       if (i + 1 == arguments.size()) {
-        error = "option '" + name + "' needs a value";
+        error = "option '" + EscapedText(name) + "' needs a value";
         return false;
       }
       value = arguments[++i];
     }
     if (const std::string why = option->second(*value, options); !why.empty()) {
-      error = "'" + *value + "' is not a valid value for " + name + ": " + why;
+      error = "'" + EscapedText(*value) + "' is not a valid value for " + name + ": " + why;
       return false;
     }
   }

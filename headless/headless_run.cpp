@@ -40,6 +40,7 @@ namespace {
 // Static, as the window's is: the worker holds on to it until its last
 // step, and a second Ctrl+C ends the program without waiting for that.
 TLinkBlock CommandLineBlock;
+TReceiveRecord CommandLineReceive;
 TTriggerRecord CommandLineTriggers;
 
 using TClock = std::chrono::steady_clock;
@@ -253,7 +254,7 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
   block.ExeDir = logFolder;
   FillMessageTable(block, run->Frames);
   const TPlannedLoad load = TellBusLoad(block, run->CanBaud, options.DataBitRate.value_or(0));
-  StartProgramWorker(block, nullptr, &CommandLineTriggers);
+  StartProgramWorker(block, &CommandLineReceive, &CommandLineTriggers);
   StartRun(block, options, *run);
 
   TRunMonitor monitor(block, stderr, isatty(STDERR_FILENO) == 1, load);

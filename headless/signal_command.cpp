@@ -6,6 +6,7 @@
 #include "frame_content.h"
 #include "frame_rule_words.h"
 #include "frame_signals.h"
+#include "quoted_text.h"
 
 namespace {
 
@@ -27,8 +28,9 @@ int FrameNamed(const TLinkBlock& block, const TSignalFrames& frames, const TSign
   for (std::size_t k = 0; k < frames.Tails.size() && k < static_cast<std::size_t>(block.MessageCount); ++k)
     if (BindingOf(frames.Tails[k]).Message == command.Message) named.push_back(static_cast<int>(k));
   if (named.size() == 1) return named[0];
-  error = named.empty() ? "no frame of the template is message " + command.Message
-                        : FramesText(named) + " are message " + command.Message + ": name the frame by its number";
+  const std::string message = EscapedText(command.Message);
+  error = named.empty() ? "no frame of the template is message " + message
+                        : FramesText(named) + " are message " + message + ": name the frame by its number";
   return -1;
 }
 
@@ -48,7 +50,7 @@ std::string ReadSignalLine(std::string_view line, TSignalCommand& command) {
   TSignalCommand read;
   if (AllDigits(words[1].Text)) {
     if (words[1].Text.size() > 3 || std::stoi(std::string(words[1].Text)) > kMaxControlFrame)
-      return "the frame number \"" + std::string(words[1].Text) + "\" is not a number from 0 to " +
+      return "the frame number " + QuotedText(words[1].Text) + " is not a number from 0 to " +
              std::to_string(kMaxControlFrame);
     read.Frame = std::stoi(std::string(words[1].Text));
   } else {
@@ -81,7 +83,7 @@ std::string ApplySignalCommand(TLinkBlock& block, TSignalFrames& frames, const T
   const TBoundMessage bound = frames.Databases->Find(frames.Tails[at]);
   if (!bound.Message) return frame + ": " + bound.Problem;
   const int index = SignalIndex(*bound.Message, command.Signal);
-  if (index < 0) return "message " + bound.Message->Name + " has no signal " + command.Signal;
+  if (index < 0) return "message " + bound.Message->Name + " has no signal " + EscapedText(command.Signal);
   TFrameContent content = FrameOf(block.Messages[k]);
   const TSignalSetting setting =
       SetSignal(*bound.Message, static_cast<std::size_t>(index), command.Value, content.Data, content.Length, content.Rules);

@@ -13,6 +13,7 @@
 #include "headless_options.h"
 #include "number_text.h"
 #include "os_message.h"
+#include "quoted_text.h"
 #include "run_outcome.h"
 #include "template_from_database.h"
 #include "template_from_recording.h"
@@ -24,6 +25,7 @@ namespace {
 constexpr const char* kTemplateFrom = "--template-from";
 constexpr const char* kBitRate = "--bit-rate";
 constexpr const char* kNode = "--node";
+constexpr const char* kMessage = "--message";
 
 std::string BitRate(const std::string& value, TTemplateFromOptions& o) {
   const std::optional<int32_t> rate = ParseWholeNumber(value);
@@ -47,11 +49,12 @@ bool TakeOption(const std::vector<std::string>& arguments, std::size_t& i, TTemp
     options.Version = true;
     return true;
   }
+  if (argument == "--received-only") return options.ReceivedOnly = true;
   const std::size_t equals = argument.find('=');
   const std::string name = argument.substr(0, equals);
-  if (name != kTemplateFrom && name != kBitRate && name != kNode) {
+  if (name != kTemplateFrom && name != kBitRate && name != kNode && name != kMessage) {
     error = OptionWithoutHeadless({name}) ? "'" + name + "' is for runs, not for --template-from"
-                                          : "unknown option '" + argument + "'";
+                                          : "unknown option '" + EscapedText(argument) + "'";
     return false;
   }
   std::string value;
@@ -68,9 +71,12 @@ bool TakeOption(const std::vector<std::string>& arguments, std::size_t& i, TTemp
     why = BitRate(value, options);
   else if (name == kNode)
     why = (options.Node = value)->empty() ? "a node's name is needed" : "";
+  else if (name == kMessage)
+    why = options.Messages.emplace_back(value).empty() ? "a message's name, a pattern, or 0x and an identifier is needed"
+                                                       : "";
   else if ((options.RecordingPath = value).empty())
     why = "a path is needed";
-  if (!why.empty()) error = "'" + value + "' is not a valid value for " + name + ": " + why;
+  if (!why.empty()) error = "'" + EscapedText(value) + "' is not a valid value for " + name + ": " + why;
   return why.empty();
 }
 
@@ -111,10 +117,15 @@ int WriteTemplate(const std::vector<std::string>& lines) {
 }
 
 int FromDatabase(const TTemplateFromOptions& options) {
+  if (options.ReceivedOnly) {
+    PrintUsageError("'--received-only' is for a recording, and " + options.RecordingPath + " is a database");
+    return kExitUsage;
+  }
   const TDatabaseTemplate made = TemplateFromDatabase({.DatabasePath = options.RecordingPath,
                                                        .Node = options.Node,
                                                        .BitRate = options.BitRate,
-                                                       .TemplateFolder = OutputFolder()});
+                                                       .TemplateFolder = OutputFolder(),
+                                                       .Messages = options.Messages});
   if (!made.Error.empty()) {
     Say(made.Error);
     return kExitUsage;
@@ -149,11 +160,12 @@ int RunTemplateFrom(const std::vector<std::string>& arguments) {
   }
   if (options.Help || options.Version) return PrintHelpOrVersion(options.Help);
   if (IsDbcFile(options.RecordingPath)) return FromDatabase(options);
-  if (options.Node) {
-    PrintUsageError("'--node' is for a database (a .dbc file), and " + options.RecordingPath + " is a recording");
+  if (options.Node || !options.Messages.empty()) {
+    PrintUsageError(std::string("'") + (options.Node ? kNode : kMessage) + "' is for a database (a .dbc file), and " +
+                    EscapedText(options.RecordingPath, kQuotedPathMost) + " is a recording");
     return kExitUsage;
   }
-  const TRecordingTemplate made = TemplateFromRecording(options.RecordingPath, options.BitRate);
+  const TRecordingTemplate made = TemplateFromRecording(options.RecordingPath, options.BitRate, options.ReceivedOnly);
   if (!made.Error.empty()) {
     Say(made.Error);
     return kExitUsage;

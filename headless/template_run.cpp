@@ -47,7 +47,7 @@ std::optional<TTemplateRun> ReadTemplateRun(const std::string& path, std::string
       break;
   }
   std::vector<std::string> lines;
-  if (!ReadLines(path, lines, error)) {
+  if (!ReadLines(path, lines, error, kTemplateLimits)) {
     error = TemplateLabel(path) + ": " + error + ".";
     return std::nullopt;
   }

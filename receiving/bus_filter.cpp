@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "can_id.h"
+#include "quoted_text.h"
 
 namespace {
 
@@ -18,11 +19,7 @@ std::optional<uint32_t> Hex(std::string_view text) {
   return value;
 }
 
-std::string Quoted(std::string_view term) {
-  std::string text;
-  for (char c : term.substr(0, 40)) text += (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) ? '?' : c;
-  return "'" + text + (term.size() > 40 ? "...'" : "'");
-}
+std::string Quoted(std::string_view term) { return "'" + EscapedText(term) + "'"; }
 
 }  // namespace
 

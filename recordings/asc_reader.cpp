@@ -120,6 +120,7 @@ TRecordingLine TAscReader::ReadEvent(std::string_view line, int64_t micros) {
   if (words_[4] != "d" && words_[4] != "r") return read;
   // A request to send is not a frame on the bus; its frame follows as Tx.
   if (words_[3] == "TxRq") return read;
+  read.Direction = words_[3] == "Rx" ? TLineDirection::Rx : TLineDirection::Tx;
   if (words_[4] == "r") {
     read.Kind = TLineKind::Remote;
     return read;
@@ -140,7 +141,7 @@ TRecordingLine TAscReader::ReadFrame(std::string_view line, TRecordingLine read)
   for (uint8_t i = 0; i < frame.Length; ++i) {
     uint32_t byte = 0;
     if (!Number(words_[6 + i], base, 255, byte) || (base == 16 && words_[6 + i].size() > 2))
-      return Malformed(QuotedLine(line) + ": the data byte \"" + std::string(words_[6 + i]) + "\" is not a " +
+      return Malformed(QuotedLine(line) + ": the data byte " + QuotedLine(words_[6 + i]) + " is not a " +
                        (decimal_ ? "decimal number from 0 to 255" : "hexadecimal byte"));
     frame.Data[i] = static_cast<uint8_t>(byte);
   }
@@ -151,7 +152,7 @@ TRecordingLine TAscReader::ReadFrame(std::string_view line, TRecordingLine read)
     for (std::size_t i = after; i + 2 < words_.size() && !found; ++i)
       found = words_[i] == "ID" && words_[i + 1] == "=" && Identifier(words_[i + 2], 10, frame.CanId);
     if (!found)
-      return Malformed(QuotedLine(line) + ": the identifier \"" + std::string(words_[2]) + "\" is not " +
+      return Malformed(QuotedLine(line) + ": the identifier " + QuotedLine(words_[2]) + " is not " +
                        (decimal_ ? "decimal" : "hexadecimal") + " (with x after a 29-bit one) and no \"ID = \" follows");
   }
   if (!bitRateLooked_) NoteBitRate(after);
@@ -172,6 +173,7 @@ TRecordingLine TAscReader::ReadFdFrame(std::string_view line, TRecordingLine rea
       !Number(words_[at + 2], 16, 15, dlc) || !Number(words_[at + 3], 10, 64, length) || n < at + 4 + length)
     return Malformed(QuotedLine(line) + " is not a CANFD line of an ASC file");
   read.Bus = std::string(words_[2]);
+  read.Direction = words_[3] == "Rx" ? TLineDirection::Rx : TLineDirection::Tx;
   const std::size_t data = at + 4;
   unsigned flags = 0;
   const bool hasFlags = n > data + length + 2 && IsHexDigits(words_[data + length + 2]);
@@ -193,8 +195,8 @@ TRecordingLine TAscReader::ReadFdFrame(std::string_view line, TRecordingLine rea
   for (uint32_t i = 0; i < length; ++i) {
     uint32_t byte = 0;
     if (words_[data + i].size() > 2 || !Number(words_[data + i], 16, 255, byte))
-      return Malformed(QuotedLine(line) + ": the data byte \"" + std::string(words_[data + i]) +
-                       "\" is not a hexadecimal byte");
+      return Malformed(QuotedLine(line) + ": the data byte " + QuotedLine(words_[data + i]) +
+                       " is not a hexadecimal byte");
     frame.Data[i] = static_cast<uint8_t>(byte);
   }
   frame.Length = static_cast<uint8_t>(length);

@@ -33,7 +33,7 @@ bool ReadStamp(std::string_view word, int64_t& micros) {
 // of a classic frame.
 std::string ReadData(std::string_view text, TLoggedFrame& frame) {
   const uint8_t most = frame.Fd ? 64 : 8;
-  const std::string quoted = "the data \"" + std::string(text) + "\"";
+  const std::string quoted = "the data " + QuotedLine(text);
   std::size_t i = 0;
   while (i < text.size()) {
     if (text[i] == '_') {
@@ -71,7 +71,7 @@ std::string ReadFdData(std::string_view text, TLoggedFrame& frame) {
 TRecordingLine ReadIdentifier(std::string_view id, uint32_t& canId) {
   TRecordingLine read;
   if ((id.size() != 3 && id.size() != 8) || !IsHexDigits(id))
-    return Malformed("the identifier \"" + std::string(id) + "\" is not 3 hexadecimal digits (11-bit) or 8 (29-bit)");
+    return Malformed("the identifier " + QuotedLine(id) + " is not 3 hexadecimal digits (11-bit) or 8 (29-bit)");
   const uint32_t value = ParseHex8(id);
   if (id.size() == 3) {
     if (value > 0x7FF) return Malformed("the 11-bit identifier " + std::string(id) + " is above 7FF");
@@ -98,12 +98,14 @@ TRecordingLine ReadCandumpLine(std::string_view line) {
   if (words.size() < 3 || words.size() > 4 || !ReadStamp(words[0], read.Frame.Micros)) return NotACandumpLine(line);
   if (words.size() == 4 && words[3] != "R" && words[3] != "T") return NotACandumpLine(line);
   read.Bus = std::string(words[1]);
+  if (words.size() == 4) read.Direction = words[3] == "R" ? TLineDirection::Rx : TLineDirection::Tx;
   const std::string_view frame = words[2];
   const std::size_t hash = frame.find('#');
   if (hash == std::string_view::npos) return NotACandumpLine(line);
   TRecordingLine id = ReadIdentifier(frame.substr(0, hash), read.Frame.CanId);
   if (id.Kind != TLineKind::NoFrame) {
     id.Bus = read.Bus;
+    id.Direction = read.Direction;
     return id;
   }
   const std::string_view rest = frame.substr(hash + 1);
@@ -114,6 +116,8 @@ TRecordingLine ReadCandumpLine(std::string_view line) {
     if (std::string error = ReadFdData(rest.substr(1), read.Frame); !error.empty()) return Malformed(std::move(error));
   } else if (rest.starts_with("R")) {
     read.Kind = TLineKind::Remote;
+    // The length it asks for, where the line gives one.
+    if (rest.size() == 2 && rest[1] >= '0' && rest[1] <= '8') read.Frame.Length = static_cast<uint8_t>(rest[1] - '0');
   } else {
     read.Kind = TLineKind::Frame;
     if (std::string error = ReadData(rest, read.Frame); !error.empty()) return Malformed(std::move(error));

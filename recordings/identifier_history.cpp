@@ -70,13 +70,8 @@ TTemplateFrame TIdentifierHistory::TemplateFrame(uint32_t canId) const {
           " within 20 % of the median " + std::to_string(median) + " ms";
   }
   frame.Enabled = why.empty();
-  // The checksum search knows the bytes of a classic frame; a checksum
-  // over a longer FD frame's bytes is not looked for.
   if (frames_ >= kMinFramesForRules)
-    frame.Rules = ChooseRules(counters_.Fits(),
-                              maxLength_ <= kMaxClassicLength ? checksums_.Fits(kMinChecksumChanges)
-                                                              : std::vector<TChecksumFit>{},
-                              last_, lastLength_);
+    frame.Rules = ChooseRules(counters_.Fits(), checksums_.Fits(kMinChecksumChanges), last_, lastLength_);
   frame.Tail = " from " + CountText(frames_, "frame", "frames");
   if (minLength_ != maxLength_)
     frame.Tail += " of " + std::to_string(minLength_) + " to " + std::to_string(maxLength_) + " bytes";

@@ -20,8 +20,8 @@
 // is written disabled with a comment that says why.
 //
 // A CAN FD frame is kept as one, with its bit-rate switch and all its
-// bytes; a counter is looked for in its first 8 bytes, a checksum only in
-// frames of no more than 8.
+// bytes; a counter is looked for in its first 8 bytes, a checksum in all
+// of them.
 //
 // Rules need 8 frames at least, and a checksum's data must have changed in
 // 3 frames at least: on fewer, a byte fits a rule by chance too often.

@@ -1,8 +1,8 @@
 #include "recording_line.h"
 
-namespace {
+#include "quoted_text.h"
 
-constexpr std::size_t kShownChars = 80;
+namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -17,14 +17,7 @@ TRecordingLine MalformedLine(std::string error) {
   return read;
 }
 
-std::string QuotedLine(std::string_view line) {
-  std::string text = "\"";
-  for (std::size_t i = 0; i < line.size() && i < kShownChars; ++i) {
-    const auto c = static_cast<unsigned char>(line[i]);
-    text += c < 0x20 || c == 0x7F ? '?' : line[i];
-  }
-  return text + (line.size() > kShownChars ? "...\"" : "\"");
-}
+std::string QuotedLine(std::string_view line) { return QuotedText(line); }
 
 bool ReadSeconds(std::string_view text, int64_t& micros) {
   const std::size_t dot = text.find('.');

@@ -35,9 +35,15 @@ enum class TLineKind : uint8_t {
   Malformed,   // a line that does not read
 };
 
+// The direction a recorder marked a frame line with: candump's " R" and
+// " T" (python-can's log writer, Pellarin's CAN log of a run that
+// receives), ASC's Rx and Tx; a plain candump line has none.
+enum class TLineDirection : uint8_t { Unmarked, Rx, Tx };
+
 struct TRecordingLine {
   TLineKind Kind = TLineKind::NoFrame;
-  TLoggedFrame Frame;  // for Frame
+  TLoggedFrame Frame;  // for Frame; for Remote its identifier and the length it asks for
+  TLineDirection Direction = TLineDirection::Unmarked;
   std::string Bus;     // the interface or channel of a frame line, of every kind
   std::string Error;   // for Malformed: what is wrong, a phrase that follows "line N: "
 };
@@ -45,8 +51,10 @@ struct TRecordingLine {
 // A line that does not read, and why.
 TRecordingLine MalformedLine(std::string error);
 
-// How messages show a line: quoted, control characters as '?', a long one
-// cut short, so that a message stays one readable line.
+// How messages show a line or a word of it: quoted, its control
+// characters escaped and a long one cut short (quoted_text.h), so that a
+// message stays one readable line and a recording never drives the
+// terminal it is shown on.
 std::string QuotedLine(std::string_view line);
 
 // A time stamp of seconds with a fraction ("1436509052.249713", "0.3112509"),

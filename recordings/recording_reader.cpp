@@ -1,20 +1,16 @@
 #include "recording_reader.h"
 
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-
 #include "asc_reader.h"
 #include "blf_reader.h"
+#include "bounded_input.h"
+#include "bounded_stream.h"
 #include "candump_line.h"
+#include "quoted_text.h"
 #include "standard_rate.h"
 #include "text_lines.h"
 #include "trc_reader.h"
 
 namespace {
-
-constexpr const char* kNoTemplate = "; no template was made.";
 
 bool ReadsStandardInput(const std::string& path) { return path == "-"; }
 
@@ -75,41 +71,19 @@ void Count(TLineKind kind, TRecordingRead& read) {
   if (kind == TLineKind::Status) ++read.StatusLines;
 }
 
-// The next line, the bytes read already to tell the format first.  cutOff:
-// it had no line end.
-bool NextLine(std::istream& in, std::string& carried, std::string& line, bool& cutOff) {
-  if (carried.empty()) {
-    if (!std::getline(in, line)) return false;
-    cutOff = in.eof();
-    return true;
-  }
-  const std::size_t end = carried.find('\n');
-  if (end != std::string::npos) {
-    line = carried.substr(0, end);
-    carried.erase(0, end + 1);
-    cutOff = false;
-    return true;
-  }
-  std::string rest;
-  std::getline(in, rest);
-  line = carried + rest;
-  carried.clear();
-  cutOff = in.eof();
-  return true;
-}
-
-bool ReadLines(std::istream& in, std::string carried, const std::string& label, const TFrameTaker& taker,
-               TRecordingRead& read) {
+bool ReadLines(TBoundedInput& in, const std::string& label, const TFrameTaker& taker, TRecordingRead& read) {
   TLineReader reader;
-  std::string line;
-  const auto fail = [&](int number, const std::string& what) {
-    read.Error = label + ", line " + std::to_string(number) + ": " + what + kNoTemplate;
+  std::string_view line;
+  bool cutOff = false;
+  int number = 1;
+  const std::string outcome = "; " + taker.Outcome + ".";
+  const auto fail = [&](int at, const std::string& what) {
+    read.Error = label + ", line " + std::to_string(at) + ": " + what + outcome;
     return false;
   };
-  bool cutOff = false;
-  for (int number = 1; NextLine(in, carried, line, cutOff); ++number) {
-    // Without its line end, the last line may have been cut off while the
-    // recording was written.
+  // Without its line end, the last line may have been cut off while the
+  // recording was written.
+  for (; in.NextLine(line, cutOff); ++number) {
     const TRecordingLine got = reader.Read(line);
     if (got.Kind == TLineKind::Malformed) {
       if (!cutOff) return fail(number, got.Error);
@@ -118,6 +92,10 @@ bool ReadLines(std::istream& in, std::string carried, const std::string& label, 
     }
     if (got.Kind != TLineKind::Frame) {
       Count(got.Kind, read);
+      continue;
+    }
+    if (taker.ReceivedOnly && got.Direction == TLineDirection::Tx) {
+      ++read.Sent;
       continue;
     }
     if (read.Bus.empty()) read.Bus = got.Bus;
@@ -132,6 +110,9 @@ bool ReadLines(std::istream& in, std::string carried, const std::string& label, 
     if (const std::string refused = taker.Take(got.Frame); !refused.empty()) return fail(number, refused);
     ++read.Frames;
   }
+  if (in.Fault() == TInputFault::LineTooLong)
+    return fail(number, "longer than " + std::to_string(kMostRecordingLine) +
+                            " characters, more than any line of a recording holds");
   read.Kind = reader.Kind();
   read.BitRate = reader.BitRate();
   return true;
@@ -160,6 +141,10 @@ bool ReadBlfFile(std::istream& in, std::optional<uint64_t> size, const std::stri
       ++read.Remote;
       return "";
     }
+    if (taker.ReceivedOnly && f.Direction == TBusDirection::Tx) {
+      ++read.Sent;
+      return "";
+    }
     const std::string bus = std::to_string(f.Channel);
     if (read.Bus.empty()) read.Bus = bus;
     if (bus != read.Bus) {
@@ -185,24 +170,24 @@ bool ReadBlfFile(std::istream& in, std::optional<uint64_t> size, const std::stri
       read.OtherObjects[type] += count;
   }
   if (fault.empty()) return true;
-  read.Error = label + ", " + fault + kNoTemplate;
+  read.Error = label + ", " + fault + "; " + taker.Outcome + ".";
   return false;
 }
 
 }  // namespace
 
 std::string RecordingLabel(const std::string& path) {
-  return ReadsStandardInput(path) ? "Recording from standard input" : "Recording " + path;
+  return ReadsStandardInput(path) ? "Recording from standard input" : "Recording " + EscapedText(path, kQuotedPathMost);
 }
 
 std::string BusText(const TRecordingRead& read) {
   switch (read.Kind) {
     case TRecordingKind::Asc:
-    case TRecordingKind::Blf: return "channel " + read.Bus;
-    case TRecordingKind::Trc: return "bus " + read.Bus;
+    case TRecordingKind::Blf: return "channel " + EscapedText(read.Bus);
+    case TRecordingKind::Trc: return "bus " + EscapedText(read.Bus);
     case TRecordingKind::Candump: break;
   }
-  return read.Bus;
+  return EscapedText(read.Bus);
 }
 
 bool ReadRecording(const std::string& path, const TFrameTaker& taker, TRecordingRead& read) {
@@ -214,27 +199,28 @@ bool ReadRecording(const std::string& path, const TFrameTaker& taker, TRecording
     case TPathKind::Folder: read.Error = label + ": this is a folder, not a recording."; return false;
     case TPathKind::Readable: break;
   }
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    read.Error = label + ": " + IoErrorText(errno) + ".";
+  TBoundedInput in({.MostLineBytes = kMostRecordingLine});
+  if (!in.Open(file)) {
+    read.Error = label + ": " + IoErrorText(in.Errno()) + ".";
     return false;
   }
   // A BLF file begins with "LOGG", which no text recording does.
-  std::string head;
-  if (in.peek() == 'L') {
-    head.resize(4);
-    in.read(head.data(), 4);
-    head.resize(static_cast<std::size_t>(in.gcount()));
+  bool done = false;
+  if (in.StartsWith("LOGG")) {
+    std::optional<uint64_t> size;
+    if (const long long bytes = in.PlainFileSize(); bytes >= 0 && !ReadsStandardInput(path))
+      size = static_cast<uint64_t>(bytes);
+    // The BLF reader takes the file from after its signature.
+    char signature[4];
+    in.ReadSome(signature, sizeof signature);
+    TBoundedStreamBuf buffer(in);
+    std::istream stream(&buffer);
+    done = ReadBlfFile(stream, size, label, taker, read);
+  } else {
+    done = ReadLines(in, label, taker, read);
   }
-  std::optional<uint64_t> size;
-  std::error_code failed;
-  if (!ReadsStandardInput(path) && std::filesystem::is_regular_file(file, failed)) {
-    const uintmax_t bytes = std::filesystem::file_size(file, failed);
-    if (!failed) size = bytes;
-  }
-  const bool done = head == "LOGG" ? ReadBlfFile(in, size, label, taker, read) : ReadLines(in, head, label, taker, read);
-  if (done && in.bad()) {
-    read.Error = label + ": " + IoErrorText(errno) + kNoTemplate;
+  if (done && in.Fault() != TInputFault::None) {
+    read.Error = label + ": " + IoErrorText(in.Errno()) + "; " + taker.Outcome + ".";
     return false;
   }
   return done;

@@ -9,6 +9,7 @@
 #include "identifier_history.h"
 #include "new_template_settings.h"
 #include "number_text.h"
+#include "quoted_text.h"
 #include "template_file.h"
 
 namespace {
@@ -20,7 +21,7 @@ bool Before(uint32_t a, uint32_t b) {
 }
 
 std::string Title(const std::string& path, const TRecordingTemplate& made, uint32_t bitRate) {
-  const std::string name = path == "-" ? "standard input" : std::filesystem::path(path).filename().string();
+  const std::string name = path == "-" ? "standard input" : EscapedText(std::filesystem::path(path).filename().string());
   std::string title = "From " + name + " (" + BusText(made.Read) + "), " +
                       CountText(made.Identifiers, "identifier", "identifiers");
   if (made.BitRateAssumed) title += ", bit rate not recorded: " + std::to_string(bitRate) + " assumed";
@@ -57,14 +58,16 @@ std::vector<std::string> LeftOut(const TRecordingRead& read) {
   if (read.Remote) out.push_back(CountText(read.Remote, "remote frame", "remote frames"));
   if (read.CanXl) out.push_back(CountText(read.CanXl, "CAN XL frame", "CAN XL frames"));
   if (read.ErrorFrames) out.push_back(CountText(read.ErrorFrames, "error frame", "error frames"));
-  if (read.OtherBus) out.push_back(CountText(read.OtherBus, "frame", "frames") + " of other buses than " + read.Bus);
+  if (read.OtherBus) out.push_back(CountText(read.OtherBus, "frame", "frames") + " of other buses than " + EscapedText(read.Bus));
   if (read.StatusLines) out.push_back(CountText(read.StatusLines, "status or event line", "status and event lines"));
   if (!read.OtherObjects.empty()) out.push_back(OtherObjectsText(read.OtherObjects));
+  if (read.Sent) out.push_back(CountText(read.Sent, "frame marked sent", "frames marked sent"));
   if (read.CutShortLine) out.push_back("the last line " + std::to_string(read.CutShortLine) + ", cut short");
   return out;
 }
 
-TRecordingTemplate TemplateFromRecording(const std::string& path, std::optional<uint32_t> givenBitRate) {
+TRecordingTemplate TemplateFromRecording(const std::string& path, std::optional<uint32_t> givenBitRate,
+                                         bool receivedOnly) {
   TRecordingTemplate made;
   std::unordered_map<uint32_t, TIdentifierHistory> histories;
   const TFrameTaker taker{
@@ -85,13 +88,17 @@ TRecordingTemplate TemplateFromRecording(const std::string& path, std::optional<
             const auto at = histories.find(frame.CanId);
             return at == histories.end() || at->second.LastLength() == frame.Length;
           },
+      .ReceivedOnly = receivedOnly,
   };
   if (!ReadRecording(path, taker, made.Read)) {
     made.Error = made.Read.Error;
     return made;
   }
   if (histories.empty()) {
-    made.Error = RecordingLabel(path) + ": it holds no CAN data frame to make a template of; no template was made.";
+    made.Error = RecordingLabel(path) + ": it holds no " + (made.Read.Sent ? "received " : "") +
+                 "CAN data frame to make a template of" +
+                 (made.Read.Sent ? " (" + CountText(made.Read.Sent, "frame", "frames") + " marked sent left out)" : "") +
+                 "; no template was made.";
     return made;
   }
   std::vector<uint32_t> ids;

@@ -29,11 +29,14 @@ struct TRecordingTemplate {
   std::string Error;
 };
 
-// givenBitRate: --bit-rate, or nullopt.
-TRecordingTemplate TemplateFromRecording(const std::string& path, std::optional<uint32_t> givenBitRate);
+// givenBitRate: --bit-rate, or nullopt.  receivedOnly: only the frames
+// received (TFrameTaker::ReceivedOnly), so that a recording of a vehicle's
+// bus made beside its own frames gives that bus's rest-bus.
+TRecordingTemplate TemplateFromRecording(const std::string& path, std::optional<uint32_t> givenBitRate,
+                                         bool receivedOnly = false);
 
 // What of the recording was left out, as phrases ("3 remote frames",
-// "12 frames of other buses than can0", "4 status and event lines", "2 BLF
-// objects of other kinds (types 65, 96)", "the last line 1234, cut short");
-// none when nothing was.
+// "12 frames of other buses than can0", "40 frames marked sent", "4 status
+// and event lines", "2 BLF objects of other kinds (types 65, 96)", "the
+// last line 1234, cut short"); none when nothing was.
 std::vector<std::string> LeftOut(const TRecordingRead& read);

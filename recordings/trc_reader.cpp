@@ -195,6 +195,10 @@ TRecordingLine TTrcReader::ReadFrame(std::string_view line, std::string_view typ
       return MalformedLine(Quoted(line) + ": the data byte " + Quoted(byte) + " is not two hexadecimal digits");
     frame.Data[i] = static_cast<uint8_t>(HexDigitValue(byte[0]) << 4 | HexDigitValue(byte[1]));
   }
+  // The direction: version 2's own column, else 1.x's type.
+  const std::string_view direction = dirAt >= 0 ? word(dirAt) : type;
+  if (direction == "Rx") read.Direction = TLineDirection::Rx;
+  if (direction == "Tx") read.Direction = TLineDirection::Tx;
   read.Kind = TLineKind::Frame;
   return read;
 }

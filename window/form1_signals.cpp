@@ -14,6 +14,7 @@
 #include "error_box.h"
 #include "form1.h"
 #include "frame_signals.h"
+#include "rest_bus.h"
 #include "string_grid.h"
 #include "template_from_database.h"
 #include "window_placement.h"
@@ -25,6 +26,7 @@ QString Text(const std::string& bytes) { return QString::fromLocal8Bit(bytes); }
 std::string Bytes(const QString& text) { return text.toLocal8Bit().toStdString(); }
 
 const char* const kEveryMessage = "Every message with a cycle time";
+const char* const kEveryMessageOff = "Every message, switched off (none has a cycle time)";
 
 }  // namespace
 
@@ -40,7 +42,7 @@ void TForm1::NewTemplateFromDatabase1Click() {
   }
   std::optional<std::string> node;
   if (!read.Database.Nodes.empty()) {
-    QStringList items{QString::fromUtf8(kEveryMessage)};
+    QStringList items{QString::fromUtf8(AnyCycleTime(read.Database) ? kEveryMessage : kEveryMessageOff)};
     for (const TDbcNode& n : read.Database.Nodes) items << QString::fromStdString(n.Name);
     bool ok = false;
     const QString chosen = QInputDialog::getItem(this, QStringLiteral("New template from a database"),

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "dbc_text.h"
 #include "frame_signals.h"
+#include "quoted_text.h"
 #include "signal_codec.h"
 
 namespace {
@@ -80,5 +80,5 @@ std::string SetText(const TDbcSignal& s, const TSignalEntry& entry, const std::s
                                  : s.ValueType == TSignalValueType::Double ? "a 64-bit double"
                                                                            : "its resolution of " +
                                                                                  WithUnit(s, NumberText(std::fabs(s.Factor)));
-  return now + ": " + Shown(typed) + " rounded to " + resolution;
+  return now + ": " + EscapedText(typed) + " rounded to " + resolution;
 }

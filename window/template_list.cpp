@@ -65,7 +65,7 @@ TTemplateList ListTemplates(const std::string& exeDir) {
     }
     std::vector<std::string> lines;
     std::string error;
-    if (!ReadLines(file->second, lines, error)) {
+    if (!ReadLines(file->second, lines, error, kTemplateLimits)) {
       list.Titles.push_back(UnreadableTemplateEntry(n));
       list.Problems.push_back("Template " + TemplateFileName(n) + ": " + error);
       continue;

@@ -14,9 +14,10 @@ namespace {
 
 constexpr std::size_t kLongestInterfaceName = 15;  // IFNAMSIZ - 1
 constexpr long kNanosPerMs = 1000000;
-// The flags of an ASC CANFD line: the frame's FDF and BRS bits.
+// The flags of an ASC CANFD line: the frame's FDF, BRS and ESI bits.
 constexpr unsigned kAscFdFlag = 0x1000;
 constexpr unsigned kAscBrsFlag = 0x2000;
+constexpr unsigned kAscEsiFlag = 0x4000;
 // zlib's level for BLF's containers: its fastest, since a flush during a
 // run holds up the transmit loop; CAN frames compress well at any level.
 constexpr int kBlfLevel = 1;
@@ -26,13 +27,16 @@ bool WordCharacter(char c) {
          c == '.';
 }
 
-// The data bytes as pairs of upper-case hex digits, each after `gap`.
+// The data bytes as pairs of upper-case hex digits, each after `gap`
+// (without a formatting call a byte: a full bus heard goes through here).
 std::string DataDigits(const uint8_t* data, uint8_t length, const char* gap) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string text;
-  char pair[4];
+  text.reserve(static_cast<std::size_t>(length) * 3);
   for (uint8_t i = 0; i < length; ++i) {
-    std::snprintf(pair, sizeof pair, "%02X", data[i]);
-    text.append(gap).append(pair);
+    text.append(gap);
+    text += kDigits[data[i] >> 4];
+    text += kDigits[data[i] & 0xF];
   }
   return text;
 }
@@ -66,6 +70,8 @@ TLogMoment LogMomentNow() {
 }
 
 std::string CandumpPortName(std::string_view port) {
+  // Options after the name (the virtual adapter's) are no part of it.
+  port = port.substr(0, port.find(" -"));
   const std::size_t slash = port.find_last_of('/');
   if (slash != std::string_view::npos) port.remove_prefix(slash + 1);
   std::string word(port.substr(0, kLongestInterfaceName));
@@ -103,18 +109,32 @@ void TFrameLog::Add(uint32_t canId, const uint8_t* data, uint8_t length, const T
   Add(frame, at);
 }
 
-void TFrameLog::Add(const TCanFrame& frame, const TLogMoment& at, const TFrameTiming& timing,
-                    TBusDirection direction, uint8_t marks) {
-  if (format_ == TLogFormat::Blf) return AddBlfObject(frame, at, timing, direction, marks);
-  lines_.AddLine(format_ == TLogFormat::Asc ? AscLine(frame, at, timing, direction) : CandumpLine(frame, at));
+void TFrameLog::MarkDirections(bool on) {
+  if (!lines_.HasKeptLines()) markDirections_ = on;
 }
 
-void TFrameLog::AddBlfObject(const TCanFrame& frame, const TLogMoment& at, const TFrameTiming& timing,
-                             TBusDirection direction, uint8_t marks) {
+void TFrameLog::Add(const TCanFrame& frame, const TLogMoment& at, const TFrameTiming& timing,
+                    TBusDirection direction) {
+  TBusFrame seen;
+  seen.Frame = frame;
+  seen.Direction = direction;
+  Add(seen, at, timing);
+}
+
+void TFrameLog::Add(const TBusFrame& seen, const TLogMoment& at, const TFrameTiming& timing) {
+  if (format_ == TLogFormat::Blf) return AddBlfObject(seen, at, timing);
+  lines_.AddLine(format_ == TLogFormat::Asc ? AscLine(seen, at, timing) : CandumpLine(seen, at));
+}
+
+void TFrameLog::AddBlfObject(const TBusFrame& seen, const TLogMoment& at, const TFrameTiming& timing) {
+  // BLF's error frames are objects of their own, which this log does not
+  // write.
+  if (seen.Marks & kBusError) return;
   TBlfCanFrame object;
-  object.Frame = frame;
-  object.Direction = direction;
-  object.Esi = frame.Fd && (marks & kBusEsi) != 0;
+  object.Frame = seen.Frame;
+  object.Direction = seen.Direction;
+  object.Esi = seen.Frame.Fd && (seen.Marks & kBusEsi) != 0;
+  object.Remote = !seen.Frame.Fd && (seen.Marks & kBusRemote) != 0;
   object.BusNanos = timing.Nanos;
   object.Bits = timing.Bits;
   object_.clear();
@@ -123,16 +143,14 @@ void TFrameLog::AddBlfObject(const TCanFrame& frame, const TLogMoment& at, const
   last_ = at;
 }
 
-std::string TFrameLog::CandumpLine(const TCanFrame& frame, const TLogMoment& at) const {
-  TBusFrame seen;
-  seen.Frame = frame;
+std::string TFrameLog::CandumpLine(TBusFrame seen, const TLogMoment& at) const {
   seen.WallNs = int64_t{at.Wall.tv_sec} * 1000000000LL + at.Wall.tv_nsec;
-  return CandumpFrameText(seen, port_, false);
+  return CandumpFrameText(seen, port_, markDirections_);
 }
 
-std::string TFrameLog::AscLine(const TCanFrame& frame, const TLogMoment& at, const TFrameTiming& timing,
-                               TBusDirection direction) const {
-  const char* dir = direction == TBusDirection::Rx ? "Rx" : "Tx";
+std::string TFrameLog::AscLine(const TBusFrame& seen, const TLogMoment& at, const TFrameTiming& timing) const {
+  const TCanFrame& frame = seen.Frame;
+  const char* dir = seen.Direction == TBusDirection::Rx ? "Rx" : "Tx";
   const int64_t since = std::max<int64_t>(0, NanosBetween(start_.Mono, at.Mono));
   char idText[16];
   std::snprintf(idText, sizeof idText, IsExtendedId(frame.CanId) ? "%Xx" : "%X",
@@ -141,19 +159,26 @@ std::string TFrameLog::AscLine(const TCanFrame& frame, const TLogMoment& at, con
   std::snprintf(text, sizeof text, "%4lld.%06lld ", static_cast<long long>(since / 1000000000LL),
                 static_cast<long long>(since % 1000000000LL / 1000));
   std::string line = text;
+  if (seen.Marks & kBusError) return line + "1  ErrorFrame\r\n";
+  if (seen.Marks & kBusRemote) {
+    std::snprintf(text, sizeof text, "1  %-15s %s   r %X", idText, dir, static_cast<unsigned>(frame.Length));
+    return line + text + "\r\n";
+  }
   if (!frame.Fd) {
     std::snprintf(text, sizeof text, "1  %-15s %s   d %u", idText, dir, static_cast<unsigned>(frame.Length));
     return line + text + DataDigits(frame.Data, frame.Length, " ") + "\r\n";
   }
+  const bool esi = (seen.Marks & kBusEsi) != 0;
   // python-can's layout: an empty symbolic name of 32 columns after the
   // identifier; after the data, duration, bits, flags, then the CRC and the
   // four bit timings, which no adapter tells us.
-  std::snprintf(text, sizeof text, "CANFD %3d %-4s %8s  %32s %d %d %x %2u", 1, dir, idText, "", frame.Brs ? 1 : 0, 0,
-                static_cast<unsigned>(DlcOfLength(frame.Length)), static_cast<unsigned>(frame.Length));
+  std::snprintf(text, sizeof text, "CANFD %3d %-4s %8s  %32s %d %d %x %2u", 1, dir, idText, "", frame.Brs ? 1 : 0,
+                esi ? 1 : 0, static_cast<unsigned>(DlcOfLength(frame.Length)), static_cast<unsigned>(frame.Length));
   line += text;
   line += frame.Length == 0 ? " " : DataDigits(frame.Data, frame.Length, " ");
   std::snprintf(text, sizeof text, " %8u %4u %8X %8d %8d %8d %8d %8d\r\n", static_cast<unsigned>(timing.Nanos),
-                static_cast<unsigned>(timing.Bits), kAscFdFlag | (frame.Brs ? kAscBrsFlag : 0u), 0, 0, 0, 0, 0);
+                static_cast<unsigned>(timing.Bits), kAscFdFlag | (frame.Brs ? kAscBrsFlag : 0u) | (esi ? kAscEsiFlag : 0u),
+                0, 0, 0, 0, 0);
   return line + text;
 }
 

@@ -12,13 +12,19 @@
 // "ID##<flags digit><data>" (bit 0 of the digit: BRS; bit 1: ESI, never
 // set on a frame we send), and ASC's CANFD line as python-can writes it,
 // with the frame's bits and its time on the bus where Vector's tools put
-// them (TFrameTiming) and FDF and BRS in its flags.
+// them (TFrameTiming) and FDF, BRS and ESI in its flags.
 //   BLF (Vector's binary logging format): the file header, then the
 //     objects in zlib-compressed log containers, a classic frame as
 //     CAN_MESSAGE2 and an FD frame as CAN_FD_MESSAGE_64 (EDL, BRS, ESI),
 //     each with its channel (1), its direction, its time in nanoseconds
 //     since the log began and, where the caller knows them, its bits and
 //     its time on the bus (blf_*.h).
+// A run that receives logs the frames it heard beside its own: each ASC
+// line and BLF object says Rx or Tx, and every candump line then ends in
+// " R" or " T" (MarkDirections), as python-can's log writer ends them; a
+// remote frame is candump's "ID#R<length>", ASC's "r <length>" and BLF's
+// remote flag, an error frame candump's error identifier and ASC's
+// "ErrorFrame" (BLF leaves error frames out).
 // The lines (BLF's objects, uncompressed) are kept in memory and written
 // at every flush, as the adapter log is; lines a failed write could not
 // get out stay, with the moment their log began, until a later write
@@ -47,10 +53,11 @@ TLogMoment LogMomentNow();
 
 // PORT of a candump line: one word that names the port.  The port's last
 // path component (a SocketCAN interface's own name, can0, stays as it is;
-// /dev/ttyUSB0 gives ttyUSB0), with every character other than a letter, a
-// digit, '-', '_' and '.' as '_' ("Virtual adapter" gives Virtual_adapter),
-// cut to 15 characters, the longest name of a network interface, which is
-// what canplayer takes; "port" when nothing is left.
+// /dev/ttyUSB0 gives ttyUSB0), options after it left out ("Virtual adapter
+// --replies none" gives Virtual_adapter), with every character other than
+// a letter, a digit, '-', '_' and '.' as '_' ("Virtual adapter" gives
+// Virtual_adapter), cut to 15 characters, the longest name of a network
+// interface, which is what canplayer takes; "port" when nothing is left.
 std::string CandumpPortName(std::string_view port);
 
 // "Thu Dec 17 06:00:19.000 am 2026": a local time as ASC readers expect
@@ -71,11 +78,16 @@ class TFrameLog {
   // whose lines a failed write kept goes on as it was, so that the kept
   // lines keep the format and the beginning they were written against.
   void Begin(TLogFormat format, std::string_view port, const TLogMoment& start);
+  // Whether candump lines end in their direction: from now on, unless the
+  // log holds lines a failed write kept, which keep the form they have.
+  void MarkDirections(bool on);
   // One frame on the bus at `at`: the run's own, confirmed by the adapter
   // (Tx), or received from another node (Rx); marks as the port gave them
   // (kBusEsi: BLF keeps it).
   void Add(const TCanFrame& frame, const TLogMoment& at, const TFrameTiming& timing = {},
-           TBusDirection direction = TBusDirection::Tx, uint8_t marks = 0);
+           TBusDirection direction = TBusDirection::Tx);
+  // A frame of any kind as a port saw it (remote, error, ESI), at `at`.
+  void Add(const TBusFrame& seen, const TLogMoment& at, const TFrameTiming& timing = {});
   // A classic frame.
   void Add(uint32_t canId, const uint8_t* data, uint8_t length, const TLogMoment& at);
   // Writes the log into a file created for it (CreateNewFiles), with the
@@ -94,14 +106,13 @@ class TFrameLog {
 
  private:
   std::string AscHead() const;
-  std::string AscLine(const TCanFrame& frame, const TLogMoment& at, const TFrameTiming& timing,
-                      TBusDirection direction) const;
-  std::string CandumpLine(const TCanFrame& frame, const TLogMoment& at) const;
-  void AddBlfObject(const TCanFrame& frame, const TLogMoment& at, const TFrameTiming& timing,
-                    TBusDirection direction, uint8_t marks);
+  std::string AscLine(const TBusFrame& seen, const TLogMoment& at, const TFrameTiming& timing) const;
+  std::string CandumpLine(TBusFrame seen, const TLogMoment& at) const;
+  void AddBlfObject(const TBusFrame& seen, const TLogMoment& at, const TFrameTiming& timing);
   bool WriteBlf(TNewFile& file, int& err);
 
   TLogFormat format_ = TLogFormat::Candump;
+  bool markDirections_ = false;
   std::string port_;
   TLogMoment start_{};
   TLogMoment last_{};  // BLF: the moment of the last frame, which its header names

@@ -18,11 +18,12 @@ void TBusRing::Push(const TBusFrame& frame) {
   const uint64_t n = head_.load(std::memory_order_relaxed);
   TEntry& entry = entries_[n & kMask];
   entry.Seq.store(2 * n + 1, std::memory_order_relaxed);
-  // The odd number is seen before any word of the new frame.
-  std::atomic_thread_fence(std::memory_order_release);
+  // Each word is stored with release, so that a reader who sees a word of
+  // the new frame (loading it with acquire) then sees the odd number: the
+  // ordering a release fence would give, in a form ThreadSanitizer knows.
   uint64_t words[kWords] = {};
   std::memcpy(words, &frame, sizeof frame);
-  for (std::size_t i = 0; i < kWords; ++i) entry.Words[i].store(words[i], std::memory_order_relaxed);
+  for (std::size_t i = 0; i < kWords; ++i) entry.Words[i].store(words[i], std::memory_order_release);
   entry.Seq.store(2 * n + 2, std::memory_order_release);
   head_.store(n + 1, std::memory_order_release);
 }
@@ -46,9 +47,9 @@ std::size_t TBusRingReader::Read(TBusFrame* out, std::size_t most) {
     const uint64_t wanted = 2 * next_ + 2;
     const uint64_t before = entry.Seq.load(std::memory_order_acquire);
     uint64_t words[TBusRing::kWords];
-    for (std::size_t i = 0; i < TBusRing::kWords; ++i) words[i] = entry.Words[i].load(std::memory_order_relaxed);
-    // The words are read before the number is read again.
-    std::atomic_thread_fence(std::memory_order_acquire);
+    // Acquire: the number is read again after the words, and a word of a
+    // frame written since shows in it.
+    for (std::size_t i = 0; i < TBusRing::kWords; ++i) words[i] = entry.Words[i].load(std::memory_order_acquire);
     const uint64_t after = entry.Seq.load(std::memory_order_relaxed);
     if (before != wanted || after != wanted) {
       // The worker came round to this entry again while it was read.

@@ -19,6 +19,17 @@ std::string_view ControllerStateName(TControllerState state) {
   return "unknown";
 }
 
+std::string SlcanFlagsText(uint8_t flags) {
+  // Bit 4 means nothing in the protocol; a firmware that sets it is told as it is.
+  static constexpr std::string_view kNames[8] = {"rx-full",        "tx-full",          "error-warning", "overrun",
+                                                 "bit4",           "error-passive",    "arbitration-lost",
+                                                 "bus-error"};
+  std::string text;
+  for (int bit = 0; bit < 8; ++bit)
+    if ((flags >> bit) & 1u) text.append(text.empty() ? "" : ", ").append(kNames[bit]);
+  return text.empty() ? "none" : text;
+}
+
 void TBusStatus::Clear() {
   KernelDrops.store(0, std::memory_order_relaxed);
   PortDrops.store(0, std::memory_order_relaxed);

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 // The classes of an error frame, as bit n of its class word: the CAN_ERR_*
@@ -40,6 +41,9 @@ inline constexpr uint8_t kSlcanDataOverrun = 0x08;
 inline constexpr uint8_t kSlcanErrorPassive = 0x20;
 inline constexpr uint8_t kSlcanArbitrationLost = 0x40;
 inline constexpr uint8_t kSlcanBusError = 0x80;
+// "overrun, error-passive": the flags set, by name, in the order of their
+// bits; "none" for none.
+std::string SlcanFlagsText(uint8_t flags);
 
 struct TBusStatus {
   // Frames the kernel dropped on the receiving socket (SO_RXQ_OVFL).

@@ -51,6 +51,10 @@ void TC1::WaitForDue(bool anyDue, uint32_t dueTick) {
     case TLineWait::TimedOut:
       if (timed) WakeMargin.Note(NowNanos() - until);
       break;
+    case TLineWait::Readable:
+      // A driver that wakes for bytes takes them in itself; the loop's next
+      // pass comes at once.
+      break;
     case TLineWait::Gone: {
       // The line hung up or vanished while nothing was being sent: the
       // attempt ends as for a failed read, and the run opens the port again.

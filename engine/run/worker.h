@@ -213,6 +213,9 @@ class TC1 {
   bool FrameLogOn() const;
   // A confirmed frame into the CAN log, in the run's form.
   void LogCanFrame(const TCanFrame& frame);
+  // A frame the driver heard into the CAN log, in the run's form, at the
+  // moment it was on the bus.
+  void LogHeardFrame(const TBusFrame& frame);
   // A frame's bits and time on the bus at the run's bit rates (the data
   // phase at the nominal rate when no data rate was asked for), for the
   // BLF log, and for an FD frame in the ASC log; nothing otherwise.

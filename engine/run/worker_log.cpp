@@ -35,13 +35,43 @@ std::string ContinueLine(const TRunParams& run, const TPortSettings& settings) {
 
 // "TxD(CAN11|29): XXXXXXXX: " and the data bytes, as they went out; an FD
 // frame says so in place of CAN, and BRS when its data phase switched:
-// "TxD(FD11 BRS): XXXXXXXX: " and all its bytes.
-std::string CanFrameLogText(const TCanFrame& frame) {
-  char head[40];
-  std::snprintf(head, sizeof head, "TxD(%s%s%s): %08X: ", frame.Fd ? "FD" : "CAN",
-                IsExtendedId(frame.CanId) ? "29" : "11", frame.Fd && frame.Brs ? " BRS" : "",
-                static_cast<unsigned>(frame.CanId & 0x7FFFFFFFu));
+// "TxD(FD11 BRS): XXXXXXXX: " and all its bytes.  A frame heard on the bus
+// in the same form after "RxD(", with ESI for an FD frame whose sender was
+// error passive and LOCAL for another program's of this machine; a remote
+// frame "RxD(RTR11): XXXXXXXX: DLC n"; an error frame
+// "RxD(ERR): XXXXXXXX: " (its class word), its eight bytes and its
+// classes by name.
+std::string CanFrameLogText(const TCanFrame& frame, const char* direction = "TxD", uint8_t marks = 0) {
+  const char* kind = (marks & kBusRemote) ? "RTR" : frame.Fd ? "FD" : "CAN";
+  char head[64];
+  std::snprintf(head, sizeof head, "%s(%s%s%s%s%s): %08X: ", direction, kind, IsExtendedId(frame.CanId) ? "29" : "11",
+                frame.Fd && frame.Brs ? " BRS" : "", frame.Fd && (marks & kBusEsi) ? " ESI" : "",
+                (marks & kBusLocal) ? " LOCAL" : "", static_cast<unsigned>(frame.CanId & 0x7FFFFFFFu));
+  if (marks & kBusRemote) return head + ("DLC " + std::to_string(frame.Length));
   return head + HexDump(frame.Data, 1, frame.Length);
+}
+
+std::string HeardFrameLogText(const TBusFrame& heard) {
+  if ((heard.Marks & kBusError) == 0) return CanFrameLogText(heard.Frame, "RxD", heard.Marks);
+  char head[32];
+  std::snprintf(head, sizeof head, "RxD(ERR): %08X: ", static_cast<unsigned>(heard.ErrorClass));
+  // The dump ends in a blank, and the names follow it.
+  std::string text = head + HexDump(heard.Frame.Data, 1, kMaxClassicLength);
+  const std::size_t names = text.size();
+  for (int c = 0; c < kErrorClasses; ++c)
+    if ((heard.ErrorClass >> c) & 1u) text.append(text.size() == names ? "" : " ").append(ErrorClassName(c));
+  return text;
+}
+
+// A moment of the past, on both clocks: the frame's on the wall clock, and
+// as far before now on the monotonic clock.
+TLogMoment MomentOf(int64_t wallNs) {
+  TLogMoment m = LogMomentNow();
+  const int64_t back = (int64_t{m.Wall.tv_sec} * 1000000000LL + m.Wall.tv_nsec) - wallNs;
+  m.Wall = {static_cast<time_t>(wallNs / 1000000000LL), static_cast<long>(wallNs % 1000000000LL)};
+  int64_t mono = int64_t{m.Mono.tv_sec} * 1000000000LL + m.Mono.tv_nsec - back;
+  m.Mono = {static_cast<time_t>(mono / 1000000000LL), static_cast<long>(mono % 1000000000LL)};
+  return m;
 }
 
 }  // namespace
@@ -54,6 +84,11 @@ void TC1::LogCanFrame(const TCanFrame& frame) {
   // The moment the frame is counted is the moment it is logged at.
   if (Run.LogFormat == TLogFormat::Pellarin) LogLine(CanFrameLogText(frame));
   else FrameLog.Add(frame, LogMomentNow(), FrameTimingOf(frame));
+}
+
+void TC1::LogHeardFrame(const TBusFrame& frame) {
+  if (Run.LogFormat == TLogFormat::Pellarin) LogLine(HeardFrameLogText(frame));
+  else FrameLog.Add(frame, MomentOf(frame.WallNs), FrameTimingOf(frame.Frame));
 }
 
 // ASC's CANFD lines and BLF's objects of either kind carry a frame's bits

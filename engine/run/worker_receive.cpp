@@ -2,7 +2,9 @@
 // the worker's sink, the transmit loop adds the run's own confirmed ones,
 // and both go into the receive record's ring, which never makes the
 // worker wait: a reader that falls behind loses the oldest frames, and
-// counts them.
+// counts them.  With the CAN log on, the heard frames go into it as well,
+// beside the confirmed ones, and a candump log then marks every line with
+// its direction.
 
 #include "worker.h"
 
@@ -14,6 +16,9 @@ void TC1::BeginReceive() {
 }
 
 void TC1::NoteReceiveAbility() {
+  // A port that hears nothing but the run's own frames keeps its candump
+  // log as it always was.
+  FrameLog.MarkDirections(Hearing && Driver->Receives());
   if (!Hearing) return;
   Receive->Ability.store(Driver->Receives() ? TReceiveAbility::Receiving : TReceiveAbility::SentOnly,
                          std::memory_order_release);
@@ -21,5 +26,6 @@ void TC1::NoteReceiveAbility() {
 
 void TC1::THeardFrames::Heard(const TBusFrame& frame) {
   worker_.Receive->Ring.Push(frame);
+  if (worker_.Run.CanLog) worker_.LogHeardFrame(frame);
   worker_.HearTriggers(frame);
 }

@@ -21,10 +21,10 @@ timespec TimeLeft(const timespec& until) {
   return left;
 }
 
-TLineWait WaitOnLine(int lineFd, int wakeFd, const timespec& until, int& error) {
-  // The line is watched for nothing but its end (POLLHUP and POLLERR come
-  // unasked): received bytes wait for the next exchange.
-  pollfd watched[2] = {{lineFd, 0, 0}, {wakeFd, POLLIN, 0}};
+TLineWait WaitOnLine(int lineFd, int wakeFd, const timespec& until, int& error, bool input) {
+  // Without input the line is watched for nothing but its end (POLLHUP and
+  // POLLERR come unasked): received bytes wait for the next exchange.
+  pollfd watched[2] = {{lineFd, static_cast<short>(input ? POLLIN : 0), 0}, {wakeFd, POLLIN, 0}};
   for (;;) {
     const timespec left = TimeLeft(until);
     const int ready = ::ppoll(watched, 2, &left, nullptr);
@@ -39,6 +39,7 @@ TLineWait WaitOnLine(int lineFd, int wakeFd, const timespec& until, int& error) 
       return TLineWait::Gone;
     }
     if (watched[1].revents != 0) return TLineWait::Woken;
+    if ((watched[0].revents & POLLIN) != 0) return TLineWait::Readable;
   }
 }
 

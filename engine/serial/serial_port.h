@@ -44,8 +44,9 @@ inline constexpr uint32_t kFlagRtsHigh = 1u << 12;
 // Control-line functions.
 enum class TLineFunction : int { SetRts = 3, SetDtr = 5, ClrDtr = 6 };
 
-// How an idle wait on the line ended.
-enum class TLineWait { TimedOut, Woken, Gone };
+// How an idle wait on the line ended.  Readable: bytes came, and the wait
+// was one that ends for them (WaitInput).
+enum class TLineWait { TimedOut, Woken, Gone, Readable };
 
 class ISerialPort {
  public:
@@ -72,11 +73,16 @@ class ISerialPort {
   // adapter that babbles cannot keep the worker busy.  This default has no
   // line to watch; a real port watches it.
   virtual TLineWait WaitIdle(int wakeFd, const timespec& until);
+  // The same wait, ended also by bytes to read (Readable): for a driver
+  // that hears the bus, whose frames are worth their time of arrival.  This
+  // default has no line to watch, and waits as WaitIdle does.
+  virtual TLineWait WaitInput(int wakeFd, const timespec& until) { return WaitIdle(wakeFd, until); }
 };
 
 // Sleeps on wakeFd (and on lineFd for a hang-up, when not -1) until the
-// moment; what every port's WaitIdle comes down to.  error: for Gone.
-TLineWait WaitOnLine(int lineFd, int wakeFd, const timespec& until, int& error);
+// moment, or, with input, until lineFd has bytes to read; what every port's
+// WaitIdle and WaitInput come down to.  error: for Gone.
+TLineWait WaitOnLine(int lineFd, int wakeFd, const timespec& until, int& error, bool input = false);
 
 // What is left until the moment on CLOCK_MONOTONIC, never negative.
 timespec TimeLeft(const timespec& until);

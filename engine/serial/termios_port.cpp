@@ -298,17 +298,20 @@ class TTermiosPort final : public ISerialPort {
 
   uint32_t LastError() const override { return lastError_; }
 
-  TLineWait WaitIdle(int wakeFd, const timespec& until) override {
-    if (!RequireOpen()) return TLineWait::Gone;
-    int error = 0;
-    const TLineWait result = WaitOnLine(fd_, wakeFd, until, error);
-    if (result == TLineWait::Gone) Fail(error);
-    return result;
-  }
+  TLineWait WaitIdle(int wakeFd, const timespec& until) override { return Wait(wakeFd, until, false); }
+  TLineWait WaitInput(int wakeFd, const timespec& until) override { return Wait(wakeFd, until, true); }
 
  private:
   // Calls on a port that is not open fail as on a bad handle.
   bool RequireOpen() { return fd_ >= 0 || Fail(EBADF); }
+
+  TLineWait Wait(int wakeFd, const timespec& until, bool input) {
+    if (!RequireOpen()) return TLineWait::Gone;
+    int error = 0;
+    const TLineWait result = WaitOnLine(fd_, wakeFd, until, error, input);
+    if (result == TLineWait::Gone) Fail(error);
+    return result;
+  }
 
   bool Fail(int error) {
     lastError_ = static_cast<uint32_t>(error != 0 ? error : EIO);

@@ -160,4 +160,95 @@ TEST_F(DatabaseRun, ATemplateWhoseDatabaseIsGoneRunsAsBytesAndSaysSo) {
   for (const TWireFrame& f : WireOf(emulator->Frames(), 0x300)) EXPECT_EQ(f.Data, (TBytes{0x00, 0x00, 0x0C}));
 }
 
+// The three kinds of database that real collections hold and an older
+// reader refused or made nothing of: comments to the line's end, a message
+// whose identifier no frame can carry, no cycle time at all.
+TEST_F(DatabaseRun, DatabasesAsRealCollectionsHoldThemBecomeTemplatesCanmatrixAgreesWith) {
+  const struct {
+    std::string name, summary, note;
+    std::size_t frames;
+    bool switchedOff;
+  } cases[] = {
+      {"comments.dbc", "3 frames from the 3 messages of comments.dbc, those with a cycle time", "", 3, false},
+      {"impossible_ids.dbc", "3 frames from the 3 messages of impossible_ids.dbc, those with a cycle time",
+       "note: impossible_ids.dbc line 17: message AllBitsSet cannot be used: its identifier 4294967295 has bit 31 set "
+       "for 29 bits, but bits above them too (FFFFFFFFh); it is left out, with its signals\n",
+       3, false},
+      {"no_cycle_times.dbc",
+       "6 frames from the 6 messages of no_cycle_times.dbc, none with a cycle time: all of them, switched off",
+       "note: the database gives no message a cycle time (GenMsgCycleTime): all 6 messages switched off, period 999",
+       6, true},
+  };
+  fs::create_directories(dir.Path() / "TEMPLATES");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path made = dir.Path() / "TEMPLATES" / (c.name + ".ini");
+    const int out = ::open(made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    ASSERT_GE(out, 0);
+    const fs::path database = kSourceDir / "tests" / "database" / "fixtures" / c.name;
+    TChildOptions options = Options({kProgram, "--template-from", database.string()});
+    options.StdoutFd = out;
+    TChild child(options);
+    ::close(out);
+    ASSERT_EQ(child.Wait(kEnd), 0) << child.Stderr();
+    EXPECT_TRUE(Contains(child.Stderr(), kName + ": " + c.summary + "\n")) << child.Stderr();
+    EXPECT_TRUE(Contains(child.Stderr(), c.note)) << child.Stderr();
+    const std::vector<std::string> lines = [&] {
+      std::vector<std::string> all;
+      std::istringstream in(ReadBytes(made));
+      for (std::string line; std::getline(in, line);) all.push_back(line);
+      return all;
+    }();
+    ASSERT_EQ(lines.size(), 8 + c.frames);
+    for (std::size_t i = 8; i < lines.size(); ++i)
+      EXPECT_EQ(lines[i].substr(0, 7) == "0 03E7 ", c.switchedOff) << lines[i];
+    std::string said;
+    EXPECT_EQ(Witness({database.string(), made.string()}, said), 0) << said;
+    EXPECT_TRUE(Contains(said, std::to_string(c.frames) + " checks, 0 disagreements")) << said;
+  }
+}
+
+TEST_F(DatabaseRun, MessagesAreChosenByNameOrIdentifierAndATemplateWithoutFramesIsNeverWritten) {
+  const fs::path fixtures = kSourceDir / "tests" / "database" / "fixtures";
+  const std::string noCycles = (fixtures / "no_cycle_times.dbc").string();
+  TChild chosen(Options({kProgram, "--template-from", noCycles, "--message", "Wheel*", "--message=0x1A0"}));
+  ASSERT_EQ(chosen.Wait(kEnd), 0) << chosen.Stderr();
+  EXPECT_TRUE(Contains(chosen.Stderr(), kName + ": 2 frames from the 6 messages of no_cycle_times.dbc, those of Wheel* "
+                                                "and 0x1A0\n"))
+      << chosen.Stderr();
+  EXPECT_TRUE(Contains(chosen.Stdout(), "From no_cycle_times.dbc, Wheel* and 0x1A0: 2 messages")) << chosen.Stdout();
+
+  fs::create_directories(dir.Path() / "dbc");
+  WriteBytes(dir.Path() / "dbc" / "quiet.dbc", "VERSION \"\"\nBU_: A B\nBO_ 1 M: 1 A\n");
+  const std::string quiet = (dir.Path() / "dbc" / "quiet.dbc").string();
+  const std::string large = (fixtures / "large_300.dbc").string();
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } refused[] = {
+      {{"--template-from", quiet, "--node", "B"}, "node B transmits no message; no template was made.\n"},
+      {{"--template-from", noCycles, "--message", "Radio"},
+       noCycles + " has no message \"Radio\" (a name, a pattern such as 'EEC*', or 0x and an identifier); no "
+                  "template was made.\n"},
+      {{"--template-from", large},
+       "the 256th message to send is Msg283 (01A98C24h); --node NAME or --message NAME (a name, a pattern such as "
+       "'EEC*' or an identifier such as 0x18F, as often as needed) sends only some of them; no template was made.\n"},
+      {{"--template-from", large, "--message", "Msg*"}, "the 256th message to send is "},
+      {{"--template-from", large, "--message", ""}, "'' is not a valid value for --message: a message's name"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.message);
+    std::vector<std::string> argv = {kProgram};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    TChild child(Options(argv));
+    EXPECT_EQ(child.Wait(kEnd), 2) << child.Stderr();
+    EXPECT_TRUE(Contains(child.Stderr(), c.message)) << child.Stderr();
+    EXPECT_EQ(child.Stdout(), "");
+  }
+  // Of 300 messages, those chosen.
+  TChild some(Options({kProgram, "--template-from", large, "--message", "Msg0??", "--message", "Msg1??"}));
+  ASSERT_EQ(some.Wait(kEnd), 0) << some.Stderr();
+  EXPECT_TRUE(Contains(some.Stderr(), kName + ": 200 frames from the 300 messages of large_300.dbc")) << some.Stderr();
+}
+
 }  // namespace

@@ -35,6 +35,7 @@
 #include "command_exchange.h"
 #include "file_test_helpers.h"
 #include "files_folder.h"
+#include "quoted_text.h"
 #include "sequence_check.h"
 #include "taken_log_names.h"
 #include "test_dir.h"
@@ -154,6 +155,38 @@ inline std::vector<std::string> StatusLinesOf(const std::string& err) {
 
 inline bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// Text a terminal shows as it stands: line ends, printable ASCII and
+// valid UTF-8 characters, none of them a control character (C0, DEL, C1).
+inline bool SafeForATerminal(const std::string& text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '\n' || (c >= 0x20 && c < 0x7F)) {
+      ++i;
+      continue;
+    }
+    const std::size_t length = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    if (length == 0 || i + length > text.size()) return false;
+    for (std::size_t k = 1; k < length; ++k)
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    if (c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0) return false;  // U+0080 to U+009F
+    i += length;
+  }
+  return true;
+}
+
+// A refusal as the programs give one: exit status 2, nothing on standard
+// output, and on standard error one line safe for a terminal, of at most
+// 600 characters, that holds message.
+inline void ExpectOneLineRefusal(TChild& child, const std::string& message) {
+  EXPECT_EQ(child.Wait(kEnd), 2) << child.Stderr();
+  const std::string err = child.Stderr();
+  EXPECT_TRUE(Contains(err, message)) << err;
+  EXPECT_TRUE(SafeForATerminal(err)) << err;
+  EXPECT_LT(err.size(), 600u) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_EQ(child.Stdout(), "");
+}
+
 class CommandLine : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -235,6 +268,27 @@ class CommandLine : public ::testing::Test {
     ::fcntl(writer, F_SETFL, 0);
     EXPECT_EQ(::write(writer, text.data(), text.size()), static_cast<ssize_t>(text.size()));
     ::close(writer);
+  }
+
+  // A run (options with --control -) that reads its control lines from a
+  // pipe the test writes into: control is the pipe's write end.
+  static std::unique_ptr<TChild> StartControlled(TChildOptions options, int& control) {
+    int fds[2] = {-1, -1};
+    if (::pipe2(fds, O_CLOEXEC) != 0) return nullptr;
+    options.StdinFd = fds[0];
+    auto child = std::make_unique<TChild>(options);
+    ::close(fds[0]);
+    control = fds[1];
+    return child;
+  }
+  // All of text, however long, as the reader takes it.
+  static bool WriteAll(int fd, const std::string& text) {
+    for (std::size_t at = 0; at < text.size();) {
+      const ssize_t n = ::write(fd, text.data() + at, text.size() - at);
+      if (n <= 0) return false;
+      at += static_cast<std::size_t>(n);
+    }
+    return true;
   }
 
   // Waits until the frames with this identifier from index `from` on

@@ -173,6 +173,8 @@ TEST_F(TemplateFrom, UsageErrorsAndRecordingsThatCannotBeReadWriteNothing) {
       {{"--template-from", rec, "--port", "/dev/ttyUSB0"},
        kName + ": '--port' is for runs, not for --template-from\n" + SynopsisHead()},
       {{"--template-from", rec, "--bitrate", "1"}, kName + ": unknown option '--bitrate'\n"},
+      {{"--template-from", rec, "--message", "EEC1"},
+       kName + ": '--message' is for a database (a .dbc file), and " + rec + " is a recording\n"},
       {{"--headless", "--port", Port(), "--template-from", rec}, kName + ": '--port' is for runs, not for --template-from"},
   };
   for (const auto& c : cases) {
@@ -184,12 +186,27 @@ TEST_F(TemplateFrom, UsageErrorsAndRecordingsThatCannotBeReadWriteNothing) {
   }
 }
 
+// E2E profiles 5 and 4 in CAN FD frames of 64 bytes, their CRCs computed by
+// the fixture's own generator (tests/recordings/make_fd_crc_log.py).
+TEST_F(TemplateFrom, AnFdRecordingWithCrcsOver64BytesBecomesATemplateWithThoseChecksums) {
+  const fs::path fixture = kSourceDir / "tests" / "recordings" / "fixtures" / "fd_crc.log";
+  TChild made = Run({"--template-from", fixture.string()});
+  ASSERT_EQ(made.Wait(kEnd), 0) << made.Stderr();
+  const std::vector<std::string> lines = SplitLines(made.Stdout());
+  ASSERT_EQ(lines.size(), 10u) << made.Stdout();
+  EXPECT_EQ(lines[8].substr(0, 23), "1 0009 FD+BRS 000001A0 ");
+  EXPECT_TRUE(Contains(lines[8], "  counter=2.0/8 checksum=0:crc16ccitt@1234 from 40 frames 10 ms apart")) << lines[8];
+  EXPECT_EQ(lines[9].substr(0, 29), "1 0009 FD+BRS 98DAF1A0 00 40 ");
+  EXPECT_TRUE(Contains(lines[9], "  counter=3.0/8 checksum=8:crc32p4 from 40 frames 10 ms apart")) << lines[9];
+}
+
 TEST_F(TemplateFrom, TheUsageTellsOfIt) {
   TChild help = Run({"--help"});
   ASSERT_EQ(help.Wait(kEnd), 0);
-  const std::string synopsis = "       " + kName + " --template-from RECORDING [--bit-rate N]\n";
+  const std::string synopsis = "       " + kName + " --template-from RECORDING [--bit-rate N] [--received-only]\n";
   EXPECT_TRUE(Contains(help.Stdout(), synopsis));
   EXPECT_TRUE(Contains(help.Stdout(), "  --bit-rate N "));
+  EXPECT_TRUE(Contains(help.Stdout(), "  --received-only "));
   TChild typo = Run({"--headles"});
   EXPECT_EQ(typo.Wait(kEnd), 2);
   EXPECT_TRUE(Contains(typo.Stderr(), synopsis)) << typo.Stderr();

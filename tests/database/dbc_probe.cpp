@@ -166,10 +166,15 @@ int Dump(const TDbcRead& read, const std::optional<std::string>& node) {
                    return Json("line " + std::to_string(n.Line) + ": " + n.Text);
                  })
               << ",\"messages\":" << List(db.Messages, [&](const TDbcMessage& m) { return Message(db, m); })
+              << ",\"left_out\":" << List(db.LeftOut, [](const TDbcLeftOut& l) {
+                   return "{\"line\":" + std::to_string(l.Line) + ",\"file_id\":" + std::to_string(l.FileId) +
+                          ",\"name\":" + Json(l.Name) + "}";
+                 })
               << ",\"unassigned\":"
               << (db.Unassigned ? List(db.Unassigned->Signals, [](const TDbcSignal& s) { return Json(s.Name); })
                                 : "[]")
               << ",\"restbus\":{\"error\":" << Json(bus.Error) << ",\"notes\":" << List(bus.Notes, Json)
+              << ",\"no_cycle_times\":" << Bool(bus.NoCycleTimes)
               << ",\"frames\":" << List(bus.Frames, Frame) << "}";
   }
   std::cout << "}\n";

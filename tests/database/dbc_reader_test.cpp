@@ -352,13 +352,13 @@ TEST(DbcReader, RefusesWhatDoesNotReadNamingFileAndLine) {
        "line 6: expected the signal's receivers (node names with commas between) or the end of its line, found '7'"},
       {"BO_ 1 M: 8 A\n SG_ X x3 : 0|8@1+ (1,0) [0|1] \"\" B",
        "line 6: expected ':' after the signal's name, or a multiplexer indicator such as M, m3 or m3M, found 'x3'"},
-      {"BO_ 1 M: 72 A", "line 5: expected the message's length in bytes, 0 to 64, found '72'"},
+      {"BO_ 1 M: -8 A", "line 5: expected the message's length in bytes, 0 to 64, found '-'"},
       {"BO_ 1 M 8 A", "line 5: expected ':' after the message's name, found '8'"},
       {"BO_ -1 M: 8 A",
        "line 5: expected the message's identifier (a whole number, bit 31 set for a 29-bit one), found '-'"},
-      {"BO_ 4294967295 M: 8 A",
-       "line 5: the identifier 4294967295 of message M has bit 31 set for 29 bits, but bits above them too (FFFFFFFFh)"},
-      {"BO_ 1073741824 M: 8 A", "line 5: the identifier 1073741824 of message M is above 29 bits (40000000h)"},
+      {"BO_ 4294967296 M: 8 A",
+       "line 5: expected the message's identifier (a whole number, bit 31 set for a 29-bit one), found '4294967296'"},
+      {"BO_ 1 M: 8 A / not a comment", "line 5: expected a keyword such as BO_, SG_, BA_ or CM_ to begin a statement, found '/'"},
       {"BO_ 1 M: 8 A\nBO_ 1 N: 8 A", "line 6: the message identifier 1 (N) is defined already, by M on line 5"},
       {"BO_ 1 M: 8 A\nBO_ 2 M: 8 A", "line 6: the message name M is taken already, by the message of line 5"},
       {"BO_ 1 M: 8 A\n SG_ X : 0|8@1+ (1,0) [0|0] \"\" B\n SG_ X : 8|8@1+ (1,0) [0|0] \"\" B",
@@ -382,7 +382,7 @@ TEST(DbcReader, RefusesWhatDoesNotReadNamingFileAndLine) {
        "line 6: expected ';' to end the EV_ statement of line 5, found 'BO_'"},
       {"SIG_GROUP_ 1 G 1 : A B", "line 5: expected ';' to end the SIG_GROUP_ statement of line 5, found the end of the file"},
       {"hello", "line 5: expected a keyword such as BO_, SG_, BA_ or CM_ to begin a statement, found 'hello'"},
-      {"BO_ 1 M: 8 A\n SG_ X : 0|8@1+ (1,0) [0|0] \"\" B\n\x01", "line 7: expected a keyword such as BO_, SG_, BA_ or CM_ to begin a statement, found the control character 01h"},
+      {"BO_ 1 M: 8 A\n SG_ X : 0|8@1+ (1,0) [0|0] \"\" B\n\x01", "line 7: expected a keyword such as BO_, SG_, BA_ or CM_ to begin a statement, found '\\x01'"},
       {"BU_: A-B", "line 5: expected a keyword such as BO_, SG_, BA_ or CM_ to begin a statement, found '-'"},
       {"\xC3\xA4", "line 5: expected a keyword such as BO_, SG_, BA_ or CM_ to begin a statement, found '\xC3\xA4'"},
   };
@@ -393,6 +393,89 @@ TEST(DbcReader, RefusesWhatDoesNotReadNamingFileAndLine) {
     EXPECT_TRUE(read.Database.Messages.empty());
     EXPECT_TRUE(read.Database.Nodes.empty());
   }
+}
+
+TEST(DbcReader, CommentsRunToTheLineEndWhereverAStatementMayBeginOrEnd) {
+  const TDbcRead read = ReadDbc(
+      "// Written by hand\n"
+      "VERSION \"\" // the version\n"
+      "NS_ :\n"
+      "\tCM_\n"
+      "// between the new symbols\n"
+      "\tBA_\n"
+      "BS_:\n"
+      "BU_: A B // the nodes\n"
+      "\n"
+      "//BO_ 7 Hidden: 8 A\n"
+      "BO_ 1 M: 8 A // the first message\n"
+      " SG_ X : 0|8@1+ (1,0) [0|0] \"km/h\" B // to B\r\n"
+      " // SG_ Y : 8|8@1+ (1,0) [0|0] \"\" B\n"
+      " SG_ Z : 8|8@1+ (1,0) [0|0] \"//\" A,B\n"
+      "CM_ BO_ 1 \"a // in a text stays\"; // after the statement\n"
+      "BA_DEF_ BO_ \"GenMsgCycleTime\" INT 0 65535; //\n"
+      "BA_ \"GenMsgCycleTime\" BO_ 1 100; // ms\n"
+      "// the end, without a line end",
+      "comments.dbc");
+  ASSERT_TRUE(read.Ok()) << read.Error;
+  const TDbcDatabase& db = read.Database;
+  ASSERT_EQ(db.Messages.size(), 1u);
+  const TDbcMessage& m = db.Messages[0];
+  ASSERT_EQ(m.Signals.size(), 2u);
+  EXPECT_EQ(m.Signals[0].Receivers, std::vector<std::string>{"B"});
+  EXPECT_EQ(m.Signals[0].Unit, "km/h");
+  EXPECT_EQ(m.Signals[1].Name, "Z");
+  EXPECT_EQ(m.Signals[1].Unit, "//");
+  EXPECT_EQ(m.Signals[1].Line, 14);
+  EXPECT_EQ(m.Comment, "a // in a text stays");
+  EXPECT_EQ(db.Nodes.size(), 2u);
+  EXPECT_TRUE(db.Notes.empty()) << db.Notes[0].Text;
+  // The lines after comments keep their numbers.
+  EXPECT_EQ(ReadDbc("// one\n// two\nBO_ 1 M: 8 A // three\nBO_ x", "c.dbc").Error,
+            "c.dbc line 4: expected the message's identifier (a whole number, bit 31 set for a 29-bit one), found 'x'");
+}
+
+TEST(DbcReader, AMessageNoFrameCanBeIsLeftOutWithWhatTheFileSaysOfItAndTheRestIsRead) {
+  const struct {
+    std::string id, length, note;
+  } cases[] = {
+      {"4294967295", "8",
+       "message Broken cannot be used: its identifier 4294967295 has bit 31 set for 29 bits, but bits above them too "
+       "(FFFFFFFFh); it is left out, with its signals"},
+      {"1073741824", "8",
+       "message Broken cannot be used: its identifier 1073741824 is above 29 bits (40000000h); it is left out, with "
+       "its signals"},
+      {"300", "72",
+       "message Broken cannot be used: its length of 72 bytes is more than the 64 a CAN FD frame holds; it is left "
+       "out, with its signals"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.note);
+    const TDbcDatabase db = ReadText(
+        "BO_ 1 Before: 8 A\n SG_ X : 0|8@1+ (1,0) [0|0] \"\" B\n"
+        "BO_ " + c.id + " Broken: " + c.length + " A\n SG_ X : 0|8@1+ (1,0) [0|0] \"\" B\n SG_ Y : 8|8@1+ (1,0) [0|0] \"\" B\n"
+        "BO_ 2 After: 8 B\n SG_ X : 0|8@1+ (1,0) [0|0] \"\" A\n"
+        "BO_TX_BU_ " + c.id + " : A,B;\n"
+        "CM_ BO_ " + c.id + " \"gone\";\nCM_ SG_ " + c.id + " X \"gone\";\n"
+        "BA_DEF_ BO_ \"GenMsgCycleTime\" INT 0 65535;\nBA_ \"GenMsgCycleTime\" BO_ " + c.id + " 100;\n"
+        "BA_DEF_ SG_ \"GenSigStartValue\" FLOAT 0 1;\nBA_ \"GenSigStartValue\" SG_ " + c.id + " Y 1;\n"
+        "VAL_ " + c.id + " X 0 \"Off\" 1 \"On\" ;\nSIG_VALTYPE_ " + c.id + " Y : 0;\n"
+        "BA_ \"GenMsgCycleTime\" BO_ 2 50;\n");
+    ASSERT_EQ(db.Messages.size(), 2u);
+    EXPECT_EQ(db.Messages[0].Name, "Before");
+    EXPECT_EQ(db.Messages[1].Name, "After");
+    EXPECT_EQ(db.Messages[1].Signals.size(), 1u);
+    EXPECT_EQ(db.Messages[1].Attributes.count("GenMsgCycleTime"), 1u);
+    ASSERT_EQ(db.LeftOut.size(), 1u);
+    EXPECT_EQ(db.LeftOut[0].Line, 7);
+    EXPECT_EQ(db.LeftOut[0].Name, "Broken");
+    // One note, on its BO_ line: what the file says of it goes with it.
+    ASSERT_EQ(db.Notes.size(), 1u);
+    EXPECT_EQ(db.Notes[0].Line, 7);
+    EXPECT_EQ(db.Notes[0].Text, c.note);
+  }
+  // Its signals must still read: a broken one refuses the file.
+  EXPECT_EQ(ReadDbc("BO_ 4294967295 Broken: 8 A\n SG_ X : 0|8@2+ (1,0) [0|0] \"\" B\n", "b.dbc").Error,
+            "b.dbc line 2: expected the signal's byte order and sign such as @1+, found '2'");
 }
 
 TEST(DbcReader, EveryCutOfARealFileIsReadOrRefusedWithALineInside) {

@@ -44,10 +44,4 @@ TEST(DbcText, Windows1252BecomesUtf8WithoutLosingAByte) {
   EXPECT_EQ(utf.Utf8, "\u00b0C");
 }
 
-TEST(DbcText, TextsShownOnOneLineAndCut) {
-  EXPECT_EQ(Shown("two\nlines\r\tand a tab"), "two lines  and a tab");
-  EXPECT_EQ(Shown("\u00e4\u00f6\u00fc\u00e4\u00f6\u00fc", 4), "\u00e4\u00f6\u00fc\u00e4...");
-  EXPECT_EQ(Shown("short", 5), "short");
-}
-
 }  // namespace

@@ -35,6 +35,12 @@ named where it is allowed for:
     canmatrix's own multiplexing fields select.
   - Float signals of a length other than 32 or 64 crash canmatrix's packer:
     such signals are left out (the room marks them unusable).
+  - A message whose identifier no frame can carry (4294967295, bits above
+    29 with bit 31 or without it): canmatrix keeps it with the bits above
+    29 cut off (4294967295 becomes 1FFFFFFFh, E0000000h becomes 0), an
+    identifier the file never gave; the room leaves it out and names its
+    line.  Such a message must be one of canmatrix's with those bits, and
+    the rest must agree.
 """
 
 import contextlib
@@ -55,7 +61,7 @@ except ImportError:
     sys.exit(1)
 
 FIXTURES = ["powertrain.dbc", "multiplexed.dbc", "floats.dbc", "fd.dbc", "cp1252.dbc", "utf8.dbc", "e2e.dbc",
-            "large_300.dbc"]
+            "large_300.dbc", "comments.dbc", "impossible_ids.dbc", "no_cycle_times.dbc"]
 
 failures = []
 counts = {}
@@ -113,6 +119,13 @@ def cm_frame(db, can_id):
         if frame.arbitration_id.id == can_id & 0x1FFFFFFF and frame.arbitration_id.extended == extended:
             return frame
     return None
+
+
+def cm_cycle(frame, db):
+    """The cycle time, its own or the default (canmatrix gives only the own)."""
+    if "GenMsgCycleTime" in db.frame_defines:
+        return frame.cycle_time or number(db.frame_defines["GenMsgCycleTime"].defaultValue or 0)
+    return frame.cycle_time
 
 
 def cm_raw_range(sig):
@@ -192,8 +205,7 @@ def compare_structure(name, ours, db):
                 senders.append(n)
         if senders != m["transmitters"]:
             fail(where, f"transmitters {senders} against {m['transmitters']}")
-        cycle = frame.cycle_time or number(db.frame_defines["GenMsgCycleTime"].defaultValue or 0) \
-            if "GenMsgCycleTime" in db.frame_defines else frame.cycle_time
+        cycle = cm_cycle(frame, db)
         if (m["cycle"] or 0) != (cycle or 0):
             fail(where, f"cycle time {cycle} against {m['cycle']}")
         if " ".join((frame.comment or "").split()) != " ".join(m["comment"].split()):
@@ -225,10 +237,32 @@ def compare_structure(name, ours, db):
     # its mask: the frame of that name holds the signals then.
     pseudo = [f for f in db.frames if f.name == "VECTOR__INDEPENDENT_SIG_MSG"]
     unassigned = [s.name for s in (pseudo[0].signals if pseudo else db.signals)]
-    if len(db.frames) - len(pseudo) != len(ours["messages"]):
-        fail(name, f"canmatrix reads {len(db.frames) - len(pseudo)} messages, the room {len(ours['messages'])}")
+    left_out = compare_left_out(name, ours, db)
+    if len(db.frames) - len(pseudo) - len(left_out) != len(ours["messages"]):
+        fail(name, f"canmatrix reads {len(db.frames) - len(pseudo) - len(left_out)} messages besides those left "
+                   f"out, the room {len(ours['messages'])}")
     if unassigned != ours["unassigned"]:
         fail(name, f"signals of no message {unassigned} against {ours['unassigned']}")
+
+
+def compare_left_out(name, ours, db):
+    """The messages the room left out, each one canmatrix holds under an
+    identifier cut to 29 bits from one that has bits above them."""
+    left_out = []
+    for m in ours["left_out"]:
+        frame = next((f for f in db.frames if f.name == m["name"]), None)
+        where = f"{name} {m['name']} (line {m['line']}), left out"
+        if frame is None:
+            fail(where, "canmatrix has no such frame")
+            continue
+        left_out.append(frame)
+        if (m["file_id"] & 0x7FFFFFFF) <= 0x1FFFFFFF or frame.arbitration_id.id != m["file_id"] & 0x1FFFFFFF:
+            fail(where, f"the file's identifier {m['file_id']:#x} fits 29 bits, or canmatrix's "
+                        f"{frame.arbitration_id.id:#x} is not it cut to them")
+        if not any(n.startswith(f"line {m['line']}: message {m['name']} cannot be used") for n in ours["notes"]):
+            fail(where, "no note names it on its line")
+        count("messages left out")
+    return left_out
 
 
 def compare_multiplexing(at, sig, s, plain):
@@ -425,6 +459,12 @@ def witness(probe, folder, name, rnd):
         cyclic = [f for f in db.frames if f.cycle_time > 0]
         if len(cyclic) <= 255 or cyclic[255].name not in ours["restbus"]["error"]:
             fail(name, f"refused as {ours['restbus']['error']!r}; canmatrix counts {len(cyclic)} cyclic frames")
+    # A database that gives no message a cycle time: every message, switched off.
+    if not any(cm_cycle(f, db) for f in db.frames):
+        if not ours["restbus"]["no_cycle_times"] or len(frames) != len(ours["messages"]) or \
+                any(f["enabled"] or f["period"] != 999 for f in frames):
+            fail(name, "canmatrix finds no cycle time, but the rest-bus is not every message switched off")
+        count("messages switched off", len(frames))
     # Each node's messages too: those without a cycle time are among them.
     for node in ours["nodes"]:
         frames += [f for f in json.loads(run_probe(probe, [path, "--node", node]))["restbus"]["frames"]

@@ -11,6 +11,8 @@
 
 namespace {
 
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
 std::vector<std::string> Names(const TRestBus& bus) {
   std::vector<std::string> names;
   for (const auto& f : bus.Frames) names.push_back(f.Name);
@@ -42,8 +44,9 @@ TEST(RestBus, WithoutANodeEveryMessageWithACycleTime) {
   EXPECT_EQ(FrameNamed(bus, "GearboxInfo").Data, (std::vector<uint8_t>{0x0F, 0, 0, 0xFB, 0, 0}));
   EXPECT_EQ(FrameNamed(bus, "DashRequest").Data, (std::vector<uint8_t>{0, 0, 12}));
   EXPECT_EQ(bus.Notes, std::vector<std::string>{
-                           "1 message without a cycle time left out; --node NAME takes a node's messages, those "
+                           "1 message without a cycle time left out; --node NAME or --message NAME takes them, "
                            "switched off"});
+  EXPECT_FALSE(bus.NoCycleTimes);
 }
 
 TEST(RestBus, ANodesMessagesThoseSentOnEventSwitchedOff) {
@@ -60,11 +63,11 @@ TEST(RestBus, ANodesMessagesThoseSentOnEventSwitchedOff) {
   EXPECT_EQ(Names(RestBusOf(db, "Gateway")), (std::vector<std::string>{"DashRequest", "GatewayStatus"}));
   EXPECT_EQ(RestBusOf(db, "Wheel").Error,
             db.FileName + " has no node Wheel; its nodes are Engine, Gearbox, Brake, Dash, Gateway");
+  // A node that sends nothing makes no template: none without frames is made.
   const TDbcDatabase quiet = ReadText("BO_ 1 M: 1 A\n");
   const TRestBus none = RestBusOf(quiet, "B");
-  EXPECT_TRUE(none.Ok());
+  EXPECT_EQ(none.Error, "node B transmits no message");
   EXPECT_TRUE(none.Frames.empty());
-  EXPECT_EQ(none.Notes, std::vector<std::string>{"node B transmits no message"});
   EXPECT_EQ(RestBusOf(ReadDbc("BO_ 1 M: 1 A", "bare.dbc").Database, "X").Error, "bare.dbc has no node X: it names no nodes");
 }
 
@@ -72,7 +75,8 @@ TEST(RestBus, MoreThan255FramesAreRefusedNamingThe256th) {
   const TDbcDatabase db = ReadFixture("large_300.dbc");
   const TRestBus all = RestBusOf(db, std::nullopt);
   EXPECT_EQ(all.Error, db.FileName + ": a template holds at most 255 frames, and the 256th message to send is Msg283 "
-                                     "(01A98C24h); --node NAME sends only the messages of one node");
+                                     "(01A98C24h); --node NAME or --message NAME (a name, a pattern such as 'EEC*' "
+                                     "or an identifier such as 0x18F, as often as needed) sends only some of them");
   EXPECT_TRUE(all.Frames.empty());
   std::size_t total = 0;
   for (const auto& node : db.Nodes) {
@@ -81,6 +85,67 @@ TEST(RestBus, MoreThan255FramesAreRefusedNamingThe256th) {
     total += bus.Frames.size();
   }
   EXPECT_EQ(total, 300u);
+}
+
+TEST(RestBus, ADatabaseWithoutCycleTimesGivesEveryMessageSwitchedOff) {
+  const TDbcDatabase db = ReadFixture("no_cycle_times.dbc");
+  const TRestBus bus = RestBusOf(db, std::nullopt);
+  ASSERT_TRUE(bus.Ok()) << bus.Error;
+  EXPECT_TRUE(bus.NoCycleTimes);
+  ASSERT_EQ(bus.Frames.size(), db.Messages.size());
+  for (std::size_t i = 0; i < bus.Frames.size(); ++i) {
+    EXPECT_EQ(bus.Frames[i].Name, db.Messages[i].Name);
+    EXPECT_FALSE(bus.Frames[i].Enabled) << bus.Frames[i].Name;
+    EXPECT_EQ(bus.Frames[i].Period, kEventPeriod) << bus.Frames[i].Name;
+  }
+  EXPECT_EQ(bus.Notes, std::vector<std::string>{"the database gives no message a cycle time (GenMsgCycleTime): all " +
+                                                std::to_string(db.Messages.size()) +
+                                                " messages switched off, period 999, for you to switch on those to send"});
+  // Nothing at all to send is refused, not made into a template of no frames.
+  EXPECT_EQ(RestBusOf(ReadText("BA_DEF_ BO_ \"GenMsgCycleTime\" INT 0 1000;\n"), std::nullopt).Error,
+            "test.dbc defines no message a frame can be");
+  EXPECT_EQ(RestBusOf(ReadText("BO_ 4294967295 Broken: 8 A\n"), std::nullopt).Error,
+            "test.dbc defines no message a frame can be");
+}
+
+TEST(RestBus, MessagesChosenByNamePatternOrIdentifierBesideANodesInTheDatabasesOrder) {
+  const TDbcDatabase db = ReadFixture("powertrain.dbc");
+  const struct {
+    std::optional<std::string> node;
+    std::vector<std::string> messages;
+    std::vector<std::string> names;
+  } cases[] = {
+      {std::nullopt, {"DashEvent"}, {"DashEvent"}},
+      {std::nullopt, {"Dash*"}, {"DashRequest", "DashEvent"}},
+      {std::nullopt, {"Gateway?tatus", "EngineDat[a-z]"}, {"EngineData", "GatewayStatus"}},
+      {std::nullopt, {"0x200"}, {"GearboxInfo"}},
+      {std::nullopt, {"0x18FEF1E5", "0X98fef1e5"}, {"BrakeStatus"}},
+      {std::nullopt, {"0x100", "EngineData", "Engine*"}, {"EngineData"}},
+      {"Gateway", {"0x301", "EEC1"}, {"EEC1", "DashRequest", "DashEvent", "GatewayStatus"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.messages.front());
+    const TRestBus bus = RestBusOf(db, TRestBusChoice{c.node, c.messages});
+    ASSERT_TRUE(bus.Ok()) << bus.Error;
+    EXPECT_EQ(Names(bus), c.names);
+    EXPECT_TRUE(bus.Notes.empty()) << bus.Notes.front();
+  }
+  // A chosen message without a cycle time is sent on event: switched off.
+  const TRestBus event = RestBusOf(db, TRestBusChoice{std::nullopt, {"DashEvent"}});
+  EXPECT_FALSE(event.Frames.at(0).Enabled);
+  EXPECT_EQ(event.Frames.at(0).Period, kEventPeriod);
+  EXPECT_TRUE(RestBusOf(db, TRestBusChoice{std::nullopt, {"EngineData"}}).Frames.at(0).Enabled);
+  // A word that names nothing is refused, not passed over.
+  EXPECT_EQ(RestBusOf(db, TRestBusChoice{std::nullopt, {"EngineData", "Radio*"}}).Error,
+            db.FileName + " has no message \"Radio*\" (a name, a pattern such as 'EEC*', or 0x and an identifier)");
+  EXPECT_EQ(RestBusOf(db, TRestBusChoice{std::nullopt, {"0x7FF"}}).Error,
+            db.FileName + " has no message \"0x7FF\" (a name, a pattern such as 'EEC*', or 0x and an identifier)");
+  EXPECT_EQ(RestBusOf(ReadText("BO_ 1 M: 8 A\nBO_ 4294967295 Broken: 8 A\n"), TRestBusChoice{std::nullopt, {"Broken"}}).Error,
+            "test.dbc has no message \"Broken\": it is left out, as no frame can be it");
+  // Too many chosen: the 256th named as without a choice.
+  const TDbcDatabase large = ReadFixture("large_300.dbc");
+  EXPECT_TRUE(Contains(RestBusOf(large, TRestBusChoice{std::nullopt, {"Msg*"}}).Error, "the 256th message to send is "));
+  EXPECT_EQ(RestBusOf(large, TRestBusChoice{std::nullopt, {"Msg01?"}}).Frames.size(), 10u);
 }
 
 TEST(RestBus, FdFramesAndTheirBitRateSwitching) {

@@ -88,13 +88,13 @@ class FaultFixture : public WorkerFixture {
   void AddTheSlot(uint32_t period) { AddSlot(kSlotId, period, {0x11, 0x22, 0x33}); }
 
   // Starts the emulator, links Port() to its device and starts a worker on
-  // the real serial port.
-  void StartEmulator(const TEmulatorOptions& options) {
+  // the real serial port (whose runs hear the bus into receive, if given).
+  void StartEmulator(const TEmulatorOptions& options, TReceiveRecord* receive = nullptr) {
     emulator = std::make_unique<TAdapterEmulator>(options);
     ASSERT_TRUE(emulator->Start());
     port_ = (dir.Path() / "adapter").string();
     std::filesystem::create_symlink(emulator->SlavePath(), port_);
-    StartWorker(MakeSystemSerialPort);
+    StartWorker(MakeSystemSerialPort, receive);
   }
 
   // A worker still caught in an exchange with a misbehaving line must not
@@ -125,7 +125,9 @@ class FaultFixture : public WorkerFixture {
   // open stays open.
   void CutPort() { std::filesystem::remove(port_); }
 
-  void StartRun(uint8_t kind = 0, bool alog = true, bool clog = true) { Start(port_, kind, alog, clog); }
+  void StartRun(uint8_t kind = 0, bool alog = true, bool clog = true, TLogFormat format = TLogFormat::Pellarin) {
+    Start(port_, kind, alog, clog, format);
+  }
 
   // Stop, as the window does it, and wait for the run to end.
   void StopAndWait() {

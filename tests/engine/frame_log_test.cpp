@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 
+#include "bus_frame_makers.h"
 #include "bus_load.h"
 #include "file_test_helpers.h"
 #include "frame_log.h"
@@ -207,6 +208,8 @@ TEST(FrameLog, ThePortOfACandumpLineIsOneWordThatCanplayerTakes) {
       {"/dev/ttyUSB0", "ttyUSB0"},
       {"ttyACM1", "ttyACM1"},
       {"Virtual adapter", "Virtual_adapter"},
+      {"Virtual adapter --bus-frame 321#AABB/10 --time-stamps", "Virtual_adapter"},
+      {"/dev/ttyUSB0 -x", "ttyUSB0"},
       {"/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0", "usb-FTDI_FT232R"},
       {"/tmp/adapter:1 (a)", "adapter_1__a_"},
       {"caf\xC3\xA9", "caf__"},
@@ -548,6 +551,117 @@ TEST(FrameLogTiming, AnFdFramesTimeOnTheBusComesFromTheRunsBitRates) {
   std::snprintf(tail, sizeof tail, " %8u %4u     3000 ", brsBits.Nominal * 2000 + brsBits.Data * 500,
                 brsBits.Nominal + brsBits.Data);
   EXPECT_NE(h.W->FrameLog.Text().find(tail), std::string::npos) << h.W->FrameLog.Text();
+}
+
+}  // namespace
+
+namespace {
+
+TBusFrame HeardFd(uint32_t canId, bool brs, std::vector<uint8_t> data, uint8_t marks) {
+  TBusFrame f;
+  f.Frame = FdFrame(canId, brs, data);
+  f.Marks = marks;
+  return f;
+}
+
+TBusFrame Remote(uint32_t canId, uint8_t length) {
+  TBusFrame f = HeardFrame(canId, {}, kBusRemote);
+  f.Frame.Length = length;
+  return f;
+}
+
+TBusFrame ErrorFrame(uint32_t classes, std::vector<uint8_t> data) {
+  TBusFrame f = HeardFrame(0, std::move(data), kBusError);
+  f.Frame.Length = kMaxClassicLength;
+  f.ErrorClass = classes;
+  return f;
+}
+
+// A receiving run's frames of every kind in each format: candump marks
+// every line, the run's own too; ASC says Rx or Tx, r for a remote frame,
+// ErrorFrame, and ESI in its field and flags.
+TEST(FrameLogHeard, EachKindOfFrameInEachFormatWithItsDirection) {
+  const TBusFrame frames[] = {
+      HeardFrame(0x123, {0x11, 0x22}),
+      HeardFrame(k29 | 0x12345, {0xDE, 0xAD, 0xBE, 0xEF}, 0, TBusDirection::Tx),
+      Remote(0x7FF, 2),
+      Remote(k29 | 0x100, 0),
+      HeardFd(0x456, true, {1, 2, 3}, kBusEsi),
+      ErrorFrame(0x04, {0, 0x10, 0, 0, 0, 0, 0, 0}),
+  };
+  const struct {
+    TLogFormat format;
+    std::string want;
+  } cases[] = {
+      {TLogFormat::Candump,
+       "(1700000000.100000) can0 123#1122 R\n"
+       "(1700000000.200000) can0 00012345#DEADBEEF T\n"
+       "(1700000000.300000) can0 7FF#R2 R\n"
+       "(1700000000.400000) can0 00000100#R R\n"
+       "(1700000000.500000) can0 456##3010203 R\n"
+       "(1700000000.600000) can0 20000004#0010000000000000\n"},
+      {TLogFormat::Asc,
+       "   0.100000 1  123             Rx   d 2 11 22\r\n"
+       "   0.200000 1  12345x          Tx   d 4 DE AD BE EF\r\n"
+       "   0.300000 1  7FF             Rx   r 2\r\n"
+       "   0.400000 1  100x            Rx   r 0\r\n"
+       "   0.500000 CANFD   1 Rx        456                                   1 1 3  3 01 02 03        0    0     7000"
+       "        0        0        0        0        0\r\n"
+       "   0.600000 1  ErrorFrame\r\n"},
+  };
+  for (const auto& c : cases) {
+    TFrameLog log;
+    log.Begin(c.format, "can0", Moment(1700000000, 0, 50, 0));
+    log.MarkDirections(true);
+    long at = 0;
+    for (const TBusFrame& f : frames) {
+      at += 100000000;
+      log.Add(f, Moment(1700000000, at, 50, at));
+    }
+    EXPECT_EQ(log.Text(), c.want) << LogFormatName(c.format);
+  }
+}
+
+TEST(FrameLogHeard, CandumpLinesAreMarkedOnlyWhileTheRunReceivesAndKeptLinesKeepTheirForm) {
+  const TBusFrame own = HeardFrame(0x123, {0x11}, 0, TBusDirection::Tx);
+  TFrameLog log;
+  log.Begin(TLogFormat::Candump, "can0", Moment(1700000000, 0, 50, 0));
+  log.Add(own, Moment(1700000000, 0, 50, 0));
+  log.MarkDirections(true);
+  log.Add(own, Moment(1700000000, 0, 50, 0));
+  EXPECT_EQ(log.Text(), "(1700000000.000000) can0 123#11\n(1700000000.000000) can0 123#11 T\n");
+  TTestDir dir;
+  int err = 0;
+  ASSERT_FALSE(log.WriteTo((dir.Path() / "missing" / "x.log").string(), err));
+  log.MarkDirections(false);
+  log.Add(own, Moment(1700000000, 0, 50, 0));
+  EXPECT_TRUE(log.Text().ends_with("can0 123#11 T\n(1700000000.000000) can0 123#11 T\n")) << log.Text();
+}
+
+// The program's own form: a heard frame in the form of the TxD lines after
+// RxD, with what a port tells beside it.
+TEST(FrameLogOwnForm, AHeardFrameHasAnRxDLine) {
+  TBusFrame local = HeardFrame(0x321, {0xAB}, kBusLocal);
+  const struct {
+    TBusFrame frame;
+    std::string want;
+  } cases[] = {
+      {HeardFrame(0x123, {0x11, 0x22}), "RxD(CAN11): 00000123: 11 22 "},
+      {HeardFrame(k29 | 0x123, {}), "RxD(CAN29): 00000123: No Data"},
+      {HeardFd(0x456, true, {1, 2}, kBusEsi), "RxD(FD11 BRS ESI): 00000456: 01 02 "},
+      {HeardFd(k29 | 0x456, false, Counting(12), 0), "RxD(FD29): 00000456: 00 01 02 03 04 05 06 07 08 09 0A 0B "},
+      {Remote(0x7FF, 2), "RxD(RTR11): 000007FF: DLC 2"},
+      {Remote(k29 | 0x100, 0), "RxD(RTR29): 00000100: DLC 0"},
+      {local, "RxD(CAN11 LOCAL): 00000321: AB "},
+      {ErrorFrame(0x44, {0, 0x10, 0, 0, 0, 0, 0, 0}), "RxD(ERR): 00000044: 00 10 00 00 00 00 00 00 controller bus-off"},
+  };
+  for (const auto& c : cases) {
+    WorkerHarness h;
+    h.W->Run.LogFormat = TLogFormat::Pellarin;
+    h.W->Run.CanLog = true;
+    h.W->LogHeardFrame(c.frame);
+    EXPECT_EQ(h.LogTexts(), std::vector<std::string>{c.want});
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 
 #include "adapter_emulator.h"
@@ -17,11 +18,11 @@ class ReceiveRun : public WorkerFixture {
   std::unique_ptr<TAdapterEmulator> emulator;
   TReceiveRecord record;
 
-  void RunOstrikUntilSent(uint32_t frames) {
+  void RunOstrikUntilSent(uint32_t frames, bool clog = false) {
     emulator = std::make_unique<TAdapterEmulator>(TEmulatorOptions{.Kind = TAdapterKind::Ostrik});
     ASSERT_TRUE(emulator->Start());
     StartWorker(MakeSystemSerialPort, &record);
-    Start(emulator->SlavePath(), 0, false, false);
+    Start(emulator->SlavePath(), 0, false, clog, TLogFormat::Candump);
     ASSERT_TRUE(WaitUntil([&] { return block->Messages[0].SentCount.load() >= frames; }));
     Stop();
     ASSERT_TRUE(WaitUntil([&] { return RunEnded(); }, std::chrono::seconds(10)));
@@ -52,6 +53,19 @@ TEST_F(ReceiveRun, ACommandAdapterRunPutsEachConfirmedFrameInAsTxAndSaysItHearsN
   EXPECT_EQ(counted[0x123], block->Messages[0].SentCount.load());
   EXPECT_EQ(counted[0x80000456], block->Messages[1].SentCount.load());
   EXPECT_EQ(reader.Lost(), 0u);
+}
+
+// A kind that hears nothing but its own frames keeps its candump log as
+// it always was: no line marked.
+TEST_F(ReceiveRun, ACommandAdaptersCandumpLogStaysUnmarked) {
+  AddSlot(0x123, 5, {0x11});
+  RunOstrikUntilSent(3, true);
+  const std::vector<std::filesystem::path> files = LogFiles();
+  ASSERT_EQ(files.size(), 1u);
+  std::ifstream in(files[0]);
+  size_t lines = 0;
+  for (std::string line; std::getline(in, line); ++lines) EXPECT_TRUE(line.ends_with(" 123#11")) << line;
+  EXPECT_EQ(lines, block->Messages[0].SentCount.load());
 }
 
 TEST_F(ReceiveRun, ReceivingTurnedOffPutsNothingIn) {

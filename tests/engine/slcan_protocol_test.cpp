@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,50 @@ TEST(SlcanFrameLine, ReadsEveryFormAndRefusesWhatIsNone) {
   }
 }
 
+// A remote frame followed by data bytes of its length, as can-utils'
+// slcanpty writes it: the bytes are passed over, a time stamp may follow.
+// Four digits after a remote frame of length 2 are its stamp only where the
+// adapter's data frames carry stamps.
+TEST(SlcanFrameLine, ARemoteFrameWithDataBytesOfItsLengthIsARemoteFrame) {
+  struct Case {
+    const char* line;
+    bool stamping;
+    bool ok;
+    uint8_t length = 0;
+    std::optional<uint16_t> stamp = std::nullopt;
+  };
+  const Case cases[] = {
+      {"r7FE3000000", false, true, 3},
+      {"r7FE30000001A2B", false, true, 3, 0x1A2B},
+      {"R1ABCDEF081122334455667788", false, true, 8},
+      {"r7FE31A2B", false, true, 3, 0x1A2B},
+      {"r12320000", false, true, 2},
+      {"r12321A2B", true, true, 2, 0x1A2B},
+      {"r1232AABB1A2B", true, true, 2, 0x1A2B},
+      {"r7FE300000", false, false},
+      {"r7FE3GG0000", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const std::optional<TSlcanFrame> frame = ParseSlcanFrame(c.line, c.stamping);
+    ASSERT_EQ(frame.has_value(), c.ok);
+    if (!frame) continue;
+    EXPECT_TRUE(frame->Remote);
+    EXPECT_EQ(frame->Length, c.length);
+    EXPECT_EQ(frame->Stamp, c.stamp);
+    EXPECT_TRUE(std::all_of(frame->Data.begin(), frame->Data.end(), [](uint8_t b) { return b == 0; })) << "no data";
+  }
+  // The reader learns from the data frames whether the adapter stamps.
+  TSlcanLineReader reader;
+  Feed(reader, "r12320000\rt1231AA0100\rr12320105\rt1231AA\rr12320000\r");
+  std::vector<std::optional<uint16_t>> stamps;
+  for (const TSlcanLine& line : ReadAll(reader)) {
+    ASSERT_EQ(line.Kind, TSlcanLineKind::Received) << line.Bytes;
+    stamps.push_back(line.Frame.Stamp);
+  }
+  EXPECT_EQ(stamps, (std::vector<std::optional<uint16_t>>{std::nullopt, 0x0100, 0x0105, std::nullopt, std::nullopt}));
+}
+
 TEST(SlcanFrameLine, WhatIsSentReadsBackAsTheSameFrame) {
   const uint8_t data[8] = {0x00, 0x7F, 0x80, 0xFF, 0x0A, 0xA0, 0x5C, 0xC5};
   for (const uint32_t id : {0x000u, 0x7FFu, 0x800u, 0x80000000u, 0x9FFFFFFFu, 0x1ABCDEFu}) {
@@ -108,19 +153,27 @@ TEST(SlcanFrameLine, WhatIsSentReadsBackAsTheSameFrame) {
 
 TEST(SlcanReader, CutsAnAdaptersBytesIntoLinesOfTheirKind) {
   TSlcanLineReader reader;
-  Feed(reader, "\r\az\rZ\r\nV1013\rt1230\rF00\r\a");
+  Feed(reader, "\r\az\rZ\r\nV1013\rt1230\rF00\r\at1239\rd1230\r");
   const std::vector<TSlcanLine> lines = ReadAll(reader);
   const std::vector<std::pair<TSlcanLineKind, std::string>> expected = {
       {TSlcanLineKind::Done, "\r"},       {TSlcanLineKind::Refused, "\a"},
       {TSlcanLineKind::Queued, "z\r"},    {TSlcanLineKind::Queued, "Z\r"},
       {TSlcanLineKind::Text, "V1013\r"},  {TSlcanLineKind::Received, "t1230\r"},
       {TSlcanLineKind::Text, "F00\r"},    {TSlcanLineKind::Refused, "\a"},
+      {TSlcanLineKind::BadFrame, "t1239\r"}, {TSlcanLineKind::BadFrame, "d1230\r"},
   };
   ASSERT_EQ(lines.size(), expected.size());
   for (size_t i = 0; i < lines.size(); ++i) {
     EXPECT_EQ(lines[i].Kind, expected[i].first) << i;
     EXPECT_EQ(lines[i].Bytes, expected[i].second) << i;
   }
+}
+
+TEST(SlcanStatus, TheFlagsOfFAreReadAndNothingElse) {
+  EXPECT_EQ(ParseSlcanStatus("F00"), 0x00);
+  EXPECT_EQ(ParseSlcanStatus("F28"), 0x28);
+  EXPECT_EQ(ParseSlcanStatus("Fa0"), 0xA0);
+  for (const char* other : {"F", "F0", "F000", "FGG", "V1013", "f20", ""}) EXPECT_FALSE(ParseSlcanStatus(other)) << other;
 }
 
 TEST(SlcanReader, ALineInPiecesIsOneLineOnceItsCrCame) {

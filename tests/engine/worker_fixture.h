@@ -70,12 +70,14 @@ class WorkerFixture : public ::testing::Test {
   }
 
   // What Start does: parameters first, then the command word.
-  void Start(const std::string& port, uint8_t kind = 0, bool alog = true, bool clog = true) {
+  void Start(const std::string& port, uint8_t kind = 0, bool alog = true, bool clog = true,
+             TLogFormat format = TLogFormat::Pellarin) {
     TRunParams p = DefaultRunParams();
     p.PortName = port;
     p.AdapterLog = alog;
     p.CanLog = clog;
     p.AdapterKind = kind;
+    p.LogFormat = format;
     PublishRunParams(*block, p);
     block->Command.store(cmdAlive | cmdRun, std::memory_order_release);
   }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <optional>
 #include <string>
@@ -49,6 +50,12 @@ TEST_F(SettingsFile, LinesApplyInOrderUpToTheFirstThatFails) {
        "'' is not a valid boolean value."},
       {"empty file", {}, "", std::nullopt, std::nullopt, std::nullopt, std::nullopt,
        "'' is not a valid integer value."},
+      {"control characters", {"COM2", "1\x1B]0;PWNED\x07\x1B[31m"}, "COM2", std::nullopt, std::nullopt, std::nullopt,
+       std::nullopt, "'1\\x1B]0;PWNED\\x07\\x1B[31m' is not a valid integer value."},
+      {"a long line", {"COM2", "0", "0", "0", std::string(5000, '5') + "x"}, "COM2", 0, 0, false, std::nullopt,
+       "'" + std::string(80, '5') + "...' is not a valid boolean value."},
+      {"a log format with control characters", {"COM2", "0", "0", "0", "0", "asc\x9B" "2J", "0"}, "COM2", 0, 0, false,
+       false, "'asc\\x9B2J' is not a valid CAN log format (pellarin, candump, asc or blf)."},
   };
   for (const TReadCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -276,6 +283,15 @@ TEST_F(SettingsFile, ReceivingOffIsTheTenthLine) {
   }
   const TSettingsContent early = ParseSettingsLines({"vcan0", "0", "1", "0", "-1", "pellarin", "0", "0", "101", "0"});
   EXPECT_EQ(early.Receive, std::nullopt) << "reading stopped at line 9";
+}
+
+TEST_F(SettingsFile, AFileLargerThanAnySettingsFileIsRefusedUnread) {
+  WriteBytes(File(), "COM1\r\n0\r\n-1\r\n0\r\n0\r\n");
+  ASSERT_EQ(truncate(File().c_str(), off_t{1} << 30), 0);
+  const TSettingsContent s = ReadSettingsFile(dir.DirWithSlash());
+  EXPECT_TRUE(s.Found);
+  EXPECT_EQ(s.Error, "larger than 64 KiB, more than any settings file holds");
+  EXPECT_FALSE(s.PortText.has_value());
 }
 
 TEST_F(SettingsFile, NoFileReadsNothing) {

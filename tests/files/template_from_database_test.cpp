@@ -154,13 +154,68 @@ TEST_F(DatabaseTemplate, WhatMakesNoTemplateIsSaid) {
                              "was made."},
       {kFixtures + "large_300.dbc", std::nullopt, "the 256th message to send is Msg"},
       {(dir.Path() / "none.dbc").string(), std::nullopt, (dir.Path() / "none.dbc").string() + ": No such file"},
+      // No template without frames.
+      {(dir.Path() / "quiet.dbc").string(), "B", "node B transmits no message; no template was made."},
+      {(dir.Path() / "empty.dbc").string(), std::nullopt,
+       (dir.Path() / "empty.dbc").string() + " defines no message a frame can be; no template was made."},
+      {Database().string(), "Radio*",
+       Database().string() + " has no message \"Radio*\" (a name, a pattern such as 'EEC*', or 0x and an "
+                             "identifier); no template was made."},
   };
+  WriteBytes(dir.Path() / "quiet.dbc", "VERSION \"\"\nBU_: A B\nBO_ 1 M: 1 A\n");
+  WriteBytes(dir.Path() / "empty.dbc", "VERSION \"\"\nBU_: A B\nBO_ 4294967295 M: 1 A\n");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
-    const TDatabaseTemplate made = TemplateFromDatabase({c.path, c.node, std::nullopt, Templates().string()});
+    const bool message = c.node && c.node->back() == '*';
+    const TDatabaseTemplate made =
+        TemplateFromDatabase({.DatabasePath = c.path,
+                              .Node = message ? std::nullopt : c.node,
+                              .TemplateFolder = Templates().string(),
+                              .Messages = message ? std::vector<std::string>{*c.node} : std::vector<std::string>{}});
     EXPECT_NE(made.Error.find(c.error), std::string::npos) << made.Error;
     EXPECT_TRUE(made.Lines.empty());
   }
+}
+
+TEST_F(DatabaseTemplate, ADatabaseWithoutCycleTimesGivesEveryMessageSwitchedOff) {
+  const TDatabaseTemplate made = TemplateFromDatabase({kFixtures + "no_cycle_times.dbc", std::nullopt, std::nullopt,
+                                                       Templates().string()});
+  ASSERT_EQ(made.Error, "");
+  ASSERT_EQ(made.Lines.size(), 14u);
+  EXPECT_EQ(made.Lines[0], "From no_cycle_times.dbc: 6 messages, bit rate not in the database: 500000 assumed");
+  for (std::size_t i = 8; i < made.Lines.size(); ++i) EXPECT_EQ(made.Lines[i].substr(0, 7), "0 03E7 ") << made.Lines[i];
+  EXPECT_EQ(made.Lines[12].substr(0, 15), "0 03E7 8000029A");
+  EXPECT_EQ(made.Summary, "6 frames from the 6 messages of no_cycle_times.dbc, none with a cycle time: all of them, "
+                          "switched off");
+  EXPECT_TRUE(HasNote(made, "the database gives no message a cycle time (GenMsgCycleTime): all 6 messages switched "
+                            "off, period 999"));
+}
+
+TEST_F(DatabaseTemplate, MessagesChosenByNamePatternOrIdentifierJoinANodesMessages) {
+  const TDatabaseTemplate made = TemplateFromDatabase({.DatabasePath = Database().string(),
+                                                       .Node = "Gearbox",
+                                                       .TemplateFolder = Templates().string(),
+                                                       .Messages = {"Dash*", "0x400"}});
+  ASSERT_EQ(made.Error, "") << made.Error;
+  ASSERT_EQ(made.Lines.size(), 12u);
+  EXPECT_EQ(made.Lines[0], "From power train.dbc, node Gearbox, Dash* and 0x400: 4 messages");
+  EXPECT_EQ(made.Lines[8].substr(0, 15), "1 0013 00000200");
+  EXPECT_EQ(made.Lines[9].substr(0, 15), "1 0063 00000300");
+  EXPECT_EQ(made.Lines[10].substr(0, 15), "0 03E7 00000301");
+  EXPECT_EQ(made.Lines[11].substr(0, 15), "1 03E7 00000400");
+  EXPECT_EQ(made.Summary, "4 frames from the 7 messages of power train.dbc, those of node Gearbox, Dash* and 0x400");
+}
+
+TEST_F(DatabaseTemplate, AMessageNoFrameCanBeIsLeftOutWithANoteOnItsLine) {
+  const TDatabaseTemplate made = TemplateFromDatabase({kFixtures + "impossible_ids.dbc", std::nullopt, std::nullopt,
+                                                       Templates().string()});
+  ASSERT_EQ(made.Error, "");
+  EXPECT_EQ(made.Lines[0].substr(0, 36), "From impossible_ids.dbc: 3 messages,");
+  EXPECT_EQ(made.Summary, "3 frames from the 3 messages of impossible_ids.dbc, those with a cycle time");
+  EXPECT_TRUE(HasNote(made, "impossible_ids.dbc line 17: message AllBitsSet cannot be used: its identifier 4294967295 "
+                            "has bit 31 set for 29 bits, but bits above them too (FFFFFFFFh); it is left out, with its "
+                            "signals"));
+  EXPECT_TRUE(HasNote(made, "impossible_ids.dbc line 21: message BitsAbove29 cannot be used"));
 }
 
 TEST_F(DatabaseTemplate, TheBitRateIsTheDatabasesWhereItGivesOne) {

@@ -108,6 +108,19 @@ TEST_F(ControlInput, AFileIsReadToItsEndOnceAndAnEndlessLineIsKeptOnlyInPart) {
   EXPECT_NE(ReadControlLine(lines[2], command), "") << "a line cut short must not read";
 }
 
+TEST_F(ControlInput, ALineThatNeverEndsIsHandedOnOnceItIsTooLong) {
+  const std::unique_ptr<TControlInput> input = Open("/dev/zero");
+  ASSERT_TRUE(input);
+  TLines lines = TakeLines(*input, 1);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_GT(lines[0].size(), kMaxControlLine);
+  EXPECT_LT(lines[0].size(), 1000u);
+  TControlCommand command;
+  EXPECT_EQ(ReadControlLine(lines[0], command), "the line is longer than 256 characters");
+  // The rest of it is passed over: no line more, however much comes.
+  for (int i = 0; i < 100; ++i) EXPECT_TRUE(input->Take().Lines.empty());
+}
+
 TEST_F(ControlInput, WhatCannotBeReadIsRefusedAtTheStart) {
   const std::string missing = (dir.Path() / "none").string();
   const std::string folder = dir.Path().string();

@@ -127,7 +127,7 @@ TEST(ControlLine, RefusesWhatDoesNotReadAndSaysWhy) {
       {"fly 0", "\"fly\"" + commands},
       {"DATA 0 11", "\"DATA\"" + commands},
       {"0 data 11", "\"0\"" + commands},
-      {std::string("da\0ta\033[2J 0", 11), "\"da?ta?[2J\"" + commands},
+      {std::string("da\0ta\033[2J 0", 11), "\"da\\x00ta\\x1B[2J\"" + commands},
       {"data", "data takes a frame number and 0 to 64 data bytes: data N HH HH ..."},
       {"data x 11", "the frame number \"x\" is not a number from 0 to 254"},
       {"data -1 11", "the frame number \"-1\" is not a number from 0 to 254"},

@@ -7,6 +7,7 @@
 
 #include "headless_options.h"
 #include "link_block.h"
+#include "quoted_text.h"
 
 namespace {
 
@@ -129,7 +130,7 @@ TEST(HeadlessOptions, RefusesWhatDoesNotMakeARun) {
       {With({"--seconds", "2s"}), "'2s' is not a valid value for --seconds: a number of seconds above 0 is needed"},
       {With({"--seconds", "inf"}), "'inf' is not a valid value for --seconds: a number of seconds above 0 is needed"},
       {With({"--port", std::string(256, 'p')}),
-       "'" + std::string(256, 'p') + "' is not a valid value for --port: a port name has at most 255 characters"},
+       "'" + std::string(kQuotedMost, 'p') + "...' is not a valid value for --port: a port name has at most 255 characters"},
       {With({"--log-dir="}), "'' is not a valid value for --log-dir: a path is needed"},
       {With({"--control"}), "option '--control' needs a value"},
       {With({"--control="}), "'' is not a valid value for --control: a path is needed"},

@@ -23,6 +23,11 @@ For each frame of the table below, written as a run logs it:
 
 Where python-can 4.1 reads a line in its own way, it is allowed for here:
 an ASC CANFD line with no data bytes is taken as a remote frame.
+
+And the frames of a run that receives, heard and its own, written as it
+logs them (every candump line marked R or T): python-can reads each back
+with its direction, a remote request with its length, ESI where the sender
+was error passive.
 """
 
 import os
@@ -71,6 +76,18 @@ BLF_FRAMES = [e + ("tx",) for e in FRAMES] + [
     (1601000, 0x11, "c", counting(5), "rx"),
 ] + [(1700000 + 250 * i, 0x200 + i % 7, ["c", "fb", "f"][i % 3], counting([1, 8, 12][i % 3], i), ["tx", "rx"][i % 2])
      for i in range(6000)]
+
+# (microseconds, identifier, kind c|f|b|r (a remote request), data (for r:
+# as many bytes as it asks for), direction R|T, ESI)
+DIRECTED = [
+    (0, 0x123, "c", bytes.fromhex("1122"), "R", False),
+    (1000, 0x123, "c", bytes.fromhex("1122"), "T", False),
+    (2000, EXT | 0x18FEF100, "c", counting(8), "R", False),
+    (3000, 0x7FF, "r", bytes(2), "R", False),
+    (4000, EXT | 0x100, "r", b"", "R", False),
+    (5000, 0x456, "b", counting(12), "R", True),
+    (6000, 0x456, "f", counting(3), "T", False),
+]
 
 failures = []
 
@@ -168,6 +185,33 @@ def check_blf(probe, folder):
     check(whole.count(b"LOBJ") >= 3, f"{path}: {whole.count(b'LOBJ')} containers, not several")
 
 
+def directed_of(msg):
+    """What a log must keep of a frame that was heard or sent."""
+    return (msg.arbitration_id, msg.is_extended_id, msg.is_remote_frame, msg.is_fd, msg.bitrate_switch,
+            msg.error_state_indicator, msg.dlc if msg.is_remote_frame else bytes(msg.data), "R" if msg.is_rx else "T")
+
+
+def directed_wanted(entry):
+    _, can_id, kind, data, direction, esi = entry
+    return (can_id & 0x1FFFFFFF, bool(can_id & EXT), kind == "r", kind in "fb", kind == "b", esi,
+            len(data) if kind == "r" else data, direction)
+
+
+def check_directions(probe, folder):
+    table = "".join(f"{us} {can_id:X} {kind} {data.hex() or '-'} {direction}{'E' if esi else ''}\n"
+                    for us, can_id, kind, data, direction, esi in DIRECTED)
+    done = subprocess.run([probe, "--marked", folder], input=table, capture_output=True, text=True)
+    check(done.returncode == 0, f"frame_log_probe --marked: exit {done.returncode}: {done.stderr}")
+    want = [directed_wanted(e) for e in DIRECTED]
+    log, asc = os.path.join(folder, "frames.candump.log"), os.path.join(folder, "frames.asc")
+    with open(log) as f:
+        check(all(l.endswith((" R\n", " T\n")) for l in f), f"{log}: a line without its direction")
+    compare("python-can on our marked candump log", [directed_of(m) for m in messages(can.CanutilsLogReader(log))],
+            want)
+    compare("python-can on our ASC file of heard frames", [directed_of(m) for m in messages(can.ASCReader(asc))],
+            want)
+
+
 def run(args):
     done = subprocess.run(args, capture_output=True, text=True)
     check(done.returncode == 0, f"{args[0]}: exit {done.returncode}: {done.stderr}")
@@ -206,9 +250,12 @@ def main():
     with tempfile.TemporaryDirectory() as folder:
         check_blf(probe, folder)
 
+    with tempfile.TemporaryDirectory() as folder:
+        check_directions(probe, folder)
+
     for f in failures:
         print(f, file=sys.stderr)
-    print(f"{len(FRAMES)} frames, {len(BLF_FRAMES)} in BLF, {len(failures)} failures")
+    print(f"{len(FRAMES) + len(DIRECTED)} frames, {len(BLF_FRAMES)} in BLF, {len(failures)} failures")
     return 1 if failures else 0
 
 

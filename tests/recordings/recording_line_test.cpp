@@ -150,6 +150,39 @@ TEST(RecordingLine, MalformedCanFdLinesAreRefusedWithWhatIsWrong) {
   }
 }
 
+// The direction a recorder marked, for --template-from --received-only:
+// candump's R and T (a plain line has none), ASC's Rx and Tx, classic and
+// CAN FD alike; a remote frame also gives the length it asks for.
+TEST(RecordingLine, TheDirectionOfEachFrameLineIsRead) {
+  const struct {
+    bool asc;
+    std::string line;
+    TLineKind kind;
+    TLineDirection direction;
+    uint8_t length;
+  } cases[] = {
+      {false, "(1.000000) can0 123#11", TLineKind::Frame, TLineDirection::Unmarked, 1},
+      {false, "(1.000000) can0 123#11 R", TLineKind::Frame, TLineDirection::Rx, 1},
+      {false, "(1.000000) can0 12345678#1122 T", TLineKind::Frame, TLineDirection::Tx, 2},
+      {false, "(1.000000) can0 123##1112233 R", TLineKind::Frame, TLineDirection::Rx, 3},
+      {false, "(1.000000) can0 123#R3 T", TLineKind::Remote, TLineDirection::Tx, 3},
+      {false, "(1.000000) can0 123#R", TLineKind::Remote, TLineDirection::Unmarked, 0},
+      {true, "   0.100000 1  123             Rx   d 1 11", TLineKind::Frame, TLineDirection::Rx, 1},
+      {true, "   0.100000 1  123x            Tx   d 2 11 22", TLineKind::Frame, TLineDirection::Tx, 2},
+      {true, "   0.100000 1  123             Rx   r 2", TLineKind::Remote, TLineDirection::Rx, 0},
+      {true, "   0.1 CANFD 2 Rx 123 1 0 3 3 01 02 03 0 0 3000 0 0 0 0 0", TLineKind::Frame, TLineDirection::Rx, 3},
+      {true, "   0.1 CANFD 2 Tx 123 1 0 3 3 01 02 03 0 0 3000 0 0 0 0 0", TLineKind::Frame, TLineDirection::Tx, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    TAscReader reader;
+    const TRecordingLine got = c.asc ? reader.Read(c.line) : ReadCandumpLine(c.line);
+    ASSERT_EQ(got.Kind, c.kind) << got.Error;
+    EXPECT_EQ(got.Direction, c.direction);
+    EXPECT_EQ(got.Frame.Length, c.length);
+  }
+}
+
 TEST(CandumpLine, ALongOrBinaryLineIsQuotedShortAndOnOneLine) {
   const TRecordingLine got = ReadCandumpLine(std::string(200, 'x') + "\x01");
   ASSERT_EQ(got.Kind, TLineKind::Malformed);

@@ -11,6 +11,7 @@
 
 #include "file_test_helpers.h"
 #include "frame_makers.h"
+#include "frame_rule_words.h"
 #include "recording_makers.h"
 #include "rule_makers.h"
 #include "template_file.h"
@@ -40,10 +41,10 @@ uint8_t Signal(int n) { return static_cast<uint8_t>(n * n * 7 + 3); }
 class TemplateFromRecordingTest : public ::testing::Test {
  protected:
   TRecordingTemplate Make(const std::string& text, std::optional<uint32_t> bitRate = std::nullopt,
-                          const std::string& name = "drive.log") {
+                          const std::string& name = "drive.log", bool receivedOnly = false) {
     path_ = (dir_.Path() / name).string();
     WriteBytes(path_, text);
-    return TemplateFromRecording(path_, bitRate);
+    return TemplateFromRecording(path_, bitRate, receivedOnly);
   }
   static std::vector<TTemplateFrame> FramesOf(const TRecordingTemplate& made) {
     const TTemplateContent content = ParseTemplateLines(made.Lines, "made.ini");
@@ -177,6 +178,49 @@ TEST_F(TemplateFromRecordingTest, FramesATemplateCannotSendAreLeftOutAndCounted)
                            "1 remote frame, 2 CAN XL frames, 1 error frame, 3 frames of other buses than can0, the "
                            "last line 10, cut short");
   EXPECT_EQ(made.Lines[8], Line("1 0009 00000123 11", " from 2 frames 10 ms apart"));
+}
+
+// A recording with both directions, as a receiving run's CAN log holds
+// them: both by default, the received ones (and those not marked) alone
+// where asked, the frames marked sent counted as left out.
+TEST_F(TemplateFromRecordingTest, TheReceivedFramesAloneWhereAsked) {
+  const struct {
+    const char* name;
+    std::string text;
+  } recordings[] = {
+      {"drive.log",
+       "(1700000000.000000) can0 123#11 R\n"
+       "(1700000000.005000) can0 456#22 T\n"
+       "(1700000000.010000) can0 123#11 R\n"
+       "(1700000000.015000) can0 456#22 T\n"
+       "(1700000000.020000) can0 321#33\n"},
+      {"drive.asc",
+       "date Thu Dec 17 06:00:19.000 am 2026\nbase hex  timestamps absolute\n"
+       "   0.000000 1  123             Rx   d 1 11\n"
+       "   0.005000 1  456             Tx   d 1 22\n"
+       "   0.010000 1  123             Rx   d 1 11\n"
+       "   0.015000 1  456             Tx   d 1 22\n"
+       "   0.020000 1  321             Rx   d 1 33\n"},
+  };
+  for (const auto& r : recordings) {
+    SCOPED_TRACE(r.name);
+    const TRecordingTemplate both = Make(r.text, std::nullopt, r.name);
+    ASSERT_EQ(both.Error, "");
+    EXPECT_EQ(both.Identifiers, 3u);
+    EXPECT_EQ(both.Read.Sent, 0u);
+    const TRecordingTemplate received = Make(r.text, std::nullopt, r.name, true);
+    ASSERT_EQ(received.Error, "");
+    std::vector<uint32_t> ids;
+    for (const TTemplateFrame& f : FramesOf(received)) ids.push_back(f.CanId);
+    EXPECT_EQ(ids, (std::vector<uint32_t>{0x123, 0x321}));
+    EXPECT_EQ(received.Read.Sent, 2u);
+    EXPECT_EQ(received.Read.Frames, 3u);
+    EXPECT_NE(received.Lines[0].find("; left out: 2 frames marked sent"), std::string::npos) << received.Lines[0];
+  }
+  // A recording whose every frame is the run's own has none to make a template of.
+  const TRecordingTemplate none = Make("(1700000000.000000) can0 456#22 T\n", std::nullopt, "own.log", true);
+  EXPECT_EQ(none.Error, "Recording " + Path() + ": it holds no received CAN data frame to make a template of (1 frame "
+                        "marked sent left out); no template was made.");
 }
 
 // CAN FD frames of either format become FD lines with their length and
@@ -343,7 +387,7 @@ TEST_F(TemplateFromRecordingTest, MoreIdentifiersThanATemplateHoldsRefuseTheReco
 TEST_F(TemplateFromRecordingTest, TheDemonstrationTemplateSentForAMinuteComesBackAsItself) {
   std::vector<std::string> lines;
   std::string error;
-  ASSERT_TRUE(ReadLines((kSourceDir / "templates" / "3.ini").string(), lines, error)) << error;
+  ASSERT_TRUE(ReadLines((kSourceDir / "templates" / "3.ini").string(), lines, error, kTemplateLimits)) << error;
   const TTemplateContent demo = ParseTemplateLines(lines, "3.ini");
   ASSERT_EQ(demo.Error, "");
   const std::vector<TRecordingFrame> wire = WireFrames(demo.Frames, 60, 24);
@@ -393,6 +437,94 @@ TEST_F(TemplateFromRecordingTest, ADataIdentifierFoundGivesTheSameChecksumsAsThe
         ASSERT_EQ(a[7], b[7]) << value;
       }
     }
+  }
+}
+
+// A checksum of any algorithm lies anywhere in a CAN FD frame of any
+// length: the search finds each, at its place, over all the frame's bytes.
+TEST_F(TemplateFromRecordingTest, ChecksumsOfEveryAlgorithmAreFoundAnywhereInFdFramesOfEveryLength) {
+  const struct {
+    TChecksumRule rule;
+    std::vector<uint8_t> lengths;
+  } cases[] = {
+      {Checksum(TChecksumAlg::Xor, 63), {64}},
+      {Checksum(TChecksumAlg::Sum, 20), {24}},
+      {Checksum(TChecksumAlg::Crc8, 47), {48}},
+      {Checksum(TChecksumAlg::Crc8H2F, 9, 0x1234), {12, 64}},
+      {Checksum(TChecksumAlg::Crc16Ccitt, 0), {16, 64}},
+      {Checksum(TChecksumAlg::Crc16Ccitt, 30, 0xBEEF), {32, 64}},
+      {Checksum(TChecksumAlg::Crc32P4, 8), {20, 64}},
+      {Checksum(TChecksumAlg::Crc32P4, 60), {64}},
+  };
+  for (const auto& c : cases)
+    for (const uint8_t length : c.lengths) {
+      SCOPED_TRACE(RuleWords({{}, c.rule}) + " in " + std::to_string(length) + " bytes");
+      // A counter in byte 2 and a signal that moves every other frame
+      // outside the checksum: every byte between is covered too.  (With
+      // xor, any byte is the xor of the others once one is: the checksum
+      // is the byte that changes most.)
+      std::vector<uint8_t> data = CountingBytes(length);
+      const uint8_t moving = c.rule.Byte > 4 ? 4 : static_cast<uint8_t>(length - 1);
+      const TFrameRules sender{Counter(2, 0, 8, 0, 255), c.rule};
+      std::vector<TRecordingFrame> wire = WireFrames({FdTemplateFrame(true, 9, 0x1A0, data, sender)}, 2, 3);
+      for (std::size_t n = 0; n < wire.size(); ++n) {
+        wire[n].Data[moving] = Signal(static_cast<int>(n / 2));
+        uint8_t bytes[kMaxFdLength] = {};
+        std::copy(wire[n].Data.begin(), wire[n].Data.end(), bytes);
+        ApplyRules({{}, c.rule}, 0, bytes, length);
+        wire[n].Data.assign(bytes, bytes + length);
+      }
+      const std::vector<TTemplateFrame> back = FramesOf(Make(CandumpText(wire)));
+      ASSERT_EQ(back.size(), 1u);
+      EXPECT_TRUE(back[0].Fd);
+      EXPECT_EQ(back[0].Length, length);
+      const TChecksumRule& found = back[0].Rules.Checksum;
+      EXPECT_EQ(found.Alg, c.rule.Alg);
+      EXPECT_EQ(found.Byte, c.rule.Byte);
+      EXPECT_EQ(found.HasDataId, c.rule.HasDataId);
+      // crc8's data identifiers come in kinds of 256 that give the same
+      // checksums; crc16ccitt's each give their own.
+      if (c.rule.Alg == TChecksumAlg::Crc16Ccitt) {
+        EXPECT_EQ(found.DataId, c.rule.DataId);
+      }
+      EXPECT_EQ(back[0].Rules.Counter, sender.Counter);
+      for (int value = 0; value < 64; ++value) {
+        uint8_t a[kMaxFdLength] = {}, b[kMaxFdLength] = {};
+        for (uint8_t i = 0; i < length; ++i) a[i] = b[i] = static_cast<uint8_t>(value * 37 + i * 11);
+        ApplyRules({{}, c.rule}, 0, a, length);
+        ApplyRules({{}, found}, 0, b, length);
+        ASSERT_TRUE(std::equal(a, a + length, b)) << value;
+      }
+    }
+}
+
+// A recording whose frames hold no checksum gives none, however long they
+// are: 64 bytes of 20 frames leave no room for chance.
+TEST_F(TemplateFromRecordingTest, LongFramesWithoutAChecksumGetNone) {
+  std::vector<TRecordingFrame> frames = FramesWithGaps(0x1B0, 0, {10}, 20, [](int n) {
+    std::vector<uint8_t> data(64);
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(Signal(n + static_cast<int>(i)) ^ i);
+    return data;
+  });
+  for (TRecordingFrame& f : frames) f.Fd = true;
+  const std::vector<TTemplateFrame> back = FramesOf(Make(CandumpText(frames)));
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_EQ(back[0].Rules.Checksum.Alg, TChecksumAlg::None) << RuleWords(back[0].Rules);
+}
+
+// The fixture a generator of its own wrote (make_fd_crc_log.py, CRCs by
+// Python's binascii and by hand): E2E profile 5 and 4 in 64-byte frames.
+TEST_F(TemplateFromRecordingTest, AnFdRecordingWithCrcsOver64BytesGivesTheirRules) {
+  const TRecordingTemplate made = TemplateFromRecording((kSourceDir / "tests" / "recordings" / "fixtures" / "fd_crc.log").string(),
+                                                        std::nullopt);
+  ASSERT_EQ(made.Error, "");
+  const std::vector<TTemplateFrame> frames = FramesOf(made);
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(RuleWords(frames[0].Rules), "counter=2.0/8 checksum=0:crc16ccitt@1234");
+  EXPECT_EQ(RuleWords(frames[1].Rules), "counter=3.0/8 checksum=8:crc32p4");
+  for (const TTemplateFrame& f : frames) {
+    EXPECT_TRUE(f.Fd);
+    EXPECT_EQ(f.Length, 64);
   }
 }
 

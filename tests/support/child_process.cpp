@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -70,6 +71,10 @@ std::vector<char*> Pointers(const std::vector<std::string>& texts) {
   sigset_t none;
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  if (o.AddressSpaceLimit > 0) {
+    const rlimit limit{o.AddressSpaceLimit, o.AddressSpaceLimit};
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(124);
+  }
   if (o.AsOrdinaryUser && ::geteuid() == 0) {
     if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(126);
   }
@@ -109,7 +114,9 @@ void TChild::Signal(int signal) const {
 bool TChild::Running() {
   if (status_ || pid_ <= 0) return false;
   int raw = 0;
-  if (::waitpid(pid_, &raw, WNOHANG) != pid_) return true;
+  struct rusage usage {};
+  if (::wait4(pid_, &raw, WNOHANG, &usage) != pid_) return true;
+  maxResidentKb_ = usage.ru_maxrss;
   status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
   return false;
 }

@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <utility>
@@ -30,6 +31,10 @@ struct TChildOptions {
   // terminal's slave side): the child is what a login shell would be, and
   // closing the terminal's master side hangs it up.
   bool OwnSession = false;
+  // The most address space the child may map (RLIMIT_AS), in bytes; 0
+  // for no limit.  A program that reads without bound fails to allocate
+  // rather than take the machine's memory.
+  std::size_t AddressSpaceLimit = 0;
 };
 
 class TChild {
@@ -46,6 +51,10 @@ class TChild {
   std::optional<int> Wait(std::chrono::milliseconds timeout);
   bool Running();
 
+  // The largest resident set of the child, in KiB, once it has ended; 0
+  // before.
+  long MaxResidentKb() const { return maxResidentKb_; }
+
   std::string Stdout() const;
   std::string Stderr() const;
   // Waits until standard output (or error) holds text; false when the
@@ -55,6 +64,7 @@ class TChild {
  private:
   pid_t pid_ = -1;
   std::optional<int> status_;
+  long maxResidentKb_ = 0;
   std::string outPath_;
   std::string errPath_;
 };

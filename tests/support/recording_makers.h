@@ -19,6 +19,7 @@ struct TRecordingFrame {
   int64_t Micros = 0;  // from the start of the recording
   uint32_t CanId = 0;  // bit 31: 29-bit
   std::vector<uint8_t> Data;
+  bool Fd = false;     // a CAN FD frame, with bit-rate switching
 };
 
 inline constexpr int64_t kRecordingEpoch = 1700000000;  // seconds: the candump log's clock at its start
@@ -33,14 +34,15 @@ inline std::string HexBytes(const std::vector<uint8_t>& data, const char* separa
   return text;
 }
 
-// As `candump -L` writes them: "(1700000000.012345) can0 123#112233".
+// As `candump -L` writes them: "(1700000000.012345) can0 123#112233", a
+// CAN FD frame "... 123##1112233".
 inline std::string CandumpLine(const TRecordingFrame& f, const std::string& bus = "can0") {
   char head[64];
   const bool extended = (f.CanId & 0x80000000u) != 0;
   std::snprintf(head, sizeof head, extended ? "(%lld.%06lld) %s %08X#" : "(%lld.%06lld) %s %03X#",
                 static_cast<long long>(kRecordingEpoch + f.Micros / 1000000), static_cast<long long>(f.Micros % 1000000),
                 bus.c_str(), f.CanId & 0x1FFFFFFFu);
-  return head + HexBytes(f.Data, "") + "\n";
+  return head + std::string(f.Fd ? "#1" : "") + HexBytes(f.Data, "") + "\n";
 }
 
 inline std::string CandumpText(const std::vector<TRecordingFrame>& frames, const std::string& bus = "can0") {
@@ -129,7 +131,7 @@ inline std::vector<TRecordingFrame> WireFrames(const std::vector<TTemplateFrame>
       s.Counter = c.On ? NextCounterValue(c, counter) : counter;
       const int64_t confirmed = std::max(lineFree, woken) + 336 + echo(random);
       lineFree = confirmed;
-      wire.push_back({confirmed, f.CanId, std::vector<uint8_t>(data, data + f.Length)});
+      wire.push_back({confirmed, f.CanId, std::vector<uint8_t>(data, data + f.Length), f.Fd});
     }
   }
   return wire;

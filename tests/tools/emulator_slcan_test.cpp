@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.Name; });
 
 TEST_F(EmulatorSlcan, AnOpenChannelPassesOnABusAtFullLoad) {
-  Start({.Babble = true});
+  Start({.Babble = true, .TimeStamps = true});
   EXPECT_EQ(Drain(), "") << "nothing from the bus while the channel is closed";
   ASSERT_EQ(Ask("S8\r", 1), "\r");
   ASSERT_TRUE(line_->Write(B("O\r")));
@@ -104,8 +104,7 @@ TEST_F(EmulatorSlcan, AnOpenChannelPassesOnABusAtFullLoad) {
       continue;
     }
     ASSERT_EQ(line->Kind, TSlcanLineKind::Received) << SlcanPrintable(line->Bytes);
-    const std::optional<TSlcanFrame> frame = ParseSlcanFrame(line->Bytes.substr(0, line->Bytes.size() - 1));
-    ASSERT_TRUE(frame);
+    const std::optional<TSlcanFrame> frame = line->Frame;
     ++frames;
     extended += frame->Extended;
     remote += frame->Remote;
@@ -115,7 +114,7 @@ TEST_F(EmulatorSlcan, AnOpenChannelPassesOnABusAtFullLoad) {
   EXPECT_GT(frames, 100u);
   EXPECT_GT(extended, 0u);
   EXPECT_GT(remote, 0u);
-  EXPECT_GT(stamped, 0u);
+  EXPECT_EQ(stamped, frames) << "each frame stamped, as after Z1";
   // Closed again, the bus stays out: once what was under way when C came
   // has been read (on a busy machine that takes longer than any fixed
   // time), the line stays quiet.
@@ -197,7 +196,9 @@ INSTANTIATE_TEST_SUITE_P(
         TCheckCase{"ABadSCode", RunWith(2, Line("S9\r")), {"no S code 0 to 8"}},
         TCheckCase{"ATimeStamp", RunWith(5, Line("t12311A2B3C\r")), {"a time stamp on a frame sent"}},
         TCheckCase{"NotAFrame", RunWith(5, Line("t1239\r")), {"not a frame line"}},
-        TCheckCase{"AnotherCommand", RunWith(1, Line("F\r")), {"a command this program never sends"}},
+        TCheckCase{"AnotherCommand", RunWith(1, Line("N\r")), {"a command this program never sends"}},
+        TCheckCase{"StatusFlagsWhileOpen", RunWith(4, Line("F\r")), {}},
+        TCheckCase{"StatusFlagsWhileClosed", RunWith(1, Line("F\r")), {"F while the channel is closed"}},
         TCheckCase{"NoCr", RunWith(1, Line(std::string(256, 'x'))), {"no CR at its end"}},
         TCheckCase{"WrongBaud", RunWith(1, Line("V\r", 9600)), {"at 9600 baud, expected 115200"}},
         TCheckCase{"NotRaw", RunWith(1, Line("V\r", kSlcanBaud, false)), {"line not raw"}}),

@@ -12,6 +12,7 @@
 #include <QToolBar>
 
 #include "bus_view_fixture.h"
+#include "settings_file.h"
 #include "text_lines.h"
 
 namespace {
@@ -120,7 +121,7 @@ TEST_F(BusViewRun, TheReceiveSwitchReachesTheRecordAndIsKept) {
   const std::vector<std::string> lines = [&] {
     std::vector<std::string> read;
     std::string error;
-    EXPECT_TRUE(ReadLines(SettingsPath().string(), read, error, TLineBreaks::LfOrCrLf)) << error;
+    EXPECT_TRUE(ReadLines(SettingsPath().string(), read, error, kSettingsLimits, TLineBreaks::LfOrCrLf)) << error;
     return read;
   }();
   ASSERT_EQ(lines.size(), 10u);

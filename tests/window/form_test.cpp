@@ -2,6 +2,7 @@
 // Start's conversions, the layouts and the close.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QCheckBox>
 #include <QLabel>
@@ -141,6 +142,8 @@ TEST_F(Form, AppliesTheSettingsFileAsFarAsItConverts) {
       {"COM5\r\n0\r\n9\r\n0\r\n1\r\n", "COM5", 0, -1, false, true, 0, ""},
       {"COM6\r\n2\r\n0\r\n0\r\n0\r\n", "COM6", 2, 0, false, false, 1, ""},
       {"", "", 0, -1, false, false, 0, "'' is not a valid integer value."},
+      {"COM3\r\n1\x1B]0;PWNED\x07\r\n1\r\n-1\r\n-1\r\n", "COM3", 0, -1, false, false, 0,
+       "'1\\x1B]0;PWNED\\x07' is not a valid integer value."},
   };
   WriteTwoTemplates();
   for (const TCase& c : cases) {
@@ -159,6 +162,18 @@ TEST_F(Form, AppliesTheSettingsFileAsFarAsItConverts) {
     EXPECT_TRUE(WorkerAlive());
     CloseForm();
   }
+}
+
+TEST_F(Form, ASettingsFileLargerThanAnyIsRefusedUnreadAndTheWindowStartsAsWithout) {
+  WriteTwoTemplates();
+  WriteSettings("COM7\r\n1\r\n1\r\n-1\r\n0\r\n");
+  ASSERT_EQ(::truncate(SettingsPath().c_str(), off_t{4} << 30), 0);
+  TForm1& f = OpenForm();
+  ASSERT_EQ(boxes_.Texts().size(), 1u);
+  EXPECT_EQ(boxes_.Texts()[0].toStdString(), "larger than 64 KiB, more than any settings file holds.");
+  EXPECT_EQ(block_.MessageCount, 0);
+  EXPECT_NE(f.ComboBox1->currentText(), "COM7");
+  EXPECT_TRUE(WorkerAlive());
 }
 
 TEST_F(Form, TemplateSetsControlsWindowAndTable) {

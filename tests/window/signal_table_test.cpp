@@ -275,6 +275,29 @@ TEST_F(FormSignals, ADatabasePickedInTheMenuBecomesTheNextTemplateOfTheNodeChose
   EXPECT_NE(ReadBytes(TemplatePath(1)).find(" message=DashEvent database=../dbc/powertrain.dbc"), std::string::npos);
 }
 
+TEST_F(FormSignals, ADatabaseWithoutCycleTimesOffersEveryMessageSwitchedOff) {
+  WriteSettings("COM1\r\n0\r\n-1\r\n0\r\n0\r\n");
+  fs::create_directories(Folder() / "dbc");
+  fs::copy_file(kFixtures / "no_cycle_times.dbc", Database("no_cycle_times.dbc"));
+  TForm1& f = OpenForm();
+  ShowForm();
+  WhenModal<QFileDialog>(&f, [&](QFileDialog& d) { ChooseFile(d, Database("no_cycle_times.dbc").string()); });
+  QStringList offered;
+  WhenModal<QInputDialog>(&f, [&](QInputDialog& ask) {
+    offered = ask.comboBoxItems();
+    ask.accept();
+  });
+  f.NewTemplateFromDatabase1->trigger();
+  ASSERT_FALSE(offered.isEmpty());
+  EXPECT_EQ(offered.front().toStdString(), "Every message, switched off (none has a cycle time)");
+  ASSERT_TRUE(WaitUntil([&] { return block_.MessageCount == 6; }));
+  EXPECT_TRUE(boxes_.Texts().empty()) << boxes_.Texts().front().toStdString();
+  for (int k = 0; k < 6; ++k) {
+    EXPECT_EQ(block_.Messages[k].Enabled.load(), 0) << k;
+    EXPECT_EQ(FrameOf(block_.Messages[k]).Period, 999u) << k;
+  }
+}
+
 TEST_F(FormSignals, DuringARunASignalSetReachesTheWireFromTheFramesNextTransmission) {
   TAdapterEmulator emulator({});
   ASSERT_TRUE(emulator.Start());

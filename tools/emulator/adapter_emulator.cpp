@@ -88,6 +88,16 @@ std::vector<std::string> TAdapterEmulator::SequenceProblems() const {
   return state_->Problems;
 }
 
+std::vector<TBusFrameSent> TAdapterEmulator::BusFrames() const {
+  std::lock_guard lock(state_->Mutex);
+  return state_->BusFrames;
+}
+
+size_t TAdapterEmulator::BusFrameCount() const {
+  std::lock_guard lock(state_->Mutex);
+  return state_->BusFrameCount;
+}
+
 void TAdapterEmulator::HangUp() {
   TEmulatorState& s = *state_;
   if (!s.Thread.joinable()) {

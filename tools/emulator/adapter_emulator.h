@@ -13,6 +13,7 @@
 
 #include "emulator_options.h"
 #include "frame_record.h"
+#include "other_nodes.h"
 
 struct TEmulatorState;
 
@@ -40,6 +41,10 @@ class TAdapterEmulator {
   bool WaitForFrames(size_t count, std::chrono::milliseconds timeout) const;
   // What did not follow the adapter kind's sequence, one line per problem.
   std::vector<std::string> SequenceProblems() const;
+  // slcan: the frames of the bus's other nodes passed on to the program,
+  // in order, when the options keep a record; and how many, recorded or not.
+  std::vector<TBusFrameSent> BusFrames() const;
+  size_t BusFrameCount() const;
 
   // The device vanishes as if unplugged: the program's reads end and its
   // writes fail, and the device node is gone.  Frames stay readable.

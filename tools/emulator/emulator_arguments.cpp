@@ -6,6 +6,8 @@
 #include <functional>
 #include <map>
 
+#include "bus_replay.h"
+#include "candump_line.h"
 #include "usage_layout.h"
 
 // usage.txt, compiled in by the build.
@@ -69,6 +71,23 @@ bool ParseLetters(const std::string& text, std::set<char>& letters) {
   return false;
 }
 
+// "ID#DATA/MS": a frame in candump's form and its period.
+bool ParseBusFrame(const std::string& text, std::vector<TBusFrameSpec>& frames) {
+  const size_t slash = text.rfind('/');
+  TBusFrameSpec spec;
+  if (slash == std::string::npos || !ParseNumber(text.substr(slash + 1), spec.PeriodMs, 1u)) return false;
+  const TRecordingLine read = ReadCandumpLine("(0.000000) bus " + text.substr(0, slash));
+  if (read.Kind != TLineKind::Frame && read.Kind != TLineKind::Remote) return false;
+  if (read.Frame.Fd) return false;  // slcan carries classic frames only
+  spec.Frame.Extended = (read.Frame.CanId & 0x80000000u) != 0;
+  spec.Frame.Id = read.Frame.CanId & 0x1FFFFFFFu;
+  spec.Frame.Remote = read.Kind == TLineKind::Remote;
+  spec.Frame.Length = read.Frame.Length;
+  std::copy(read.Frame.Data, read.Frame.Data + read.Frame.Length, spec.Frame.Data.begin());
+  frames.push_back(spec);
+  return true;
+}
+
 using TValueParser = std::function<bool(const std::string&, TEmulatorCommandLine&)>;
 using TFlagSetter = std::function<void(TEmulatorCommandLine&)>;
 
@@ -78,6 +97,7 @@ const std::map<std::string, TFlagSetter>& Flags() {
       {"--silent", [](TEmulatorCommandLine& l) { l.Options.Silent = true; }},
       {"--zero-reply", [](TEmulatorCommandLine& l) { l.Options.ZeroCodeReply = true; }},
       {"--babble", [](TEmulatorCommandLine& l) { l.Options.Babble = true; }},
+      {"--time-stamps", [](TEmulatorCommandLine& l) { l.Options.TimeStamps = true; }},
       {"--help", [](TEmulatorCommandLine& l) { l.Help = true; }},
   };
   return flags;
@@ -102,6 +122,26 @@ const std::map<std::string, TValueParser>& ValueOptions() {
       {"--bel-to", [](const std::string& v, TEmulatorCommandLine& l) { return ParseLetters(v, l.Options.BelTo); }},
       {"--bel-every",
        [](const std::string& v, TEmulatorCommandLine& l) { return ParseNumber(v, l.Options.BelEveryNth, 1); }},
+      {"--bus-frame",
+       [](const std::string& v, TEmulatorCommandLine& l) { return ParseBusFrame(v, l.Options.BusFrames); }},
+      {"--replay",
+       [](const std::string& v, TEmulatorCommandLine& l) {
+         l.ReplayPath = v;
+         return !v.empty();
+       }},
+      {"--replay-loops",
+       [](const std::string& v, TEmulatorCommandLine& l) { return ParseNumber(v, l.Options.ReplayLoops, 0); }},
+      {"--stamp-start",
+       [](const std::string& v, TEmulatorCommandLine& l) {
+         return ParseNumber(v, l.Options.StampStartMs, 0) && l.Options.StampStartMs < 60000;
+       }},
+      {"--status-flags",
+       [](const std::string& v, TEmulatorCommandLine& l) {
+         unsigned flags = 0;
+         if (v.size() > 2 || !ParseNumber(v, flags, 0u, 16)) return false;
+         l.Options.StatusFlags = static_cast<uint8_t>(flags);
+         return true;
+       }},
       {"--record",
        [](const std::string& v, TEmulatorCommandLine& l) {
          l.RecordPath = v;
@@ -140,6 +180,10 @@ bool ParseEmulatorArguments(const std::vector<std::string>& arguments, TEmulator
       error = "'" + value + "' is not a valid value for " + name;
       return false;
     }
+  }
+  if (!line.ReplayPath.empty()) {
+    line.Options.Replay = LoadBusReplay(line.ReplayPath, error, line.Notes);
+    if (!line.Options.Replay) return false;
   }
   return true;
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <limits>
 #include <map>
 
 #include "frame_assembler.h"
@@ -43,6 +44,8 @@ class TEmulatorLoop {
   void Schedule(const std::vector<TBytes>& pieces, const TBytes& command, int64_t start, uint32_t baud);
   void WriteDue(int64_t now);
   void Babble(int64_t now);
+  // slcan: the other nodes' frames, onto the line when it is free.
+  void PassOnTheBus(int64_t now, const std::optional<TLineState>& line);
   void Flush();
   int64_t NextDeadline() const;
 
@@ -64,7 +67,8 @@ void TEmulatorLoop::Run() {
   // Wake-ups on time to the microsecond: the default 50 us slack would
   // swamp the line model's times.
   prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
-  if (options_.Babble) nextBabble_ = MonotonicNanos() + planner_.BabbleGapNanos();
+  const bool slcanBus = options_.Kind == TAdapterKind::Slcan && HasOtherNodes(options_);
+  if (options_.Babble || slcanBus) nextBabble_ = MonotonicNanos() + planner_.BabbleGapNanos();
   hangUp_ = options_.HangUpAfterFrames == 0;
   while (TakeRequests()) {
     if (hangUp_) {
@@ -163,7 +167,7 @@ void TEmulatorLoop::OnFrame(const TBytes& bytes, int64_t start, int64_t end) {
 void TEmulatorLoop::Schedule(const std::vector<TBytes>& pieces, const TBytes& command, int64_t start,
                              uint32_t baud) {
   const size_t commandSize = command.size();
-  const int setUp = planner_.IsCanFrame(command) ? 0 : options_.SetUpDelayMs;
+  const int setUp = planner_.IsSetUp(command) ? options_.SetUpDelayMs : 0;
   const int64_t delay = int64_t{options_.EchoDelayMs + setUp} * 1'000'000;
   if (!options_.LineModel) {
     const int64_t at = MonotonicNanos() + delay;
@@ -193,12 +197,39 @@ void TEmulatorLoop::WriteDue(int64_t now) {
 // model, only while the line is free, and it takes the line for its time.
 void TEmulatorLoop::Babble(int64_t now) {
   nextBabble_ = now + planner_.BabbleGapNanos();
+  if (options_.Kind == TAdapterKind::Slcan) {
+    PassOnTheBus(now, ReadLineState(state_.Master, state_.Slave));
+    return;
+  }
   const TBytes burst = planner_.BabbleBurst();
   const std::optional<TLineState> line = ReadLineState(state_.Master, state_.Slave);
   if (burst.empty() || !out_.empty() || !line || line->Echoes) return;
   if (options_.LineModel && lineFreeAt_ > now) return;
   if (options_.LineModel) lineFreeAt_ = now + LineNanos(burst.size(), line->Baud);
   out_ = burst;
+  Flush();
+}
+
+// The adapter's receive queue fills from the bus all the time; what goes
+// onto the line is what the line is free for: everything while the
+// program reads it all, and under the line model what the line carries in
+// the time till the next look (a frame at least).
+void TEmulatorLoop::PassOnTheBus(int64_t now, const std::optional<TLineState>& line) {
+  const bool free = out_.empty() && line && !line->Echoes && !(options_.LineModel && lineFreeAt_ > now);
+  size_t most = 0;
+  if (free)
+    most = options_.LineModel ? static_cast<size_t>(planner_.BabbleGapNanos() * line->Baud / 10 / 1'000'000'000)
+                              : std::numeric_limits<size_t>::max();
+  std::vector<TBusFrameSent> sent;
+  TBytes lines = planner_.BusTraffic(now, std::max<size_t>(most, free ? 1 : 0), sent);
+  if (lines.empty()) return;
+  {
+    std::lock_guard lock(state_.Mutex);
+    state_.BusFrameCount += sent.size();
+    if (options_.Record) state_.BusFrames.insert(state_.BusFrames.end(), sent.begin(), sent.end());
+  }
+  if (options_.LineModel) lineFreeAt_ = now + LineNanos(lines.size(), line->Baud);
+  out_ = std::move(lines);
   Flush();
 }
 

@@ -10,6 +10,7 @@
 
 #include "emulator_options.h"
 #include "frame_record.h"
+#include "other_nodes.h"
 
 struct TEmulatorState {
   explicit TEmulatorState(TEmulatorOptions options) : Options(std::move(options)) {}
@@ -32,6 +33,8 @@ struct TEmulatorState {
   std::string SlavePath;
   std::vector<TRecordedFrame> Frames;  // empty unless Options.Record
   size_t FrameCount = 0;               // every frame received, recorded or not
+  std::vector<TBusFrameSent> BusFrames;  // slcan: the other nodes' frames passed on; empty unless Options.Record
+  size_t BusFrameCount = 0;
   std::vector<std::string> Problems;
   bool StopWanted = false;
   bool HangUpWanted = false;

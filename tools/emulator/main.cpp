@@ -55,6 +55,7 @@ int main(int argc, char** argv) {
     std::cout << EmulatorUsage();
     return 0;
   }
+  for (const std::string& note : line.Notes) std::cerr << "pellarin-emu: note: " << note << "\n";
   // Blocked before the emulator's thread exists, so that the wait for the end gets them.
   const sigset_t signals = EndSignals();
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);

@@ -4,7 +4,7 @@ TReplyPlanner::TReplyPlanner(const TEmulatorOptions& options) : options_(options
 
 namespace {
 
-// The frames of a bus at full load come in bursts of this interval.
+// The frames of an slcan adapter's bus are passed on at this interval.
 constexpr int64_t kBusBurstNanos = 1'000'000;
 
 }  // namespace
@@ -52,10 +52,7 @@ TBytes TReplyPlanner::Babbled(TBytes echo) {
   return echo;
 }
 
-TBytes TReplyPlanner::BabbleBurst() {
-  if (options_.Kind == TAdapterKind::Slcan) return slcan_.BusTraffic(kBusBurstNanos, random_);
-  return RandomBytes(1, 8);
-}
+TBytes TReplyPlanner::BabbleBurst() { return RandomBytes(1, 8); }
 
 int64_t TReplyPlanner::BabbleGapNanos() {
   if (options_.Kind == TAdapterKind::Slcan) return kBusBurstNanos;
@@ -66,6 +63,11 @@ bool TReplyPlanner::IsCanFrame(const TBytes& command) const {
   constexpr uint8_t kCanFrameCode = 0x60;
   if (options_.Kind == TAdapterKind::Slcan) return IsSlcanFrameLine(command);
   return !command.empty() && command[0] == kCanFrameCode;
+}
+
+bool TReplyPlanner::IsSetUp(const TBytes& command) const {
+  if (IsCanFrame(command)) return false;
+  return options_.Kind != TAdapterKind::Slcan || command.empty() || command[0] != 'F';
 }
 
 TBytes TReplyPlanner::RandomBytes(int minCount, int maxCount) {

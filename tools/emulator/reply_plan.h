@@ -20,12 +20,19 @@ class TReplyPlanner {
   std::vector<TBytes> Answer(const TBytes& command);
 
   // A burst of random bytes on their own, and the wait before the next one;
-  // for slcan, the bus's frames since the last burst.
+  // for slcan, the wait before the bus's next frames (BusTraffic).
   TBytes BabbleBurst();
   int64_t BabbleGapNanos();
+  // slcan: the other nodes' frames up to now, as TSlcanResponder::BusTraffic.
+  TBytes BusTraffic(int64_t now, std::size_t mostBytes, std::vector<TBusFrameSent>& sent) {
+    return slcan_.BusTraffic(now, mostBytes, random_, sent);
+  }
 
   // True when the command puts a CAN frame on the bus.
   bool IsCanFrame(const TBytes& command) const;
+  // True when the command sets the adapter up (SetUpDelayMs): anything but
+  // a frame, and for slcan but a question for the status flags (F).
+  bool IsSetUp(const TBytes& command) const;
 
  private:
   bool Answers(uint8_t code);

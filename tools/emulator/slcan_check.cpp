@@ -41,6 +41,10 @@ void TSlcanCheck::CheckLetter(char letter, const std::string& content, const std
     case 'V':
       if (content.size() != 1) problems.push_back(prefix + "V takes nothing after it");
       return;
+    case 'F':
+      if (content.size() != 1) problems.push_back(prefix + "F takes nothing after it");
+      if (!open_) problems.push_back(prefix + "F while the channel is closed");
+      return;
     case 'S':
       if (content.size() != 2 || !SlcanRateOf(content[1])) problems.push_back(prefix + "no S code 0 to 8");
       if (open_) problems.push_back(prefix + "S while the channel is open");

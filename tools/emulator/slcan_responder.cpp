@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "monotonic_clock.h"
 #include "slcan_protocol.h"
 
 namespace {
@@ -23,25 +24,13 @@ std::string_view Content(const TBytes& line) {
   return text;
 }
 
-// Bits a frame takes on the bus: the fields, and one stuff bit in five.
-double FrameBits(const TSlcanFrame& frame) {
-  const double bits = (frame.Extended ? 67 : 47) + (frame.Remote ? 0 : 8 * frame.Length);
-  return bits * 1.2;
-}
+constexpr int64_t kNsPerMs = 1'000'000;
+constexpr int kStampModulus = 60000;
+constexpr uint8_t kOverrunFlag = 0x08;
 
-TSlcanFrame RandomFrame(std::mt19937& random) {
-  auto pick = [&random](uint32_t low, uint32_t high) { return std::uniform_int_distribution<uint32_t>(low, high)(random); };
-  TSlcanFrame frame;
-  frame.Extended = pick(0, 3) == 0;
-  frame.Remote = pick(0, 15) == 0;
-  frame.Id = pick(0, frame.Extended ? 0x1FFFFFFFu : 0x7FFu);
-  frame.Length = static_cast<uint8_t>(pick(0, 8));
-  for (uint8_t& byte : frame.Data) byte = static_cast<uint8_t>(pick(0, 255));
-  if (pick(0, 1) == 0) frame.Stamp = static_cast<uint16_t>(pick(0, 0xEA5F));
-  return frame;
-}
+}  // namespace
 
-std::string FrameLine(const TSlcanFrame& frame) {
+std::string SlcanBusLine(const TSlcanFrame& frame) {
   std::string line = SlcanFrameCommand(frame.Extended ? frame.Id | 0x80000000u : frame.Id, frame.Data.data(),
                                        frame.Remote ? 0 : frame.Length);
   line.pop_back();  // the CR
@@ -57,7 +46,8 @@ std::string FrameLine(const TSlcanFrame& frame) {
   return line + kSlcanCr;
 }
 
-}  // namespace
+TSlcanResponder::TSlcanResponder(const TEmulatorOptions& options)
+    : options_(options), nodes_(options), stamps_(options.TimeStamps), clockZero_(MonotonicNanos()) {}
 
 bool IsSlcanFrameLine(const TBytes& line) {
   if (line.empty()) return false;
@@ -86,15 +76,17 @@ TBytes TSlcanResponder::Reply(char letter, const TBytes& line) {
     case 'V': return Text("V1013");
     case 'v': return Text("vPELLARIN-EMU");
     case 'N': return Text("NEMU1");
-    case 'F': return Text("F00");
+    case 'F': return StatusReply();
     case 'C':
       if (!open_) return kBel;
       open_ = false;
+      queue_.clear();
       return kDone;
     case 'O':
     case 'L':
       if (open_) return kBel;
       open_ = true;
+      nodes_.Start(MonotonicNanos(), bitRate_);
       return kDone;
     case 'S': {
       const std::optional<uint32_t> rate = content.size() == 2 ? SlcanRateOf(content[1]) : std::nullopt;
@@ -103,6 +95,9 @@ TBytes TSlcanResponder::Reply(char letter, const TBytes& line) {
       return kDone;
     }
     case 'Z':
+      if (open_ || (content != "Z0" && content != "Z1")) return kBel;
+      stamps_ = content == "Z1";
+      return kDone;
     case 'M':
     case 'm':
       return open_ ? kBel : kDone;
@@ -125,19 +120,40 @@ TBytes TSlcanResponder::FrameReply(const TBytes& line) {
   return Text(extended ? "Z" : "z");
 }
 
-TBytes TSlcanResponder::BusTraffic(int64_t nanos, std::mt19937& random) {
-  if (!open_) {
-    busBits_ = 0;
-    return {};
+TBytes TSlcanResponder::StatusReply() {
+  // Only an open channel tells its flags; asking clears them.
+  if (!open_) return kBel;
+  char text[8];
+  std::snprintf(text, sizeof text, "F%02X", static_cast<unsigned>(options_.StatusFlags | (overrun_ ? kOverrunFlag : 0)));
+  overrun_ = false;
+  return Text(text);
+}
+
+uint16_t TSlcanResponder::StampOf(int64_t nanos) const {
+  const int64_t ms = options_.StampStartMs + (nanos - clockZero_) / kNsPerMs;
+  return static_cast<uint16_t>(((ms % kStampModulus) + kStampModulus) % kStampModulus);
+}
+
+TBytes TSlcanResponder::BusTraffic(int64_t now, std::size_t mostBytes, std::mt19937& random,
+                                   std::vector<TBusFrameSent>& sent) {
+  if (!open_) return {};
+  taken_.clear();
+  nodes_.Take(now, random, taken_);
+  for (TBusFrameSent& frame : taken_) {
+    if (queue_.size() == kQueueFrames) {
+      overrun_ = true;
+      continue;
+    }
+    if (stamps_) frame.Frame.Stamp = StampOf(frame.Nanos);
+    queue_.push_back(frame);
   }
-  busBits_ += static_cast<double>(nanos) * bitRate_ / 1e9;
   std::string lines;
-  for (;;) {
-    const TSlcanFrame frame = RandomFrame(random);
-    const double bits = FrameBits(frame);
-    if (bits > busBits_) break;
-    busBits_ -= bits;
-    lines += FrameLine(frame);
+  while (!queue_.empty() && mostBytes != 0) {
+    const std::string line = SlcanBusLine(queue_.front().Frame);
+    if (!lines.empty() && lines.size() + line.size() > mostBytes) break;
+    lines += line;
+    sent.push_back(queue_.front());
+    queue_.pop_front();
   }
   return TBytes(lines.begin(), lines.end());
 }

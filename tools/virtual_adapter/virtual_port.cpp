@@ -64,6 +64,7 @@ class TVirtualAwarePort : public ISerialPort {
   }
   uint32_t LastError() const override { return startError_ != 0 ? startError_ : line_->LastError(); }
   TLineWait WaitIdle(int wakeFd, const timespec& until) override { return line_->WaitIdle(wakeFd, until); }
+  TLineWait WaitInput(int wakeFd, const timespec& until) override { return line_->WaitInput(wakeFd, until); }
 
  private:
   uint8_t kind_;

@@ -1,11 +1,15 @@
 #include "slcan_adapter.h"
 
 #include <cerrno>
+#include <ctime>
 #include <optional>
+#include <string_view>
 
+#include "bus_frame.h"
 #include "link_block.h"
 #include "serial_line.h"
 #include "slcan_protocol.h"
+#include "slcan_receiver.h"
 #include "tick.h"
 #include "traffic_log.h"
 
@@ -29,6 +33,32 @@ constexpr uint32_t kReplyWaitMs = 100;
 constexpr uint32_t kReadChunk = 4096;
 constexpr int kDrainReads = 64;
 
+// While the run receives, the adapter's status flags (F) are asked once a
+// second, and only while the schedule leaves the line idle for a while:
+// never between a frame and its answer, and never when a frame is about to
+// fall due.
+constexpr uint32_t kStatusEveryMs = 1000;
+constexpr long kStatusRoomNs = 5'000'000;
+// Bytes came during an idle wait: the rest of their burst is given this
+// long to come too, so that a busy bus costs one read a millisecond rather
+// than one a line.
+constexpr long kGatherNs = 1'000'000;
+
+timespec MonotonicIn(long ns) {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  t.tv_nsec += ns;
+  if (t.tv_nsec >= 1'000'000'000L) {
+    t.tv_nsec -= 1'000'000'000L;
+    ++t.tv_sec;
+  }
+  return t;
+}
+
+bool Before(const timespec& a, const timespec& b) {
+  return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
 class TSlcanAdapter : public TAdapterDriver {
  public:
   explicit TSlcanAdapter(const TDriverContext& context) : c_(context) {}
@@ -36,6 +66,7 @@ class TSlcanAdapter : public TAdapterDriver {
   void Open() override { OpenSerialLine(c_, kSlcanLineBaud, kSlcanLineFlags); }
   bool BringUp() override;
   bool SendFrame(const TCanFrame& frame) override;
+  bool Receives() const override { return true; }
   void ShutDown() override;
   void Close() override;
   TLineWait WaitIdle(int wakeFd, const timespec& until, uint32_t& error) override;
@@ -46,7 +77,8 @@ class TSlcanAdapter : public TAdapterDriver {
   std::optional<TSlcanLine> Command(const std::string& command);
   bool Write(const std::string& bytes);
   // The first answer line after sentAt within the bound; frames from the
-  // bus are passed over.  Text lines count only where asked (V's version).
+  // bus are taken in on the way.  Text lines count only where asked (V's
+  // version, F's flags).
   std::optional<TSlcanLine> Answer(uint32_t sentAt, bool takeText);
   // Whatever is waiting, or, with waitMs, the first bytes within it; false
   // when nothing came.
@@ -54,15 +86,28 @@ class TSlcanAdapter : public TAdapterDriver {
   // Takes in what came unasked: bus frames, and answers that came after
   // their bound.
   void Drain();
+  // The lines already read, all of them.
+  void TakeWaiting();
+  // A line from the bus (a frame line, or one that is no classic frame), taken
+  // in; false for any other.
+  bool Heard(const TSlcanLine& line);
   void TakeLate(const TSlcanLine& line);
+  // F: the adapter's status flags, for the run's status.
+  void AskStatus();
+  void AskStatusWhenDue(const timespec& until);
+  // A short wait after bytes came: Readable while `until` is not reached.
+  TLineWait Gather(int wakeFd, const timespec& until);
   void LogAnswer(const TSlcanLine& line);
   void Learn(TSlcanReplies replies);
   bool Refused(const std::optional<TSlcanLine>& answer, const std::string& command);
 
   TDriverContext c_;
   TSlcanLineReader reader_;
+  TSlcanReceiver receiver_{c_};
   TSlcanReplies replies_ = TSlcanReplies::Unknown;
-  uint64_t received_ = 0;  // bus frames passed over in this attempt
+  int64_t readNs_ = 0;       // the wall clock at the last read that got bytes
+  uint32_t statusAt_ = 0;    // the tick F was last asked at
+  bool statusOff_ = false;   // the adapter does not answer F
 };
 
 std::string Bare(const std::string& command) { return command.substr(0, command.size() - 1); }
@@ -92,6 +137,9 @@ bool TSlcanAdapter::BringUp() {
   if (Refused(Command(rate), rate)) return false;
   if (!c_.RunRequested()) return false;
   if (Refused(Command("O\r"), "O\r")) return false;
+  statusOff_ = false;
+  if (c_.Bus != nullptr) AskStatus();
+  if (c_.LineLost) return false;
   if (c_.Run.AdapterLog) c_.LogLine("--- End Init Adapter ---");
   return true;
 }
@@ -143,28 +191,66 @@ void TSlcanAdapter::ShutDown() {
 }
 
 void TSlcanAdapter::Close() {
-  if (received_ != 0 && c_.Run.AdapterLog)
-    c_.LogLine("Frames received from the bus and passed over: " + std::to_string(received_));
-  received_ = 0;
+  receiver_.EndAttempt();
   reader_.Clear();
   if (c_.Line.Port) c_.Line.Port->Close();
 }
 
 TLineWait TSlcanAdapter::WaitIdle(int wakeFd, const timespec& until, uint32_t& error) {
-  const TLineWait result = c_.Line.Port->WaitIdle(wakeFd, until);
-  if (result == TLineWait::Gone) {
-    error = c_.Line.Port->LastError();
-    return result;
+  // A run that receives wakes for the bus's frames, so that each is taken
+  // in at about the moment it came; one that does not takes them in after
+  // every wait (the transmit loop waits 20 ms at most).  Either way a busy
+  // bus never fills the line's buffers, and frames from it never meet an
+  // answer half read.
+  const bool hearing = c_.Bus != nullptr;
+  if (hearing) AskStatusWhenDue(until);
+  for (;;) {
+    TLineWait result = hearing ? c_.Line.Port->WaitInput(wakeFd, until) : c_.Line.Port->WaitIdle(wakeFd, until);
+    if (result == TLineWait::Readable) result = Gather(wakeFd, until);
+    if (result == TLineWait::Gone) {
+      error = c_.Line.Port->LastError();
+      return result;
+    }
+    Drain();
+    if (c_.LineLost) {
+      error = c_.Link.OsError();
+      return TLineWait::Gone;
+    }
+    if (result != TLineWait::Readable) return result;
   }
-  // Bus frames that came meanwhile are taken in after every wait (the
-  // transmit loop waits 20 ms at most), so a busy bus never fills the
-  // line's buffers, and frames from it never meet an answer half read.
-  Drain();
-  if (c_.LineLost) {
-    error = c_.Link.OsError();
-    return TLineWait::Gone;
+}
+
+TLineWait TSlcanAdapter::Gather(int wakeFd, const timespec& until) {
+  timespec soon = MonotonicIn(kGatherNs);
+  const bool last = !Before(soon, until);
+  if (last) soon = until;
+  const TLineWait result = c_.Line.Port->WaitIdle(wakeFd, soon);
+  return result == TLineWait::TimedOut && !last ? TLineWait::Readable : result;
+}
+
+void TSlcanAdapter::AskStatusWhenDue(const timespec& until) {
+  if (statusOff_ || c_.LineLost || TickNow() - statusAt_ < kStatusEveryMs) return;
+  if (Before(until, MonotonicIn(kStatusRoomNs))) return;
+  AskStatus();
+}
+
+void TSlcanAdapter::AskStatus() {
+  statusAt_ = TickNow();
+  const std::optional<TSlcanLine> answer = Command("F\r");
+  if (c_.LineLost) return;
+  std::optional<uint8_t> flags;
+  if (answer && answer->Kind == TSlcanLineKind::Text) {
+    std::string_view content(answer->Bytes);
+    if (!content.empty() && content.back() == kSlcanCr) content.remove_suffix(1);
+    flags = ParseSlcanStatus(content);
   }
-  return result;
+  if (flags) {
+    receiver_.StatusFlags(*flags);
+    return;
+  }
+  // Many firmwares know no F: no error, and not asked again.
+  statusOff_ = true;
+  c_.LogLine("slcan: the adapter does not tell its status flags (F); they are not asked again");
 }
 
 std::optional<TSlcanLine> TSlcanAdapter::Command(const std::string& command) {
@@ -195,10 +281,7 @@ bool TSlcanAdapter::Write(const std::string& bytes) {
 std::optional<TSlcanLine> TSlcanAdapter::Answer(uint32_t sentAt, bool takeText) {
   for (;;) {
     while (std::optional<TSlcanLine> line = reader_.Next()) {
-      if (line->Kind == TSlcanLineKind::Received) {
-        ++received_;
-        continue;
-      }
+      if (Heard(*line)) continue;
       LogAnswer(*line);
       if (line->Kind != TSlcanLineKind::Text || takeText) return line;
     }
@@ -220,21 +303,31 @@ bool TSlcanAdapter::ReadMore(uint32_t waitMs) {
     c_.NoteLineLost(c_.Line.Port->LastError());
     return false;
   }
+  if (got == 0) return false;
+  // The lines of one read share its moment.
+  readNs_ = WallNowNs();
   reader_.Append(bytes, got);
-  return got != 0;
+  return true;
 }
 
 void TSlcanAdapter::Drain() {
-  for (int i = 0; i < kDrainReads && !c_.LineLost && ReadMore(0); ++i) {
-    while (std::optional<TSlcanLine> line = reader_.Next()) {
-      if (line->Kind == TSlcanLineKind::Received) {
-        ++received_;
-      } else {
-        LogAnswer(*line);
-        TakeLate(*line);
-      }
-    }
+  TakeWaiting();
+  for (int i = 0; i < kDrainReads && !c_.LineLost && ReadMore(0); ++i) TakeWaiting();
+}
+
+void TSlcanAdapter::TakeWaiting() {
+  while (std::optional<TSlcanLine> line = reader_.Next()) {
+    if (Heard(*line)) continue;
+    LogAnswer(*line);
+    TakeLate(*line);
   }
+}
+
+bool TSlcanAdapter::Heard(const TSlcanLine& line) {
+  if (line.Kind == TSlcanLineKind::Received) receiver_.Frame(line.Frame, readNs_);
+  else if (line.Kind == TSlcanLineKind::BadFrame) receiver_.BadLine(line);
+  else return false;
+  return true;
 }
 
 void TSlcanAdapter::TakeLate(const TSlcanLine& line) {

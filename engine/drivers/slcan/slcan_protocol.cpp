@@ -58,7 +58,7 @@ std::string SlcanFrameCommand(uint32_t canId, const uint8_t* data, uint8_t lengt
   return command;
 }
 
-std::optional<TSlcanFrame> ParseSlcanFrame(std::string_view line) {
+std::optional<TSlcanFrame> ParseSlcanFrame(std::string_view line, bool stamping) {
   if (line.empty()) return std::nullopt;
   TSlcanFrame frame;
   switch (line[0]) {
@@ -76,11 +76,16 @@ std::optional<TSlcanFrame> ParseSlcanFrame(std::string_view line) {
   frame.Id = *id;
   frame.Length = static_cast<uint8_t>(line[lengthAt] - '0');
   std::size_t at = lengthAt + 1;
-  if (!frame.Remote) {
+  const std::size_t rest = line.size() - at, bytes = 2u * frame.Length;
+  // Some adapters (can-utils' slcanpty) follow a remote frame's length
+  // with as many data bytes, which it does not carry.  Four digits more are
+  // two such bytes or a time stamp: a stamp where the data frames have one.
+  const bool remoteData = frame.Remote && (rest == bytes + 4 || (rest == bytes && (rest != 4 || !stamping)));
+  if (!frame.Remote || remoteData) {
     for (uint8_t i = 0; i < frame.Length; ++i, at += 2) {
       const std::optional<uint32_t> byte = HexField(line, at, 2);
       if (!byte) return std::nullopt;
-      frame.Data[i] = static_cast<uint8_t>(*byte);
+      if (!frame.Remote) frame.Data[i] = static_cast<uint8_t>(*byte);
     }
   }
   if (at == line.size()) return frame;
@@ -94,12 +99,35 @@ bool UpperCaseOnly(std::string_view text) {
   return std::none_of(text.begin(), text.end(), [](char c) { return c >= 'a' && c <= 'f'; });
 }
 
-TSlcanLineKind ClassifySlcanLine(std::string_view content) {
+std::optional<uint8_t> ParseSlcanStatus(std::string_view line) {
+  if (line.size() != 3 || line[0] != 'F') return std::nullopt;
+  const std::optional<uint32_t> flags = HexField(line, 1, 2);
+  if (!flags) return std::nullopt;
+  return static_cast<uint8_t>(*flags);
+}
+
+namespace {
+
+bool FrameLetter(char c) { return c == 't' || c == 'T' || c == 'r' || c == 'R'; }
+// The CAN FD frame lines of the firmwares that carry CAN FD: frames the
+// kind does not take.
+bool FdFrameLetter(char c) { return c == 'd' || c == 'D' || c == 'b' || c == 'B'; }
+
+// The kind of a line's content, and its frame when it is one.
+TSlcanLineKind Classify(std::string_view content, TSlcanFrame* frame, bool stamping) {
   if (content.empty()) return TSlcanLineKind::Done;
   if (content == "z" || content == "Z") return TSlcanLineKind::Queued;
-  if (ParseSlcanFrame(content)) return TSlcanLineKind::Received;
-  return TSlcanLineKind::Text;
+  if (FdFrameLetter(content[0])) return TSlcanLineKind::BadFrame;
+  if (!FrameLetter(content[0])) return TSlcanLineKind::Text;
+  const std::optional<TSlcanFrame> read = ParseSlcanFrame(content, stamping);
+  if (!read) return TSlcanLineKind::BadFrame;
+  if (frame != nullptr) *frame = *read;
+  return TSlcanLineKind::Received;
 }
+
+}  // namespace
+
+TSlcanLineKind ClassifySlcanLine(std::string_view content) { return Classify(content, nullptr, false); }
 
 void TSlcanLineReader::Append(const uint8_t* bytes, std::size_t count) {
   // The part already handed out goes before the buffer grows.
@@ -118,18 +146,19 @@ std::optional<TSlcanLine> TSlcanLineReader::Next() {
   if (cut - at_ > kLongestLine || (end == std::string::npos && Pending() > kLongestLine)) {
     // Noise: hand it out so that it cannot hold the lines behind it.
     const std::size_t take = std::min(cut - at_, kLongestLine);
-    TSlcanLine line{TSlcanLineKind::Text, buffer_.substr(at_, take)};
+    TSlcanLine line{TSlcanLineKind::Text, buffer_.substr(at_, take), {}};
     at_ += take;
     return line;
   }
   if (end == std::string::npos) return std::nullopt;
   TSlcanLine line;
   if (end == at_ && buffer_[end] == kSlcanBel) {
-    line = {TSlcanLineKind::Refused, std::string(1, kSlcanBel)};
+    line = {TSlcanLineKind::Refused, std::string(1, kSlcanBel), {}};
   } else {
     // A BEL behind text ends that text as a line of its own kind.
     const std::string_view content(buffer_.data() + at_, end - at_);
-    line.Kind = buffer_[end] == kSlcanBel ? TSlcanLineKind::Text : ClassifySlcanLine(content);
+    line.Kind = buffer_[end] == kSlcanBel ? TSlcanLineKind::Text : Classify(content, &line.Frame, stamping_);
+    if (line.Kind == TSlcanLineKind::Received && !line.Frame.Remote) stamping_ = line.Frame.Stamp.has_value();
     line.Bytes = buffer_.substr(at_, end - at_ + (buffer_[end] == kSlcanCr ? 1 : 0));
   }
   at_ = end + (line.Kind == TSlcanLineKind::Refused || buffer_[end] == kSlcanCr ? 1 : 0);
@@ -139,6 +168,7 @@ std::optional<TSlcanLine> TSlcanLineReader::Next() {
 void TSlcanLineReader::Clear() {
   buffer_.clear();
   at_ = 0;
+  stamping_ = false;
 }
 
 std::string SlcanPrintable(std::string_view bytes) {

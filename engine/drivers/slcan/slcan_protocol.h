@@ -44,9 +44,16 @@ struct TSlcanFrame {
 std::string SlcanFrameCommand(uint32_t canId, const uint8_t* data, uint8_t length);
 
 // A frame line without its CR; nullopt for anything else.  Hex digits of
-// either case are taken (UpperCaseOnly tells them apart).
-std::optional<TSlcanFrame> ParseSlcanFrame(std::string_view line);
+// either case are taken (UpperCaseOnly tells them apart).  A remote frame
+// may carry data bytes of its length, which are passed over; stamping says
+// whether the adapter's data frames carry time stamps, for a remote frame
+// of length 2 followed by four digits: its stamp, or its two bytes.
+std::optional<TSlcanFrame> ParseSlcanFrame(std::string_view line, bool stamping = false);
 bool UpperCaseOnly(std::string_view text);
+
+// The status flags of the answer to F ("F" and two hex digits, e.g. F08);
+// nullopt for any other line.  The flags' bits: bus_status.h.
+std::optional<uint8_t> ParseSlcanStatus(std::string_view line);
 
 // What a line from the adapter is.
 enum class TSlcanLineKind {
@@ -54,12 +61,15 @@ enum class TSlcanLineKind {
   Queued,    // z or Z: a frame taken into the adapter's queue
   Refused,   // BEL
   Received,  // a frame from the bus: never a reply
+  BadFrame,  // begins as a frame line (t, T, r, R) but does not read as one, or a CAN FD frame line
+             // (d, D, b, B), which the kind does not take: never a reply either
   Text,      // anything else (a version, a status; or garbage)
 };
 
 struct TSlcanLine {
   TSlcanLineKind Kind = TSlcanLineKind::Done;
   std::string Bytes;  // as received, with its CR or as the BEL
+  TSlcanFrame Frame;  // Received: the frame, read once
 };
 
 // Cuts what an adapter sends into lines.  Bytes come in any pieces; a line
@@ -81,7 +91,8 @@ class TSlcanLineReader {
 
  private:
   std::string buffer_;
-  std::size_t at_ = 0;  // where the unread part begins
+  std::size_t at_ = 0;     // where the unread part begins
+  bool stamping_ = false;  // the last data frame had a time stamp
 };
 
 TSlcanLineKind ClassifySlcanLine(std::string_view content);

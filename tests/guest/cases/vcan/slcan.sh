@@ -67,8 +67,7 @@ expect_equal "their data as sent" "112233 DEADBEEF" \
 log=$(cat logs/*.log)
 expect_match "slcanpty's way of answering is found" 'slcan: frames are (answered with|not answered)' "$log"
 note "$(printf '%s\n' "$log" | grep -E -m 1 'slcan: frames' | cut -d' ' -f2-)"
-expect_match "the other node's frames came through the adapter and were passed over" \
-  'Frames received from the bus and passed over: [1-9]' "$log"
+expect_match "the other node's frames came through the adapter" 'Frames received from the bus: [1-9]' "$log"
 
 # --- 2. The kernel's slcan driver on pellarin-emu's terminal.
 "$PELLARIN_EMU" --kind slcan --babble --record emu.rec >emu.out 2>emu.err &
