@@ -110,7 +110,8 @@ void StartRun(TLinkBlock& block, const THeadlessOptions& options, const TTemplat
 // The load the enabled frames plan, before anything goes out; a warning
 // when they need more than the bus carries, and the run goes ahead.
 TPlannedLoad TellBusLoad(const TLinkBlock& block, uint32_t canBaud, uint32_t dataBitRate) {
-  const TPlannedLoad load = PlannedLoadOf(block, AdapterBitRate(canBaud).value_or(canBaud), dataBitRate);
+  const TPlannedLoad load =
+      PlannedLoadOf(block, AdapterBitRate(canBaud).value_or(canBaud), dataBitRate, &CommandLineTriggers);
   std::fprintf(stderr, "%s\n", BusLoadLine(load).c_str());
   if (const std::string warning = BusLoadWarning(load); !warning.empty())
     Say("warning: " + warning);
@@ -233,7 +234,7 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
   // Frames made from a database: what of their databases is gone or changed.
   TTemplateDatabases databases(TemplateFolderOf(options.TemplatePath));
   for (const std::string& note : BindingNotes(databases, run->Frames)) Say("note: " + note);
-  const bool receiving = false;  // until the command line receives
+  const bool receiving = CommandLineReceive.Wanted.load(std::memory_order_relaxed);
   if (!ArmRunTriggers(options.TemplatePath, options.AdapterKind, receiving, *run, databases, CommandLineTriggers,
                       CommandLineBlock.Wake, error))
     return Refused(error);
@@ -265,7 +266,7 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
     });
   if (control) control->UseSignalFrames(SignalFramesOf(run->Frames, databases));
   if (control)
-    control->UseTriggers(ControlTriggersOf(CommandLineTriggers, nullptr, options.Port, options.AdapterKind, receiving));
+    control->UseTriggers(ControlTriggersOf(CommandLineTriggers, &CommandLineReceive.Ring, options.Port, options.AdapterKind, receiving));
   ends.Control = control ? &*control : nullptr;
   TRunOutcome outcome;
   Watch(block, ends, monitor, outcome);
@@ -278,6 +279,7 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
   outcome.LogWriteError = block.LogWriteError.load(std::memory_order_relaxed);
   outcome.LogFolder = block.ExeDir;
   std::vector<std::string> lines;
+  for (const std::string& note : UnansweredNotes(CommandLineTriggers, block)) Say(note);
   const int status = ExitStatusOf(outcome, lines);
   for (const std::string& line : lines) Say(line);
   return status;

@@ -1,6 +1,7 @@
 #include "run_triggers.h"
 
 #include "adapter_kinds.h"
+#include "frame_log.h"
 #include "hearing_refusal.h"
 #include "template_triggers.h"
 
@@ -25,5 +26,19 @@ bool ArmRunTriggers(const std::string& templatePath, uint8_t adapterKind, bool r
 
 TControlTriggers ControlTriggersOf(TTriggerRecord& record, const TBusRing* ring, const std::string& port,
                                    uint8_t adapterKind, bool receiving) {
-  return {&record, ring, port, CannotHearText(adapterKind, receiving)};
+  // Named as the CAN log names it, so that a script reads both alike.
+  return {&record, ring, CandumpPortName(port), CannotHearText(adapterKind, receiving)};
+}
+
+std::vector<std::string> UnansweredNotes(const TTriggerRecord& record, const TLinkBlock& block) {
+  std::vector<std::string> notes;
+  for (int k = 0; k < block.MessageCount; ++k) {
+    const uint32_t unanswered = record.Slots[k].Unanswered.load(std::memory_order_relaxed);
+    if (unanswered == 0) continue;
+    notes.push_back("note: frame " + std::to_string(k) + " (" + FrameIdText(block.Messages[k].CanId.load()) + ") left " +
+                    std::to_string(unanswered) + (unanswered == 1 ? " trigger" : " triggers") +
+                    " unanswered: the answers of all frames together take at most half the bus, and 64 wait for "
+                    "their delay at most");
+  }
+  return notes;
 }

@@ -5,6 +5,7 @@
 // enabled frame that needs to hear the bus refusing a port that cannot.
 
 #include <string>
+#include <vector>
 
 #include "template_databases.h"
 #include "template_run.h"
@@ -18,3 +19,7 @@ bool ArmRunTriggers(const std::string& templatePath, uint8_t adapterKind, bool r
 // What the run's control lines have of triggers.
 TControlTriggers ControlTriggersOf(TTriggerRecord& record, const TBusRing* ring, const std::string& port,
                                    uint8_t adapterKind, bool receiving);
+
+// At the end of a run: a note for each frame that could not answer every
+// trigger it heard.
+std::vector<std::string> UnansweredNotes(const TTriggerRecord& record, const TLinkBlock& block);

@@ -285,6 +285,8 @@ class TForm1 : public QWidget {
   // After an edit: every row's trigger worked out again and stored; a row
   // whose trigger no longer works with its frame keeps the one it had.
   void StoreTriggers();
+  // Row k's trigger as it works with the frame about to be stored.
+  void StoreRowTriggers(int k, const TFrameContent& frame);
   // Row k as the frame dialog would leave it: "" or why its trigger
   // cannot work with this frame.
   std::string CheckTriggers(int k, const TFrameContent& frame, const TTriggerWords& words);

@@ -106,11 +106,15 @@ void TForm1::EditFrame1Click() {
                       },
                       this);
   if (dialog.exec() != QDialog::Accepted || k >= block_.MessageCount) return;
+  // The trigger first, the frame, then its box: a frame switched on for a
+  // trigger never goes out at its period meanwhile.
+  if (!(dialog.Triggers() == RowTriggers(k))) {
+    EditTableTriggers(block_, loaded_, k, dialog.Triggers());
+    StoreRowTriggers(k, dialog.Frame());
+  }
+  ApplyFrame(k, dialog.Frame());
   box->setChecked(dialog.Enabled());
   SetSlotEnabled(block_, k, dialog.Enabled());
-  if (!(dialog.Triggers() == RowTriggers(k))) EditTableTriggers(block_, loaded_, k, dialog.Triggers());
-  ApplyFrame(k, dialog.Frame());
-  StoreTriggers();
   StringGrid1->Repaint();
 }
 

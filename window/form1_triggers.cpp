@@ -30,6 +30,12 @@ void TForm1::StoreTriggers() {
   StoreTableTriggers(triggers_, block_.Wake, settings);
 }
 
+void TForm1::StoreRowTriggers(int k, const TFrameContent& frame) {
+  const TTemplateFrame row = TableFrame(block_, loaded_, k);
+  const TResolvedTriggers resolved = ResolveTriggers(FrameWith(frame, row.Enabled, row.Tail), databases_);
+  if (resolved.Error.empty()) StoreTriggerSettings(triggers_, k, resolved.Settings, block_.Wake);
+}
+
 TTriggerWords TForm1::RowTriggers(int k) const {
   TTriggerWords words;
   if (k >= 0 && static_cast<std::size_t>(k) < loaded_.Rows.size())
