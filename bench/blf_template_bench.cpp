@@ -36,7 +36,7 @@ std::string Mib(double kib) { return Fixed(kib / 1024, 2) + " MiB"; }
 std::vector<TFigure> RunBlfTemplateBench(const TBenchOptions& options) {
   const char* const name = "Template from a one-hour BLF recording, 100 identifiers: seconds";
   if (!ProgramFileBuilt()) return {Failed(name, "the program file is built only with the window")};
-  const int hour = options.Quick ? 240 : 3600;
+  const int hour = options.Pick(3600, 240, 20);
   std::cerr << "  template from a BLF recording: 100 identifiers for " << hour << " s, against the candump log of the "
             << "same frames, " << kTurns << " turns; and for " << hour / 4 << " s\n";
   TTestDir dir;
@@ -66,14 +66,14 @@ std::vector<TFigure> RunBlfTemplateBench(const TBenchOptions& options) {
   std::filesystem::remove(blf);
 
   const double seconds = Median(blfSeconds), candumpMedian = Median(candumpSeconds);
-  TFigure time = Below(name, seconds, kSecondsLimit, 2, " s");
+  TFigure time = Below(name, seconds, kSecondsLimit, 2, "s");
   time.Detail = Fixed(static_cast<double>(frames) / 1e6, 2) + " million frames" +
-                (options.Quick ? " (--quick: " + std::to_string(hour) + " s)" : "") + " in " + Mib(blfBytes / 1024) +
+                (hour != 3600 ? " (" + std::to_string(hour) + " s of it)" : "") + " in " + Mib(blfBytes / 1024) +
                 " (candump: " + Mib(candumpBytes / 1024) + "), median of " + std::to_string(kTurns);
   TFigure ratio = AtMost("The same over the candump log of the same frames", seconds / candumpMedian, kOverCandumpLimit, 2);
   ratio.Detail = Fixed(seconds, 2) + " s against " + Fixed(candumpMedian, 2) + " s, in turns";
   TFigure growth = AtMost("The same: peak memory over a quarter of the BLF recording's", peak - quarter.PeakKiB,
-                          kGrowthLimitKiB, 0, " KiB");
+                          kGrowthLimitKiB, 0, "KiB");
   growth.Detail = Mib(peak) + " for the hour, " + Mib(quarter.PeakKiB) + " for the quarter, the program's own "
                   "libraries included";
   return {time, ratio, growth};

@@ -75,7 +75,7 @@ std::vector<TFigure> TemplateFigures(const TTestDir& dir) {
   }
   const double whole = RunToEnd({kProgramPath, "--template-from", database.string()}, dir.Path() / "all.ini", false);
   TFigure time = Below("Template from a 300-message database (one node's): seconds", slowest, kTemplateLimitSeconds,
-                       3, " s");
+                       3, "s");
   time.Detail = "slowest node " + slowestNode + " of " + std::to_string(kNodes.size()) +
                 "; the whole database, read and refused at its 256th cyclic message: " + Fixed(whole, 3) + " s";
   return {time};
@@ -166,15 +166,15 @@ std::vector<TFigure> RunDbcBench(const TBenchOptions& options) {
   std::cerr << "  databases: templates from a 300-message database, signal and data lines on a run\n";
   TTestDir dir;
   std::vector<TFigure> figures = TemplateFigures(dir);
-  const TLatencies l = MeasureEdits(dir, options.Quick ? 20 : 80);
+  const TLatencies l = MeasureEdits(dir, options.Pick(80, 20, 4));
   // A signal line goes into the frame as a data line does: the same poll of
   // the control input, the same store, the frame's next transmission.
   TFigure signal = Below("A signal line to its bytes on the wire (10 ms frame), median: ms", Median(l.Signal),
-                         Median(l.Data) + 2.0, 2, " ms");
+                         Median(l.Data) + 2.0, 2, "ms");
   signal.Detail = "max " + Fixed(Max(l.Signal), 2) + " ms over " + std::to_string(l.Signal.size()) +
                   " lines; the target is a data line's median + 2 ms (control input read every 10 ms, frame every 10 ms)";
   figures.push_back(signal);
-  figures.push_back(Shown("The same for a data line, median", Median(l.Data), 2, " ms",
+  figures.push_back(Shown("The same for a data line, median", Median(l.Data), 2, "ms",
                           "max " + Fixed(Max(l.Data), 2) + " ms over " + std::to_string(l.Data.size()) + " lines"));
   return figures;
 }

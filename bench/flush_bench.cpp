@@ -9,7 +9,9 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -20,15 +22,13 @@
 
 namespace {
 
-constexpr int kLines = 1'000'000;
-
 using TClock = std::chrono::steady_clock;
 
 // A run's worth of "TxD(CAN..)" lines as the scheduler logs them, about a
 // third of a millisecond apart.
-void Fill(TTrafficLog& log) {
+void Fill(TTrafficLog& log, int lines) {
   static const uint8_t kData[8] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88};
-  for (int i = 0; i < kLines; ++i) {
+  for (int i = 0; i < lines; ++i) {
     const uint32_t id = i % 2 == 0 ? 0x100u + i % 64 : 0x18DA0000u + i % 64;
     char head[32];
     std::snprintf(head, sizeof head, "TxD(CAN%s): %08X: ", id > 0x7FF ? "29" : "11", id);
@@ -48,6 +48,11 @@ void PlainWrite(const std::string& path, const std::string& bytes) {
   close(fd);
 }
 
+std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 template <typename F>
 double Seconds(F&& f) {
   const TClock::time_point start = TClock::now();
@@ -63,16 +68,18 @@ double Median(std::vector<double> values) {
 }  // namespace
 
 std::vector<TFigure> RunFlushBench(const TBenchOptions& options) {
-  const int rounds = options.Quick ? 3 : 7;
-  std::cerr << "  flush speed: " << kLines << " lines, " << rounds << " rounds\n";
+  const int rounds = options.Pick(7, 3, 1);
+  const int lines = options.Pick(1'000'000, 1'000'000, 20'000);
+  std::cerr << "  flush speed: " << lines << " lines, " << rounds << " rounds\n";
   TTestDir dir;
   const std::string logPath = (dir.Path() / "log.log").string();
   const std::string plainPath = (dir.Path() / "plain.log").string();
   std::vector<double> logTimes, plainTimes;
   std::size_t bytes = 0;
+  std::string fault;
   for (int round = 0; round < rounds; ++round) {
     TTrafficLog log;
-    Fill(log);
+    Fill(log, lines);
     const std::string copy = log.Text();
     bytes = copy.size();
     std::filesystem::remove(logPath);
@@ -92,6 +99,7 @@ std::vector<TFigure> RunFlushBench(const TBenchOptions& options) {
       plain();
       viaLog();
     }
+    if (fault.empty() && FileText(logPath) != copy) fault = "the log's file does not hold the lines the log held";
     if (options.Verbose)
       std::printf("Flush round %d: log %.1f ms, plain write %.1f ms\n", round + 1, logTimes.back() * 1e3,
                   plainTimes.back() * 1e3);
@@ -100,7 +108,8 @@ std::vector<TFigure> RunFlushBench(const TBenchOptions& options) {
   const double plainTime = Median(plainTimes);
   TFigure f = AtMost("Flush time / plain write()", logTime / plainTime, 2, 3);
   f.Detail = "median of " + std::to_string(rounds) + ": " + Fixed(logTime * 1e3, 1) + " ms vs " +
-             Fixed(plainTime * 1e3, 1) + " ms for " + std::to_string(kLines) + " lines, " +
+             Fixed(plainTime * 1e3, 1) + " ms for " + std::to_string(lines) + " lines, " +
              Fixed(static_cast<double>(bytes) / 1048576.0, 1) + " MiB";
+  AddFault(f, fault);
   return {f};
 }

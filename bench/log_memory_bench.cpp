@@ -14,6 +14,7 @@
 
 #include "benchmarks.h"
 #include "resident_memory.h"
+#include "run_check.h"
 #include "worker_run.h"
 
 namespace {
@@ -41,7 +42,7 @@ TLogFile ReadLogFiles(const std::filesystem::path& folder) {
 }  // namespace
 
 std::vector<TFigure> RunLogMemoryBench(const TBenchOptions& options) {
-  const double seconds = options.Quick ? 5 : 60;
+  const double seconds = options.Pick(60.0, 5.0, 1.0);
   std::cerr << "  log memory: " << seconds << " s, ALOG and CLOG on, " << kSlots
             << " slots of period 0, line model off\n";
   TRunSpec plan;
@@ -66,5 +67,6 @@ std::vector<TFigure> RunLogMemoryBench(const TBenchOptions& options) {
   TFigure f = AtMost("Log memory per line / line length", perLine / meanLength, 1.5, 3);
   f.Detail = Fixed(added / 1048576.0, 1) + " MiB resident for " + std::to_string(log.Lines) + " lines: " +
              Fixed(perLine, 1) + " B/line over " + Fixed(meanLength, 1) + " B/line in the file; " + run.CpuWaitText();
+  AddFault(f, RunFault(run, plan.Slots.size()));
   return {f};
 }

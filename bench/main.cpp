@@ -3,10 +3,13 @@
 //   pellarin_bench [--quick] [--verbose] [throughput|wait|logmem|flush|rules|template|blf|slcan|dbc ...]
 //   pellarin_bench [--quick] [--verbose] soak [minutes]
 //   pellarin_bench [--quick] [--verbose] virtual [minutes]
+//   pellarin_bench --smoke [names]
+// --markdown prints the table as Markdown, for README.md.
 
 #include <sys/resource.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <exception>
 #include <fstream>
 #include <functional>
@@ -22,13 +25,17 @@ namespace {
 using TBench = std::function<std::vector<TFigure>(const TBenchOptions&)>;
 
 const char* const kUsage =
-    "usage: pellarin_bench [--quick] [--verbose] [throughput|wait|logmem|flush|rules|template|blf|slcan|dbc ...]\n"
-    "       pellarin_bench [--quick] [--verbose] soak [minutes]      (default 10 minutes)\n"
-    "       pellarin_bench [--quick] [--verbose] virtual [minutes]   (default 10 minutes)\n"
+    "usage: pellarin_bench [--quick|--smoke] [--verbose] [--markdown] [throughput|wait|logmem|flush|rules|template|blf|slcan|dbc ...]\n"
+    "       pellarin_bench [--quick] [--verbose] [--markdown] soak [minutes]      (default 10 minutes)\n"
+    "       pellarin_bench [--quick] [--verbose] [--markdown] virtual [minutes]   (default 10 minutes)\n"
     "Without names every benchmark but the soak and the virtual adapter's runs (rules: the four-slot\n"
     "rounds of throughput alone; slcan: throughput's slcan rounds alone; period: the same as wait).\n"
     "--quick cuts every duration to a few seconds (the virtual adapter's to 20, the recording of an\n"
-    "hour to 4 minutes).\n";
+    "hour to 4 minutes).\n"
+    "--smoke runs every benchmark, the soak and the virtual adapter's too, once in its shortest form\n"
+    "and judges only the benchmarks' own checks (counts, frames, runs that end), no target: it fails\n"
+    "only when one of them does not hold.\n"
+    "--markdown prints the table as Markdown, for README.md.\n";
 
 const std::vector<std::pair<std::string, TBench>>& Benches() {
   static const std::vector<std::pair<std::string, TBench>> benches = {
@@ -47,11 +54,14 @@ const TBench* Find(const std::string& name) {
   return nullptr;
 }
 
+// Minutes long unless told otherwise; --smoke runs them too, for seconds.
+bool IsLongRun(const std::string& name) { return name == "soak" || name == "virtual"; }
+
 // Left out of the default set: the long runs, and what another benchmark
 // measures already (rules and slcan: throughput's four-slot rounds; period:
 // wait, by its older name).
 bool OnlyOnRequest(const std::string& name) {
-  return name == "soak" || name == "virtual" || name == "rules" || name == "period" || name == "slcan";
+  return IsLongRun(name) || name == "rules" || name == "period" || name == "slcan";
 }
 
 bool ParseMinutes(const std::string& text, double& minutes) {
@@ -75,6 +85,14 @@ std::string Busyness() {
   return text;
 }
 
+// The local date and time, so that a pasted table says when it was measured.
+std::string Now() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  char text[32];
+  return localtime_r(&now, &local) && std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local) ? text : "";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -85,6 +103,10 @@ int main(int argc, char** argv) {
     const std::string arg = argv[i];
     if (arg == "--quick") {
       options.Quick = true;
+    } else if (arg == "--smoke") {
+      options.Smoke = true;
+    } else if (arg == "--markdown") {
+      options.Markdown = true;
     } else if (arg == "--verbose" || arg == "-v") {
       options.Verbose = true;
     } else if (arg == "--help" || arg == "-h") {
@@ -101,13 +123,15 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (options.Quick && !soakMinutesGiven) options.SoakMinutes = 0.1;
-  if (options.Quick && !virtualMinutesGiven) options.VirtualMinutes = 20.0 / 60;
+  if (!soakMinutesGiven) options.SoakMinutes = options.Pick(10.0, 0.1, 2.0 / 60);
+  if (!virtualMinutesGiven) options.VirtualMinutes = options.Pick(10.0, 20.0 / 60, 4.0 / 60);
   if (names.empty())
     for (const auto& [name, bench] : Benches())
-      if (!OnlyOnRequest(name)) names.push_back(name);
+      if (!OnlyOnRequest(name) || (options.Smoke && IsLongRun(name))) names.push_back(name);
 
-  std::cout << "Pellarin benchmarks" << (options.Quick ? " (quick)" : "") << " on "
+  std::cout << "Pellarin benchmarks"
+            << (options.Smoke ? " (smoke: their own checks alone, no target judged)" : options.Quick ? " (quick)" : "")
+            << ", " << Now() << ", on "
             << std::thread::hardware_concurrency() << " CPU(s), nice " << getpriority(PRIO_PROCESS, 0) << ", "
             << Busyness() << std::endl;
   std::vector<TFigure> figures;
@@ -120,8 +144,9 @@ int main(int argc, char** argv) {
     }
   }
   std::cout << "\nAt the end: " << Busyness() << "\n";
-  PrintTable(std::cout, figures);
-  for (const TFigure& f : figures)
-    if (!f.Holds) return 1;
-  return 0;
+  if (options.Markdown)
+    PrintMarkdown(std::cout, figures, !options.Smoke);
+  else
+    PrintTable(std::cout, figures, !options.Smoke);
+  return AllHold(figures, !options.Smoke) ? 0 : 1;
 }

@@ -10,6 +10,7 @@
 
 #include "benchmarks.h"
 #include "resident_memory.h"
+#include "run_check.h"
 #include "worker_run.h"
 
 namespace {
@@ -50,26 +51,16 @@ std::vector<TFigure> RunSoakBench(const TBenchOptions& options) {
   run.Stop();
   run.Finish();
 
-  std::vector<uint64_t> received(kSlots, 0);
-  uint64_t total = 0, strangers = 0;
-  run.ForEachCanFrame([&](int slot, int64_t) {
-    ++total;
-    if (slot < 0) ++strangers;
-    else ++received[slot];
-  });
-  int mismatched = 0;
-  for (int i = 0; i < kSlots; ++i) {
-    if (run.SentCount(i) == received[i]) continue;
-    ++mismatched;
-    if (options.Verbose)
-      std::cout << "Soak slot " << i << ": SentCount " << run.SentCount(i) << ", received " << received[i] << "\n";
-  }
+  const TRunCheck check = CheckRun(run, kSlots);
+  const uint64_t total = check.Frames;
   const std::size_t highest = std::max(atMiddle, atEnd);
   const double growth = static_cast<double>(highest) - static_cast<double>(atStart);
-  TFigure counts = AtMost("Soak: slots with SentCount != received", mismatched + static_cast<double>(strangers), 0, 0);
+  TFigure counts = AtMost("Soak: slots with SentCount != received",
+                          static_cast<double>(check.MiscountedSlots + check.Strangers), 0, 0);
   counts.Detail = std::to_string(total) + " frames in " + Fixed(seconds, 0) + " s (" +
-                  Fixed(static_cast<double>(total) / seconds, 0) + "/s), " + std::to_string(strangers) +
+                  Fixed(static_cast<double>(total) / seconds, 0) + "/s), " + std::to_string(check.Strangers) +
                   " with an unknown identifier; " + run.CpuWaitText();
+  AddFault(counts, check.Fault);
   TFigure memory = AtMost("Soak: resident growth", growth / 1024, kFlatBytes / 1024, 0, "KiB");
   memory.Detail = "RSS " + MiB(atStart) + " / " + MiB(atMiddle) + " / " + MiB(atEnd) + " MiB at start / middle / end";
   const std::vector<std::string> problems = run.SequenceProblems();

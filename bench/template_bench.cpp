@@ -39,7 +39,7 @@ std::string Millions(uint64_t frames) { return Fixed(static_cast<double>(frames)
 std::vector<TFigure> RunTemplateBench(const TBenchOptions& options) {
   const char* const name = "Template from a one-hour recording, 100 identifiers: seconds";
   if (!ProgramFileBuilt()) return {Failed(name, "the program file is built only with the window")};
-  const int hour = options.Quick ? 240 : 3600;
+  const int hour = options.Pick(3600, 240, 20);
   std::cerr << "  template from a recording: 100 identifiers for " << hour << " s and " << hour / 4
             << " s, 200 for " << hour / 4 << " s\n";
   TTestDir dir;
@@ -48,11 +48,11 @@ std::vector<TFigure> RunTemplateBench(const TBenchOptions& options) {
   const TTemplateRun quarter = Measure(dir, 100, hour / 4, quarterFrames);
   const TTemplateRun wide = Measure(dir, 200, hour / 4, wideFrames);
 
-  TFigure time = Below(name, full.Seconds, kSecondsLimit, 2, " s");
-  time.Detail = Millions(frames) + (options.Quick ? " (--quick: " + std::to_string(hour) + " s)" : "") + ", " +
+  TFigure time = Below(name, full.Seconds, kSecondsLimit, 2, "s");
+  time.Detail = Millions(frames) + (hour != 3600 ? " (" + std::to_string(hour) + " s of it)" : "") + ", " +
                 Fixed(static_cast<double>(frames) / full.Seconds / 1e6, 2) + " million frames/s";
   TFigure growth = AtMost("The same: peak memory over a quarter of the recording's", full.PeakKiB - quarter.PeakKiB,
-                          kGrowthLimitKiB, 0, " KiB");
+                          kGrowthLimitKiB, 0, "KiB");
   growth.Detail = Fixed(full.PeakKiB / 1024, 2) + " MiB for " + Millions(frames) + ", " +
                   Fixed(quarter.PeakKiB / 1024, 2) + " MiB for " + Millions(quarterFrames) + "; 200 identifiers " +
                   Fixed(wide.PeakKiB / 1024, 2) + " MiB: " + Fixed((wide.PeakKiB - quarter.PeakKiB) / 100, 1) +

@@ -13,9 +13,9 @@
 
 #include "bare_exchange.h"
 #include "benchmarks.h"
-#include "frame_content.h"
 #include "in_turns.h"
 #include "rule_makers.h"
+#include "run_check.h"
 #include "worker_run.h"
 
 namespace {
@@ -53,35 +53,9 @@ TFrameRules CounterAndCrc() {
 struct TRate {
   double PerSecond = 0;
   std::vector<double> GapsUs;  // between consecutive frames, sorted
-  uint64_t Received = 0;
-  uint64_t Counted = 0;  // SentCount
-  uint64_t Misbuilt = 0;  // frames not as the slot's rules make them
   std::string CpuWait;
+  std::string Fault;  // the run's own check (run_check.h)
 };
-
-// Frames on the wire that are not their slot's frame with the counter's
-// next value and the checksum put in (every frame is echoed here, so each
-// one carries the next value).
-uint64_t MisbuiltFrames(const TWorkerRun& run, std::size_t slots) {
-  std::vector<TFrameContent> frames;
-  std::vector<uint8_t> counters;
-  for (std::size_t i = 0; i < slots; ++i) {
-    frames.push_back(run.LoadedFrame(i));
-    counters.push_back(frames.back().Rules.Counter.Min);
-  }
-  uint64_t misbuilt = 0;
-  run.ForEachWireFrame([&](const TWireFrame& wire) {
-    if (wire.Slot < 0) return;
-    const TFrameContent& frame = frames[static_cast<std::size_t>(wire.Slot)];
-    uint8_t& counter = counters[static_cast<std::size_t>(wire.Slot)];
-    uint8_t expected[8];
-    std::copy(std::begin(frame.Data), std::end(frame.Data), expected);
-    ApplyRules(frame.Rules, counter, expected, frame.Length);
-    if (!std::equal(wire.Data.begin(), wire.Data.end(), expected, expected + frame.Length)) ++misbuilt;
-    if (frame.Rules.Counter.On) counter = NextCounterValue(frame.Rules.Counter, counter);
-  });
-  return misbuilt;
-}
 
 // Enabled slots of period 0 with eight data bytes and the given rules each, logs off.
 TRate MeasureRate(bool lineModel, int slots, double seconds, const TFrameRules& rules = {}, uint8_t kind = akOstrik) {
@@ -99,18 +73,17 @@ TRate MeasureRate(bool lineModel, int slots, double seconds, const TFrameRules& 
   run.Finish();
   TRate rate;
   rate.CpuWait = run.CpuWaitText();
-  for (int i = 0; i < slots; ++i) rate.Counted += run.SentCount(static_cast<std::size_t>(i));
   int64_t first = -1, last = -1;
+  uint64_t received = 0;
   run.ForEachCanFrame([&](int, int64_t nanos) {
     if (first < 0) first = nanos;
     else rate.GapsUs.push_back(static_cast<double>(nanos - last) / 1e3);
     last = nanos;
-    ++rate.Received;
+    ++received;
   });
   std::sort(rate.GapsUs.begin(), rate.GapsUs.end());
-  if (rules.Any()) rate.Misbuilt = MisbuiltFrames(run, static_cast<std::size_t>(slots));
-  if (rate.Received > 1)
-    rate.PerSecond = static_cast<double>(rate.Received - 1) * 1e9 / static_cast<double>(last - first);
+  rate.Fault = RunFault(run, static_cast<std::size_t>(slots));
+  if (received > 1) rate.PerSecond = static_cast<double>(received - 1) * 1e9 / static_cast<double>(last - first);
   return rate;
 }
 
@@ -127,7 +100,7 @@ void PrintGaps(const std::string& name, const std::vector<double>& sorted) {
 
 TFigure RateFigure(const std::string& name, bool lineModel, int slots, double limit, const TCeiling& ceiling,
                    const TBenchOptions& options) {
-  const double seconds = options.Quick ? 3 : 10.5;
+  const double seconds = options.Pick(10.5, 3.0, 1.0);
   std::cerr << "  " << name << ": " << seconds << " s, " << slots << " slot(s) of period 0, line model "
             << (lineModel ? "on" : "off") << "\n";
   const TRate rate = MeasureRate(lineModel, slots, seconds);
@@ -141,10 +114,7 @@ TFigure RateFigure(const std::string& name, bool lineModel, int slots, double li
              Fixed(GapAt(rate.GapsUs, 0.5), 0) + " us; the bare exchange reaches " + Fixed(bare / kLineLimit, 3) +
              " (" + Fixed(bare, 0) + "/s, its slowest exchange " + Fixed(bareRun.LongestUs / 1e3, 1) +
              " ms, the worker's longest gap " + Fixed(rate.GapsUs.back() / 1e3, 1) + " ms); " + rate.CpuWait;
-  if (rate.Counted != rate.Received) {
-    f.Holds = false;
-    f.Detail += "; COUNTED " + std::to_string(rate.Counted) + " BUT RECEIVED " + std::to_string(rate.Received);
-  }
+  AddFault(f, rate.Fault);
   return f;
 }
 
@@ -159,17 +129,15 @@ struct TTally {
   double PerSecond = 0;  // mean over the rounds
   double LongestGapUs = 0;
   std::string CpuWait;   // the last round's
-  std::string Faults;    // miscounted or misbuilt frames
+  std::string Faults;    // of every round: miscounted or misbuilt frames
 };
 
-void Tally(TTally& tally, const TRate& rate, int rounds) {
+void Tally(TTally& tally, const TRate& rate, int round, int rounds) {
   tally.PerSecond += rate.PerSecond / rounds;
   tally.LongestGapUs = std::max(tally.LongestGapUs, rate.GapsUs.empty() ? 0 : rate.GapsUs.back());
   tally.CpuWait = rate.CpuWait;
-  if (rate.GapsUs.empty()) tally.Faults += "; FEWER THAN TWO FRAMES ARRIVED";
-  if (rate.Counted != rate.Received)
-    tally.Faults += "; COUNTED " + std::to_string(rate.Counted) + " BUT RECEIVED " + std::to_string(rate.Received);
-  if (rate.Misbuilt != 0) tally.Faults += "; " + std::to_string(rate.Misbuilt) + " FRAMES NOT AS THEIR RULES MAKE THEM";
+  const std::string fault = rate.GapsUs.empty() ? "fewer than two frames arrived" : rate.Fault;
+  if (!fault.empty()) AddFault(tally.Faults, "round " + std::to_string(round + 1) + ": " + fault);
 }
 
 // Workers against the bare exchange on the same line, measured in turns
@@ -179,8 +147,8 @@ void Tally(TTally& tally, const TRate& rate, int rounds) {
 std::vector<TFigure> BareRatioFigures(const std::vector<TContestant>& contestants, int slots, double limit,
                                       const TBenchOptions& options, uint8_t kind = akOstrik) {
   // Six rounds: the three contestants run in every order once.
-  const int rounds = options.Quick ? 2 : 6;
-  const double seconds = options.Quick ? 1.5 : 4;
+  const int rounds = options.Pick(6, 2, 1);
+  const double seconds = options.Pick(4.0, 1.5, 0.5);
   std::cerr << "  " << rounds << " rounds of " << seconds << " s each in turns, line model on: the bare exchange";
   for (const TContestant& c : contestants) std::cerr << "; " << c.Name << " (period 0)";
   std::cerr << "\n";
@@ -195,7 +163,7 @@ std::vector<TFigure> BareRatioFigures(const std::vector<TContestant>& contestant
       return;
     }
     const TRate rate = MeasureRate(true, slots, seconds, contestants[which].Rules, kind);
-    Tally(tallies[which], rate, rounds);
+    Tally(tallies[which], rate, round, rounds);
     if (options.Verbose)
       std::printf("Round %d: %s %.0f/s\n", round + 1, contestants[which].Name.c_str(), rate.PerSecond);
   });
@@ -206,8 +174,8 @@ std::vector<TFigure> BareRatioFigures(const std::vector<TContestant>& contestant
     ratio.Detail = Fixed(t.PerSecond, 0) + " vs " + Fixed(bare, 0) + " frames/s, " + std::to_string(rounds) +
                    " rounds of " + Fixed(seconds, 1) + " s each in turns; the slowest bare exchange " +
                    Fixed(longestBareUs / 1e3, 1) + " ms, the worker's longest gap " +
-                   Fixed(t.LongestGapUs / 1e3, 1) + " ms; last round's " + t.CpuWait + t.Faults;
-    if (!t.Faults.empty()) ratio.Holds = false;
+                   Fixed(t.LongestGapUs / 1e3, 1) + " ms; last round's " + t.CpuWait;
+    AddFault(ratio, t.Faults);
     figures.push_back(ratio);
     const double lineLimit = LineLimit(kind);
     TFigure line = Shown(contestants[k].Name + " / line", t.PerSecond / lineLimit, 3, "",

@@ -117,5 +117,6 @@ std::vector<TFigure> RunVirtualBench(const TBenchOptions& options) {
              Fixed(rss.Seconds, 0) + " s from 1 s after Exchange; " + std::to_string(sent) + " frames in the " +
              Fixed(seconds, 0) + " s run (" + Fixed(static_cast<double>(sent) / seconds, 0) + "/s), " +
              std::to_string(kSlots) + " slots of period 0";
+  if (sent == 0) AddFault(f, "the program's table of frames counts none sent");
   return {f};
 }

@@ -24,6 +24,7 @@
 #include "benchmarks.h"
 #include "in_turns.h"
 #include "period_deviation.h"
+#include "run_check.h"
 #include "schedule_model.h"
 #include "worker_run.h"
 
@@ -62,6 +63,7 @@ struct TWayRuns {
   double CpuPercent = 0;            // mean of the runs' shares of a core
   bool CpuUnreadable = false;
   std::string CpuWait;              // the last run's
+  std::string Faults;               // the runs' own checks (run_check.h)
 };
 
 TRunSpec Plan(const TIdleWay& way, std::vector<TSlotSpec> slots) {
@@ -96,6 +98,7 @@ void RunOnce(const TRunSpec& plan, double seconds, int runs, TWayRuns& into) {
   if (run.WorkerCpu() < 0) into.CpuUnreadable = true;
   into.CpuPercent += run.WorkerCpu() * 100 / runs;
   into.CpuWait = run.CpuWaitText();
+  AddFault(into.Faults, RunFault(run, plan.Slots.size()));
   TArrivals arrivals(plan.Slots.size());
   run.ForEachCanFrame([&](int slot, int64_t nanos) {
     if (slot >= 0) arrivals[static_cast<std::size_t>(slot)].push_back(nanos);
@@ -114,9 +117,9 @@ struct TPeriodRounds {
 
 TPeriodRounds RunPeriodRounds(const TBenchOptions& options) {
   TPeriodRounds r;
-  r.Rounds = options.Quick ? 2 : 4;
-  r.Seconds = options.Quick ? 2 : 6;
-  const double bareSeconds = options.Quick ? 1 : 3;
+  r.Rounds = options.Pick(4, 2, 1);
+  r.Seconds = options.Pick(6.0, 2.0, 1.0);
+  const double bareSeconds = options.Pick(3.0, 1.0, 0.5);
   std::cerr << "  idle wait: " << r.Rounds << " rounds, each in turns the bare exchange (" << bareSeconds
             << " s) and " << kSlots << " slots of 10..100 ms (" << r.Seconds
             << " s each) with precise timing and waiting with "
@@ -186,6 +189,8 @@ TFigure TimingModesFigure(const TPeriodRounds& r) {
   f.Holds = f.Shown = true;
   f.Detail = "the worker thread's share of a core and the 99th percentile of |interval - (Period+1)|, " +
              Runs(r.Rounds, r.Seconds) + " each in turns";
+  AddFault(f, waiting.Faults);
+  AddFault(f, precise.Faults);
   return f;
 }
 
@@ -263,6 +268,7 @@ std::vector<TFigure> FrontierFigures(const TPeriodRounds& r, const TModels& m) {
     row.Holds = row.Shown = true;
     row.Detail = "p99 " + Fixed(d.P99, 3) + " ms (" + Fixed(d.P99 / m.Bare.P99, 2) + " x the model's), largest " +
                  Fixed(d.Largest, 3) + " ms; the same rounds";
+    AddFault(row, r.Ways[k].Faults);
     rows.push_back(row);
   }
   return rows;
@@ -271,8 +277,8 @@ std::vector<TFigure> FrontierFigures(const TPeriodRounds& r, const TModels& m) {
 // A table that leaves the loop nothing to do for long stretches: its CPU
 // waiting, beside spinning in the same rounds.
 TFigure IdleCpuFigure(const std::string& name, const std::vector<TSlotSpec>& slots, const TBenchOptions& options) {
-  const int rounds = options.Quick ? 1 : 2;
-  const double seconds = options.Quick ? 1.5 : 4;
+  const int rounds = options.Pick(2, 1, 1);
+  const double seconds = options.Pick(4.0, 1.5, 0.5);
   std::cerr << "  idle wait: " << name << ", " << rounds << " round(s) of " << seconds
             << " s each waiting and with precise timing in turns\n";
   TWayRuns waiting, spinning;
@@ -284,6 +290,8 @@ TFigure IdleCpuFigure(const std::string& name, const std::vector<TSlotSpec>& slo
   f.Detail = "adaptive margin, mean of " + Runs(rounds, seconds) + "; precise timing in the same rounds " +
              Percent(spinning.CpuPercent) + "; last run's " + waiting.CpuWait;
   if (waiting.CpuUnreadable) f = Failed(f.Name, "the worker thread's CPU time could not be read");
+  AddFault(f, waiting.Faults);
+  AddFault(f, spinning.Faults);
   return f;
 }
 

@@ -1,79 +1,128 @@
 # bench/run socketcan, in the guest kernel (a case of tests/guest/run with
-# its helpers): frames of period 0, the program's through vcan0 against
-# the bare exchange's (pellarin-bare-loop: write a frame, wait for its
-# confirmation, again) through vcan1, in turns, for 64-byte CAN FD frames
-# with BRS and for classic 8-byte frames.  Prints one line per form:
-#   bench: socketcan FORM program FRAMES SECONDS bare FRAMES SECONDS
+# its helpers): frames of period 0, the program's against the bare
+# exchange's (pellarin-bare-loop: write a frame, wait for its confirmation,
+# again), each on a virtual interface of its own, in turns, for 64-byte CAN
+# FD frames with BRS and for classic 8-byte frames.  Prints one line per
+# pair of each round:
+#   # socketcan FORM round R.K: program FRAMES in SECONDS s, bare FRAMES in SECONDS s
+# and, as results, whether every sender sent what it counted (and with
+# BENCH_WITNESS=1 whether the frames a witness saw were built right).
 # A slot of period 0 goes out at most once per millisecond tick, so the
 # template holds enough slots that the tick does not limit the run.
 BARE=/opt/pellarin/pellarin-bare-loop
+REFEREE=/opt/pellarin/pellarin-tx-referee
 SLOTS=255
-ROUNDS=${BENCH_ROUNDS:-8}
-SECONDS_EACH=${BENCH_SECONDS:-1.5}
+ROUNDS=${BENCH_ROUNDS:-1}
+SECONDS_EACH=${BENCH_SECONDS:-0.5}
 PROGRAM=${BENCH_PROGRAM:-$PELLARIN}
+FORMS=${BENCH_FORMS:-fd classic}
+WITNESS=${BENCH_WITNESS:-0}
+PARITY=${BENCH_PARITY:-0}
+# Each round starts PAIRS programs and PAIRS bare exchanges, which take
+# turns on the guest's one CPU, SLICE_MS at a time (pellarin-tx-referee:
+# each is stopped while another runs, and credited with what its interface
+# sent in its own turns), after LEAD seconds of bring-up side by side; each
+# runs on for a while after the count, so that no end falls in it.
+PAIRS=${BENCH_PAIRS:-6}
+LEAD=${BENCH_LEAD:-3}
+SLICE_MS=50
 
-vcan_fd_up vcan0
 note "clock source: $(cat /sys/devices/system/clocksource/clocksource0/current_clocksource)"
 
 # template FORM FILE: SLOTS frames of period 0, 8 classic bytes or 64 FD
 # bytes with BRS, identifiers 100h on.
 template() {
+  local data kind= i=0
+  data=$(bytes_hex "$(data_length "$1")" | sed 's/../ &/g')
+  [ "$1" = classic ] || kind='FD+BRS '
   {
     printf 'SocketCAN %s at period 0\n500000\n4\n2\n200\n393\n10\n10\n' "$1"
-    i=0
     while [ $i -lt $SLOTS ]; do
-      if [ "$1" = fd ]; then
-        printf '1 0000 FD+BRS %08X' $((0x100 + i))
-        n=64
-      else
-        printf '1 0000 %08X' $((0x100 + i))
-        n=8
-      fi
-      j=0
-      while [ $j -lt $n ]; do printf ' %02X' $j; j=$((j + 1)); done
-      printf '\n'
+      printf '1 0000 %s%08X%s\n' "$kind" $((0x100 + i)) "$data"
       i=$((i + 1))
     done
   } >"$2"
 }
 
-# Each round starts PAIRS programs and PAIRS bare exchanges, each on a
-# virtual interface of its own, which take turns on the guest's one CPU,
-# SLICE_MS at a time (pellarin-tx-referee: each is stopped while another
-# runs, and credited with what its interface sent in its own turns), after
-# LEAD seconds of bring-up side by side; each runs on for a while after
-# the count, so that no end falls in it.  Under emulation a program's rate
-# hangs by some percent on where its code and data happen to lie (ASLR),
-# so every round measures several of each, each laid out anew.
-PAIRS=4
-LEAD=2
-SLICE_MS=50
-REFEREE=/opt/pellarin/pellarin-tx-referee
-i=1
-while [ $i -lt $((2 * PAIRS)) ]; do vcan_fd_up "vcan$i"; i=$((i + 1)); done
+data_length() { if [ "$1" = fd ]; then echo 64; else echo 8; fi; }
+
+# Under emulation a sender's rate hangs by some percent on where its code
+# and data and its interface's lie in memory, which stays as it is for as
+# long as they live: every round runs its senders anew, on interfaces made
+# for it (the case's made-th round on vcanN from N = 2 * PAIRS * made on),
+# and the programs take the even ones in even rounds and the odd ones in
+# odd rounds (counted from BENCH_PARITY, so that runs of one round each
+# alternate too).
+made=0
+iface() {  # INDEX among the round's interfaces
+  echo "vcan$((2 * PAIRS * made + $1))"
+}
+# The interfaces of pair K in round R: the program's and the bare loop's.
+program_iface() { iface $((2 * $1 + ($2 + PARITY) % 2)); }
+bare_iface() { iface $((2 * $1 + 1 - ($2 + PARITY) % 2)); }
 
 # contestants FORM RUN ROUND: the referee's arguments for one round,
-# program and bare exchange in turn.  An interface's own place in memory
-# moves the rate of whatever sends through it, so the programs take vcan0,
-# vcan2, ... in even rounds and vcan1, vcan3, ... in odd ones.
+# program and bare exchange in turn.
 contestants() {
   local k=0 p b
   while [ $k -lt "$PAIRS" ]; do
-    p=$((2 * k + $3 % 2)) b=$((2 * k + 1 - $3 % 2))
-    printf '%s\n' "vcan$p" \
-      "$PROGRAM --headless --port vcan$p --template $1.ini --seconds $2 >table$k.tsv 2>err$k.txt" \
-      "vcan$b" "$BARE vcan$b $1 $2 >/dev/null"
+    p=$(program_iface $k "$3") b=$(bare_iface $k "$3")
+    printf '%s\n' "$p" \
+      "$PROGRAM --headless --port $p --template $1.ini --seconds $2 >table$k.tsv 2>err$k.txt" \
+      "$b" "$BARE $b $1 $2 >bare$k.txt 2>>err$k.txt"
     k=$((k + 1))
   done
 }
 
-for form in fd classic; do
+tx_packets() { cat "/sys/class/net/$1/statistics/tx_packets"; }
+
+# counted FORM ROUND: what a sender says it sent against what its interface
+# sent, for each of the round's senders; prints the first that differs.
+counted() {
+  local k=0 p b sent
+  while [ $k -lt "$PAIRS" ]; do
+    p=$(program_iface $k "$2") b=$(bare_iface $k "$2")
+    sent=$(awk -F'\t' 'NR > 1 { n += $5 } END { print n + 0 }' "table$k.tsv")
+    [ "$sent" = "$(tx_packets "$p")" ] ||
+      { echo "$1 round $2: the program on $p counted $sent frames, its interface sent $(tx_packets "$p")"; return; }
+    sent=$(awk '{ print $2 }' "bare$k.txt")
+    [ "$sent" = "$(tx_packets "$b")" ] ||
+      { echo "$1 round $2: the bare loop on $b counted $sent frames, its interface sent $(tx_packets "$b")"; return; }
+    k=$((k + 1))
+  done
+}
+
+# misbuilt FORM FILE: the first frame the witness saw that is not one of
+# the template's: identifier 100h to 1FEh, its bytes 00, 01, ..., and an
+# FD frame with its bit-rate switch, a classic one as classic.
+misbuilt() {
+  witness_frames "$2" | awk -v data="$(bytes_hex "$(data_length "$1")")" -v fd="$([ "$1" = fd ] && echo 1)" \
+      -v slots="$SLOTS" '
+      { id = 0; for (i = 1; i <= length($1); i++) id = id * 16 + index("0123456789ABCDEF", substr($1, i, 1)) - 1
+        brs = $2 == "-" ? -1 : (index("0123456789ABCDEF", toupper($2)) - 1) % 2 }
+      id < 256 || id >= 256 + slots || $3 != data || (fd ? brs != 1 : brs != -1) { print; exit }'
+}
+
+for form in $FORMS; do
   template "$form" "$form.ini"
-  pf=0 ps=0 bf=0 bs=0
+  # The turns take a little longer than their seconds (the stops and the
+  # counts): the programs run on for a tenth more and 2 s besides.
+  run=$(awk -v l="$LEAD" -v p="$PAIRS" -v s="$SECONDS_EACH" 'BEGIN { printf "%d", l + 2 * p * s * 1.1 + 2.9 }')
+  faults= witnessed=0 wrong=
   r=0
-  run=$(awk -v l="$LEAD" -v p="$PAIRS" -v s="$SECONDS_EACH" 'BEGIN { printf "%d", l + 2 * p * s + 4 }')
   while [ $r -lt "$ROUNDS" ]; do
+    i=0
+    while [ $i -lt $((2 * PAIRS)) ]; do
+      vcan_fd_up "$(iface $i)"
+      i=$((i + 1))
+    done
     contestants "$form" "$run" "$r" >args.txt
+    # A witness on the first program's interface, for the bytes of its
+    # first frames.
+    if [ "$WITNESS" = 1 ] && [ $r -eq 0 ]; then
+      candump -L -n 2000 "$(program_iface 0 0)" >witness.log 2>/dev/null &
+      witness=$!
+    fi
     # One argument a line (the commands hold spaces).
     old_ifs=$IFS
     IFS='
@@ -85,15 +134,24 @@ for form in fd classic; do
       not_ok "socketcan $form: round $r" "$(one_line "$(cat referee.txt err*.txt)")"
       break
     fi
+    if [ -n "${witness:-}" ]; then
+      kill "$witness" 2>/dev/null
+      wait "$witness"
+      witness=
+      wrong=$(misbuilt "$form" witness.log)
+      witnessed=$(wc -l <witness.log)
+    fi
     k=0
     while read -r pn pt && read -r bn bt; do
       note "socketcan $form round $r.$k: program $pn frames in $pt s, bare $bn frames in $bt s"
-      pf=$((pf + pn)); ps=$(awk -v a="$ps" -v b="$pt" 'BEGIN { print a + b }')
-      bf=$((bf + bn)); bs=$(awk -v a="$bs" -v b="$bt" 'BEGIN { print a + b }')
       k=$((k + 1))
     done <figures.txt
-    r=$((r + 1))
+    [ -n "$faults" ] || faults=$(counted "$form" "$r")
+    r=$((r + 1)) made=$((made + 1))
   done
-  echo "bench: socketcan $form program $pf $ps bare $bf $bs"
-  expect "socketcan $form: both measured" test "$pf" -gt 0 -a "$bf" -gt 0
+  [ "$r" -lt "$ROUNDS" ] && continue
+  expect "socketcan $form: every sender sent what it counted${faults:+ ($faults)}" test -z "$faults"
+  [ "$WITNESS" != 1 ] ||
+    expect "socketcan $form: the first program's first $witnessed frames are the template's${wrong:+ (not: $wrong)}" \
+      test -z "$wrong" -a "$witnessed" -gt 0
 done

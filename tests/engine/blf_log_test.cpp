@@ -139,7 +139,13 @@ TEST(BlfLog, EachFrameIsAnObjectOfItsKindWithItsFieldsDirectionAndTime) {
   };
   TFrameLog log;
   log.Begin(TLogFormat::Blf, "can0", Moment(1700000000, 100500000, 50, 500000));
-  for (const auto& f : frames) log.Add(f.frame, f.at, f.timing, f.direction, f.marks);
+  for (const auto& f : frames) {
+    TBusFrame seen;
+    seen.Frame = f.frame;
+    seen.Direction = f.direction;
+    seen.Marks = f.marks;
+    log.Add(seen, f.at, f.timing);
+  }
   int err = -1;
   const std::string logPath = (dir.Path() / "x.log").string();
   EXPECT_EQ(log.PathFor(logPath), (dir.Path() / "x.blf").string());
