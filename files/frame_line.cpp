@@ -44,7 +44,7 @@ bool IsTailKeyWord(std::string_view word) { return IsRuleWord(word) || IsTrigger
 std::string RuleInHead(std::string_view line) {
   for (const TTailWord& word : TailWords(line.substr(kDataField)))
     if (kDataField + word.At < kFrameLineHead && IsTailKeyWord(word.Text))
-      return "the rule " + QuotedText(word.Text) +
+      return std::string(IsRuleWord(word.Text) ? "the rule " : "the word ") + QuotedText(word.Text) +
              " begins before the 40th character, where the data bytes are read; rules go after it";
   return "";
 }

@@ -5,6 +5,7 @@
 // counts; a script waits for a frame heard and goes on; a frame asked for
 // goes as often as asked; a port that cannot hear is refused at the start.
 
+#include <map>
 #include <sstream>
 
 #include "command_line_fixture.h"
@@ -58,29 +59,36 @@ TEST_F(CommandLineTrigger, EachTriggerHeardIsAnsweredAtItsDelayWithItsCounter) {
   ASSERT_EQ(run.Wait(kEnd), 0) << run.Stderr();
   const std::vector<TRow> table = TableOf(run.Stdout());
   ASSERT_EQ(table.size(), 3u);
-  const std::vector<TLogged> lines = CandumpLines(CandumpLog());
-  std::vector<double> triggers;
-  std::vector<TLogged> answers;
-  for (const TLogged& l : lines) {
-    if (l.Id == "7DF" && l.Data == "0201" && l.Direction == "R") triggers.push_back(l.Seconds);
-    if (l.Id == "7E8") answers.push_back(l);
-  }
-  EXPECT_EQ(answers.size(), table[1].Sent);
-  // Every trigger answered but those heard within the delay of the end.
-  ASSERT_GE(triggers.size(), 10u);
-  EXPECT_GE(answers.size() + 1, triggers.size());
-  EXPECT_LE(answers.size(), triggers.size());
-  for (std::size_t i = 0; i < answers.size(); ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(answers[i].Direction, "T");
-    // Its trigger's time, on the adapter's clock, and the answer's
-    // confirmation, on the host's: a millisecond of slack between the two.
-    EXPECT_GE(answers[i].Seconds - triggers[i], 0.019);
-    EXPECT_LT(answers[i].Seconds - triggers[i], i + 1 < triggers.size() ? triggers[i + 1] - triggers[i] + 0.02 : 1.0);
+  // Each answer answers the oldest trigger not answered yet, 20 ms or a
+  // little more after it (its time on the adapter's clock, the answer's
+  // confirmation on the host's: a millisecond of slack between the two).
+  // Triggers heard before the run reached Exchange, while the adapter was
+  // brought up, go unanswered, and so may the last, within its delay of
+  // the end.
+  std::vector<double> owed;
+  int triggers = 0, answers = 0;
+  for (const TLogged& l : CandumpLines(CandumpLog())) {
+    if (l.Id == "7DF" && l.Data == "0201" && l.Direction == "R") {
+      ++triggers;
+      owed.push_back(l.Seconds);
+    }
+    if (l.Id != "7E8") continue;
+    SCOPED_TRACE(answers);
+    EXPECT_EQ(l.Direction, "T");
+    while (answers == 0 && !owed.empty() && owed.front() < l.Seconds - 0.045) owed.erase(owed.begin());
+    ASSERT_FALSE(owed.empty()) << "an answer with no trigger before it";
+    EXPECT_GE(l.Seconds - owed.front(), 0.019);
+    EXPECT_LT(l.Seconds - owed.front(), 0.045);
+    owed.erase(owed.begin());
     char counted[3];
-    std::snprintf(counted, sizeof counted, "%02X", static_cast<unsigned>(i % 16));
-    EXPECT_EQ(answers[i].Data, std::string("064100") + counted);
+    std::snprintf(counted, sizeof counted, "%02X", static_cast<unsigned>(answers % 16));
+    EXPECT_EQ(l.Data, std::string("064100") + counted);
+    ++answers;
   }
+  EXPECT_LE(owed.size(), 1u);
+  EXPECT_GE(answers, 10);
+  EXPECT_LE(triggers - answers, 3);
+  EXPECT_EQ(static_cast<uint32_t>(answers), table[1].Sent);
   EXPECT_GE(table[0].Sent, 10u);  // the periodic frame went on
   EXPECT_EQ(table[2].Sent, 0u);
 }
@@ -95,7 +103,8 @@ TEST_F(CommandLineTrigger, AScriptWaitsForAFrameHeardAndAsksForFrames) {
   EXPECT_TRUE(Contains(err, kName + ": control line 1: heard (")) << err;
   EXPECT_TRUE(Contains(err, ") Virtual_adapter 7DF#0209, ")) << err;
   EXPECT_TRUE(Contains(err, kName + ": control line 3: nothing that matches 123#45 was heard within 100 ms\n")) << err;
-  // Frame 2, switched off, went three times, 30 ms apart at least, and no more.
+  // Frame 2, switched off, went three times at its period of 30 ms (the
+  // log's times are the confirmations'), and no more.
   const std::vector<TRow> table = TableOf(run.Stdout());
   ASSERT_EQ(table.size(), 3u);
   EXPECT_EQ(table[2].Sent, 3u);
@@ -104,8 +113,62 @@ TEST_F(CommandLineTrigger, AScriptWaitsForAFrameHeardAndAsksForFrames) {
   for (const TLogged& l : CandumpLines(CandumpLog()))
     if (l.Id == "200") sent.push_back(l.Seconds);
   ASSERT_EQ(sent.size(), 3u);
-  EXPECT_GT(sent[1] - sent[0], 0.030);
-  EXPECT_GT(sent[2] - sent[1], 0.030);
+  EXPECT_GT(sent[1] - sent[0], 0.025);
+  EXPECT_GT(sent[2] - sent[1], 0.025);
+}
+
+// The other node sends EngineData with ThrottlePos at 42.5 % every 30 ms
+// and at 80 % every 70 ms; the run's DashRequest follows it into its
+// Brightness (0.5 % a bit where ThrottlePos has 0.1 %), and the 29-bit frame
+// its first two bytes.  canmatrix reads every DashRequest sent as the
+// Brightness of the last EngineData heard before it.
+TEST_F(CommandLineTrigger, CanmatrixReadsTheFollowedSignalsAsTheyWereHeard) {
+  const fs::path dbc = kSourceDir / "tests" / "database" / "fixtures" / "powertrain.dbc";
+  std::string follower = "1 0013 00000300 00 00 0C";
+  follower.resize(39, ' ');
+  follower += " follow=EngineData.ThrottlePos@Brightness message=DashRequest database=" + dbc.string();
+  std::string bytes = "1 0018 98FEF100 EE EE EE";
+  bytes.resize(39, ' ');
+  WriteBytes(TemplateFile(), "Gateway\r\n500000\r\n4\r\n2\r\n238\r\n393\r\n100\r\n100\r\n" + follower + "\r\n" +
+                                 bytes + " follow=100:4-5@1\r\n");
+  const std::map<std::string, std::string> sent = {{"00000000901A0000", "42.5"}, {"0000000000320000", "80"}};
+  TChild run(Options(ArgsOn("Virtual adapter --bus-frame 100#00000000901A0000/30 --bus-frame 100#0000000000320000/70",
+                            {"--kind", "slcan", "--seconds", "1.2", "--can-log", "--log-format", "candump"})));
+  ASSERT_EQ(run.Wait(kEnd), 0) << run.Stderr();
+  std::vector<std::string> samples;
+  // The last two EngineData heard: a frame heard while a DashRequest was
+  // going out (its confirmation awaited) may stand before it in the log.
+  std::string heard, before;
+  double heardAt = 0;
+  std::map<std::string, int> followed;
+  for (const TLogged& l : CandumpLines(CandumpLog())) {
+    if (l.Id == "100" && l.Direction == "R") {
+      before = heard;
+      heard = l.Data;
+      heardAt = l.Seconds;
+      samples.push_back("EngineData:" + l.Data + ":ThrottlePos=" + sent.at(l.Data));
+    } else if (l.Id == "300" && !heard.empty()) {
+      // Brightness's raw byte for 42.5 % is 55h, for 80 % A0h.
+      const bool late = l.Seconds - heardAt < 0.005 && !before.empty() && sent.at(before) != sent.at(heard) &&
+                        l.Data.substr(2, 2) == (sent.at(before) == "80" ? "A0" : "55");
+      const std::string value = sent.at(late ? before : heard);
+      samples.push_back("DashRequest:" + l.Data + ":Brightness=" + value);
+      ++followed[value];
+    } else if (l.Id == "18FEF100") {
+      EXPECT_EQ(l.Data, heard.empty() ? "EEEEEE" : "EE" + heard.substr(8, 4)) << "the bytes of the last frame heard";
+    }
+  }
+  EXPECT_GE(followed["42.5"], 3);
+  EXPECT_GE(followed["80"], 3);
+#ifdef PELLARIN_PYTHON3
+  std::vector<std::string> argv = {PELLARIN_PYTHON3, (kSourceDir / "tests" / "database" / "template_witness.py").string(),
+                                   dbc.string(), TemplateFile().string()};
+  argv.insert(argv.end(), samples.begin(), samples.end());
+  TChild witness(Options(argv));
+  EXPECT_EQ(witness.Wait(kEnd), 0) << witness.Stdout() << witness.Stderr();
+#else
+  ADD_FAILURE() << "python3 is missing: scripts/install-deps installs it with python3-canmatrix";
+#endif
 }
 
 TEST_F(CommandLineTrigger, APortThatCannotHearRefusesTheTemplateNamingTheFrame) {
