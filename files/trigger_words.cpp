@@ -7,6 +7,7 @@
 #include "database_binding.h"
 #include "frame_rule_words.h"
 #include "hex_parse.h"
+#include "number_text.h"
 #include "quoted_text.h"
 
 namespace {
@@ -32,14 +33,6 @@ std::string_view LeadingName(std::string_view text) {
 
 bool IsName(std::string_view text) { return !text.empty() && LeadingName(text).size() == text.size(); }
 
-std::optional<uint32_t> Decimal(std::string_view text, uint32_t top) {
-  if (text.empty() || text.size() > 9 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
-    return std::nullopt;
-  uint32_t value = 0;
-  std::from_chars(text.data(), text.data() + text.size(), value);
-  if (value > top) return std::nullopt;
-  return value;
-}
 
 std::optional<uint32_t> HexNumber(std::string_view text) {
   if (text.empty() || text.size() > 8 || !IsHexDigits(text)) return std::nullopt;
@@ -68,22 +61,24 @@ std::string_view OpText(TCompare op) {
 
 // ID[/MASK], the rest after it in rest.
 std::string ReadIdAndMask(std::string_view text, std::string_view what, TTriggerSpec& spec, std::string_view& rest) {
-  const std::size_t idEnd = std::min(text.find_first_of("/#:"), text.size());
-  const std::string_view id = text.substr(0, idEnd);
-  const std::optional<uint32_t> value = HexNumber(id);
-  if (!value) return "the " + std::string(what) + " " + QuotedText(text) + ": the identifier " + QuotedText(id) +
-                     " is not 1 to 8 hexadecimal digits";
-  spec.Id = *value;
-  rest = text.substr(idEnd);
+  rest = text;
+  // The field up to one of `ends`, as a hexadecimal number.
+  auto field = [&](std::string_view name, std::string_view ends, uint32_t& value) -> std::string {
+    const std::string_view digits = rest.substr(0, std::min(rest.find_first_of(ends), rest.size()));
+    rest.remove_prefix(digits.size());
+    if (const std::optional<uint32_t> read = HexNumber(digits)) {
+      value = *read;
+      return "";
+    }
+    return "the " + std::string(what) + " " + QuotedText(text) + ": the " + std::string(name) + " " +
+           QuotedText(digits) + " is not 1 to 8 hexadecimal digits";
+  };
+  if (std::string error = field("identifier", "/#:", spec.Id); !error.empty()) return error;
   if (!rest.starts_with('/')) return "";
   rest.remove_prefix(1);
-  const std::size_t maskEnd = std::min(rest.find_first_of("#:"), rest.size());
-  const std::string_view mask = rest.substr(0, maskEnd);
-  const std::optional<uint32_t> maskValue = HexNumber(mask);
-  if (!maskValue) return "the " + std::string(what) + " " + QuotedText(text) + ": the mask " + QuotedText(mask) +
-                         " is not 1 to 8 hexadecimal digits";
-  spec.Mask = *maskValue;
-  rest.remove_prefix(maskEnd);
+  uint32_t mask = 0;
+  if (std::string error = field("mask", "#:", mask); !error.empty()) return error;
+  spec.Mask = mask;
   return "";
 }
 
@@ -137,15 +132,15 @@ std::string ReadBytes(std::string_view text, std::string_view range, TFollowSpec
   const std::size_t at = range.find('@');
   const std::string_view bytes = range.substr(0, at);
   const std::size_t dash = bytes.find('-');
-  const std::optional<uint32_t> first = Decimal(bytes.substr(0, dash), kLastByte);
-  const std::optional<uint32_t> last = dash == std::string_view::npos ? first : Decimal(bytes.substr(dash + 1), kLastByte);
+  const std::optional<uint32_t> first = ParseDecimal(bytes.substr(0, dash), kLastByte);
+  const std::optional<uint32_t> last = dash == std::string_view::npos ? first : ParseDecimal(bytes.substr(dash + 1), kLastByte);
   if (!first || !last || *last < *first)
     return "follow=" + EscapedText(text) + ": the bytes " + QuotedText(bytes) +
            " are not a byte or a range of bytes from 0 to 63 such as 2 or 0-3";
   spec.First = static_cast<uint8_t>(*first);
   spec.Last = static_cast<uint8_t>(*last);
   if (at == std::string_view::npos) return "";
-  const std::optional<uint32_t> to = Decimal(range.substr(at + 1), kLastByte);
+  const std::optional<uint32_t> to = ParseDecimal(range.substr(at + 1), kLastByte);
   if (!to) return "follow=" + EscapedText(text) + ": after @ goes the byte (0 to 63) the bytes go to";
   spec.At = static_cast<uint8_t>(*to);
   return "";
@@ -176,7 +171,7 @@ std::string ReadAbsenceSpec(std::string_view text, TTriggerSpec& spec) {
   spec = TTriggerSpec{};
   std::string_view rest;
   if (std::string error = ReadIdAndMask(text, "absence", spec, rest); !error.empty()) return error;
-  const std::optional<uint32_t> ms = rest.starts_with(':') ? Decimal(rest.substr(1), kLongestMs) : std::nullopt;
+  const std::optional<uint32_t> ms = rest.starts_with(':') ? ParseDecimal(rest.substr(1), kLongestMs) : std::nullopt;
   if (!ms || *ms == 0)
     return "the absence " + QuotedText(text) + " is not of the form ID[/MASK]:MS, MS from 1 to 65535 milliseconds";
   spec.Form = TTriggerForm::Absent;
@@ -186,7 +181,7 @@ std::string ReadAbsenceSpec(std::string_view text, TTriggerSpec& spec) {
 
 std::string ReadDelayWord(std::string_view word, std::optional<uint16_t>& delay) {
   const std::optional<uint32_t> ms =
-      word.starts_with(kDelayKey) ? Decimal(word.substr(kDelayKey.size()), kLongestMs) : std::nullopt;
+      word.starts_with(kDelayKey) ? ParseDecimal(word.substr(kDelayKey.size()), kLongestMs) : std::nullopt;
   if (!ms) return "the delay " + QuotedText(word) + " is not delay= and a number of milliseconds from 0 to 65535";
   delay = static_cast<uint16_t>(*ms);
   return "";

@@ -7,6 +7,7 @@
 
 #include "frame_rule_words.h"
 #include "hex_parse.h"
+#include "number_text.h"
 #include "quoted_text.h"
 
 namespace {
@@ -32,14 +33,6 @@ constexpr TVerbForm kVerbs[] = {
 };
 
 // Decimal digits only (no sign, no blanks), at most top.
-std::optional<uint32_t> Decimal(std::string_view text, uint32_t top) {
-  if (text.empty() || text.size() > 9 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
-    return std::nullopt;
-  uint32_t value = 0;
-  std::from_chars(text.data(), text.data() + text.size(), value);
-  if (value > top) return std::nullopt;
-  return value;
-}
 
 std::string ReadData(const std::vector<TTailWord>& args, TControlCommand& command) {
   if (args.size() > kMaxFdLength)
@@ -61,7 +54,7 @@ std::string ReadValue(TControlVerb verb, std::string_view arg, TControlCommand& 
       command.Value = ParseHex8(arg);
       return "";
     case TControlVerb::Period:
-      if (const std::optional<uint32_t> ms = Decimal(arg, 0xFFFF)) {
+      if (const std::optional<uint32_t> ms = ParseDecimal(arg, 0xFFFF)) {
         command.Value = *ms;
         return "";
       }
@@ -97,7 +90,7 @@ std::string ReadOn(const std::vector<TTailWord>& args, TControlCommand& command)
 
 std::string ReadWait(const std::vector<TTailWord>& words, TControlCommand& command) {
   if (std::string error = ReadTriggerSpec(words[1].Text, command.Trigger.Trigger); !error.empty()) return error;
-  const std::optional<uint32_t> ms = Decimal(words[2].Text, kMaxWaitMs);
+  const std::optional<uint32_t> ms = ParseDecimal(words[2].Text, kMaxWaitMs);
   if (!ms) return "the time " + QuotedText(words[2].Text) + " is not a number of milliseconds from 0 to " +
                   std::to_string(kMaxWaitMs);
   command.Value = *ms;
@@ -123,7 +116,7 @@ std::string ReadCommand(const TVerbForm& verb, const std::vector<TTailWord>& wor
   if (words.size() < 2 || (oneValue && words.size() != 3)) return Usage(verb);
   if (verb.Verb == TControlVerb::Send && words.size() > 3) return Usage(verb);
   if (verb.Verb == TControlVerb::On && (words.size() < 3 || words.size() > 4)) return Usage(verb);
-  const std::optional<uint32_t> frame = Decimal(words[1].Text, kMaxControlFrame);
+  const std::optional<uint32_t> frame = ParseDecimal(words[1].Text, kMaxControlFrame);
   if (!frame)
     return "the frame number " + QuotedText(words[1].Text) + " is not a number from 0 to " +
            std::to_string(kMaxControlFrame);
@@ -135,7 +128,7 @@ std::string ReadCommand(const TVerbForm& verb, const std::vector<TTailWord>& wor
   if (verb.Verb == TControlVerb::Send) {
     command.Value = 1;
     if (args.empty()) return "";
-    const std::optional<uint32_t> count = Decimal(args[0].Text, kMaxSendCount);
+    const std::optional<uint32_t> count = ParseDecimal(args[0].Text, kMaxSendCount);
     if (!count || *count == 0)
       return "the count " + QuotedText(args[0].Text) + " is not a number from 1 to " + std::to_string(kMaxSendCount);
     command.Value = *count;

@@ -19,28 +19,11 @@
 #include <cstring>
 #include <string>
 
+#include "raw_socket.h"
+
 namespace {
 
 constexpr canid_t kId = 0x123;
-
-int OpenSocket(const char* iface, bool fd) {
-  const int s = ::socket(PF_CAN, SOCK_RAW | SOCK_CLOEXEC, CAN_RAW);
-  if (s < 0) return -1;
-  const int on = 1;
-  const can_filter only{kId, CAN_SFF_MASK | CAN_EFF_FLAG | CAN_RTR_FLAG};
-  sockaddr_can address{};
-  address.can_family = AF_CAN;
-  address.can_ifindex = static_cast<int>(::if_nametoindex(iface));
-  if (address.can_ifindex == 0 ||
-      ::setsockopt(s, SOL_CAN_RAW, CAN_RAW_RECV_OWN_MSGS, &on, sizeof on) != 0 ||
-      ::setsockopt(s, SOL_CAN_RAW, CAN_RAW_FILTER, &only, sizeof only) != 0 ||
-      (fd && ::setsockopt(s, SOL_CAN_RAW, CAN_RAW_FD_FRAMES, &on, sizeof on) != 0) ||
-      ::bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-    ::close(s);
-    return -1;
-  }
-  return s;
-}
 
 // A full queue (ENOBUFS) is waited out as the worker waits it out.
 bool Write(int s, const canfd_frame& frame, size_t size) {
@@ -75,7 +58,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const bool fd = std::strcmp(argv[2], "fd") == 0;
-  const int s = OpenSocket(argv[1], fd);
+  const int s = OpenRawSocket(argv[1], kId, true, fd);
   if (s < 0) {
     std::fprintf(stderr, "%s: %s: %s\n", argv[0], argv[1], std::strerror(errno));
     return 1;

@@ -19,6 +19,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "raw_socket.h"
+
 namespace {
 
 constexpr canid_t kTrigger = 0x7DF;
@@ -42,13 +44,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s IFACE COUNT\n", argv[0]);
     return 2;
   }
-  const int s = ::socket(PF_CAN, SOCK_RAW | SOCK_CLOEXEC, CAN_RAW);
-  const can_filter only{kAnswer, CAN_SFF_MASK | CAN_EFF_FLAG | CAN_RTR_FLAG};
-  sockaddr_can address{};
-  address.can_family = AF_CAN;
-  address.can_ifindex = static_cast<int>(::if_nametoindex(argv[1]));
-  if (s < 0 || address.can_ifindex == 0 || ::setsockopt(s, SOL_CAN_RAW, CAN_RAW_FILTER, &only, sizeof only) != 0 ||
-      ::bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+  const int s = OpenRawSocket(argv[1], kAnswer);
+  if (s < 0) {
     std::fprintf(stderr, "%s: %s: %s\n", argv[0], argv[1], std::strerror(errno));
     return 1;
   }

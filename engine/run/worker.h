@@ -155,6 +155,8 @@ class TC1 {
     return AnswersOwed != 0 && !TickBefore(now, EarliestAnswer);
   }
   void SendAnswer(uint32_t now);
+  // EarliestAnswer from the queues as they stand.
+  void FindEarliestAnswer();
   // The rotation's look at a special slot: true to send it now; false with
   // its next due tick in due (when hasDue).
   bool PlanSpecial(int k, const TMessageSlot& slot, uint32_t now, uint32_t& due, bool& hasDue);

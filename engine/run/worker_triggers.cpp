@@ -114,7 +114,10 @@ void TC1::RefreshTriggers() {
   }
   FollowSources = std::move(sources);
   // The earliest answer may have gone with a cleared queue.
-  EarliestAnswer = 0;
+  FindEarliestAnswer();
+}
+
+void TC1::FindEarliestAnswer() {
   bool first = true;
   for (uint8_t k : Armed) {
     const TAnswerQueue& q = TriggerSlots[k].Answers;
@@ -187,13 +190,7 @@ void TC1::SendAnswer(uint32_t now) {
   }
   TriggerSlots[owing].Answers.Pop();
   --AnswersOwed;
-  bool first = true;
-  for (uint8_t k : Armed) {
-    const TAnswerQueue& q = TriggerSlots[k].Answers;
-    if (q.Empty()) continue;
-    if (first || TickBefore(q.Front(), EarliestAnswer)) EarliestAnswer = q.Front();
-    first = false;
-  }
+  FindEarliestAnswer();
   TMessageSlot& slot = Link->Messages[owing];
   TSlotWork& work = Slots[owing];
   RefreshSlot(slot, work);
