@@ -77,6 +77,7 @@ void TC1::TransmitLoop() {
   // Over one rotation: whether anything went out, and the earliest tick at
   // which an enabled slot falls due.
   bool sent = false;
+  bool answered = false;  // the pass before sent an answer
   bool anyDue = false;
   uint32_t dueTick = 0;
   auto noteDue = [&](uint32_t due) {
@@ -87,13 +88,16 @@ void TC1::TransmitLoop() {
     if (Link->Command.load(std::memory_order_acquire) & cmdFlushLog) FlushLog();
     const uint32_t now = PassTick = TickNow();
     PollTriggers();
-    // An answer owed goes before the rotation's next slot: its delay is
-    // what the operator asked for.
-    if (AnswerDue(now)) {
+    // An answer owed goes before the rotation's next slot, its delay being
+    // what the operator asked for; answers and the rotation's slots take
+    // turns, so that a burst of answers holds no periodic frame back by
+    // more than one frame each.
+    if (!answered && AnswerDue(now)) {
       SendAnswer(now);
-      sent = true;
+      sent = answered = true;
       continue;
     }
+    answered = false;
     const uint32_t count = Link->MessageCount;
     if (count != 0) {
       TMessageSlot& slot = Link->Messages[index];

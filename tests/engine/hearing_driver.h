@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "adapter_driver.h"
@@ -39,6 +40,8 @@ struct TBusScript {
   std::vector<bool> RangInWait;
   // Called after each frame sent, with the frame.
   std::function<void(const TCanFrame&)> OnSent;
+  // How long each frame takes to be confirmed, as on a slow bus.
+  uint32_t SendMs = 0;
 };
 
 class THearingDriver : public TAdapterDriver {
@@ -53,6 +56,7 @@ class THearingDriver : public TAdapterDriver {
   void Close() override {}
 
   bool SendFrame(const TCanFrame& frame) override {
+    if (script_.SendMs != 0) std::this_thread::sleep_for(std::chrono::milliseconds(script_.SendMs));
     HearDue(-1);
     script_.Sent.push_back({frame, TickNow()});
     if (script_.OnSent) script_.OnSent(frame);

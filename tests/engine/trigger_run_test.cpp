@@ -188,6 +188,24 @@ TEST_F(TriggerRun, AFloodOfTriggersIsHeldToHalfTheBusAndThePeriodicFramesGoOn) {
   EXPECT_EQ(h.Block->Messages[periodic].SentCount.load(), SentOf(0x100).size());
 }
 
+// Sixty answers owed at once on a bus where each frame takes a
+// millisecond: they take turns with the rotation, so the periodic frame
+// keeps its period instead of waiting for all of them.
+TEST_F(TriggerRun, ABurstOfAnswersHoldsNoPeriodicFrameBack) {
+  AddSlot(0x100, 20, {1});
+  const int k = AddSlot(0x7E8, 0, {6});
+  Arm(k, FrameTrigger(0x7DF));
+  for (int i = 0; i < 60; ++i) Hear(50, HeardFrame(0x7DF, {}));
+  script.SendMs = 1;
+  script.EndMs = 200;
+  Run();
+  EXPECT_EQ(SentOf(0x7E8).size(), 60u);
+  const std::vector<TSentAt> periodic = SentOf(0x100);
+  ASSERT_GE(periodic.size(), 5u);
+  for (std::size_t i = 1; i < periodic.size(); ++i)
+    EXPECT_LT(periodic[i].Tick - periodic[i - 1].Tick, 45u) << "held back by the answers, frame " << i;
+}
+
 TEST_F(TriggerRun, ATriggerHeardInTheIdleWaitRingsTheDoorbellForItsAnswer) {
   AddSlot(0x100, 5000, {1});  // nothing due for long
   const int k = AddSlot(0x7E8, 0, {6});
