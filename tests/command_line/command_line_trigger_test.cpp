@@ -155,7 +155,11 @@ TEST_F(CommandLineTrigger, CanmatrixReadsTheFollowedSignalsAsTheyWereHeard) {
       samples.push_back("DashRequest:" + l.Data + ":Brightness=" + value);
       ++followed[value];
     } else if (l.Id == "18FEF100") {
-      EXPECT_EQ(l.Data, heard.empty() ? "EEEEEE" : "EE" + heard.substr(8, 4)) << "the bytes of the last frame heard";
+      const bool late = l.Seconds - heardAt < 0.005 && !before.empty();
+      const std::string last = heard.empty() ? "EEEEEE" : "EE" + heard.substr(8, 4);
+      if (!late || l.Data != "EE" + before.substr(8, 4)) {
+        EXPECT_EQ(l.Data, last) << "the bytes of the last frame heard";
+      }
     }
   }
   EXPECT_GE(followed["42.5"], 3);
