@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bus_load.h"
+#include "grid_text.h"
 #include "link_block.h"
 #include "link_block_instance.h"
 #include "receive_record_instance.h"
@@ -295,6 +296,8 @@ class TForm1 : public QWidget {
   // The first enabled frame that needs to hear the bus on a port of this
   // kind that cannot, as a refusal for Start; "".
   std::string HearingStartRefusal(uint8_t kind) const;
+  // What the grid marks of row k's trigger and following.
+  TGridMarks GridMarksOf(int k) const;
   // Row k's tooltip lines of its trigger and following, or "".
   std::string TriggerRowHint(int k) const;
   std::vector<TTemplateFrame> SelectedFrames();

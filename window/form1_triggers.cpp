@@ -66,3 +66,13 @@ std::string TForm1::TriggerRowHint(int k) const {
   const std::string hint = TriggerHint(RowTriggers(k), triggers_.Slots[k].Unanswered.load(std::memory_order_relaxed));
   return hint.empty() ? "" : "\n" + hint;
 }
+
+TGridMarks TForm1::GridMarksOf(int k) const {
+  if (k < 0 || k >= block_.MessageCount) return {};
+  const TTriggerSettings settings = TriggerSettingsOf(triggers_, k);
+  TGridMarks marks;
+  marks.OnTrigger = settings.Trigger.Kind != TTriggerKind::None;
+  const uint8_t length = block_.Messages[k].Length.load(std::memory_order_relaxed);
+  for (uint8_t f = 0; f < settings.FollowCount; ++f) marks.Followed |= FollowedBytes(settings.Follows[f], length);
+  return marks;
+}
