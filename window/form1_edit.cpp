@@ -16,6 +16,7 @@
 #include "grid_text.h"
 #include "string_grid.h"
 #include "template_table.h"
+#include "trigger_resolve.h"
 
 namespace {
 
@@ -138,6 +139,15 @@ std::vector<TTemplateFrame> TForm1::SelectedFrames() {
 }
 
 void TForm1::InsertFrames(int at, const std::vector<TTemplateFrame>& frames) {
+  // A frame whose trigger cannot work here (its database not found from
+  // this template's folder) is refused as a template line would be.
+  for (std::size_t i = 0; i < frames.size(); ++i)
+    if (const std::string why = ResolveTriggers(frames[i], databases_).Error; !why.empty()) {
+      ShowErrorBox(QString::fromLocal8Bit("Frame " + std::to_string(i + 1) + " of " + std::to_string(frames.size()) +
+                                          ": " + why + "; nothing was added."),
+                   this);
+      return;
+    }
   const std::string error = InsertTableFrames(block_, loaded_, at, frames);
   StoreTriggers();
   RebuildRowBoxes();

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -139,6 +141,22 @@ TEST_F(TriggerEdit, ATemplateWhoseTriggerCannotWorkIsRefusedWhenLoaded) {
   EXPECT_EQ(boxes_.Texts()[0].toStdString(),
             "Template 0.ini, line 9: \"on=7E8#06\" matches the frame's own identifier and data: its answer, echoed back "
             "by another node, would answer itself; no frames were loaded.");
+}
+
+TEST_F(TriggerEdit, PastedFramesBringTheirTriggersOrAreRefused) {
+  TForm1& f = OpenWith({"1 0064 00000100 11"});
+  QGuiApplication::clipboard()->setText("1 0000 ON 000007E8 06  on=7DF delay=3\n");
+  f.StringGrid1->SelectRow(0);
+  f.Paste1->trigger();
+  ASSERT_EQ(block_.MessageCount, 2);
+  EXPECT_EQ(TriggerSettingsOf(triggers_, 1).Trigger.DelayMs, 3);
+  QGuiApplication::clipboard()->setText("1 0000 ON 000007E8 06  on=7E8#06\n");
+  f.Paste1->trigger();
+  EXPECT_EQ(block_.MessageCount, 2);
+  ASSERT_EQ(boxes_.Texts().size(), 1u);
+  EXPECT_EQ(boxes_.Texts()[0].toStdString(),
+            "Frame 1 of 1: \"on=7E8#06\" matches the frame's own identifier and data: its answer, echoed back by "
+            "another node, would answer itself; nothing was added.");
 }
 
 TEST_F(TriggerEdit, StartRefusesAPortThatCannotHearAnEnabledTriggeredFrame) {
