@@ -52,7 +52,7 @@ std::string Fixed(double value, int digits);
 // `judged`: whether the targets count (not with --smoke); faults always do.
 void PrintTable(std::ostream& out, const std::vector<TFigure>& figures, bool judged = true);
 // The same as the rows of a Markdown table (Figure | Measured | Target |
-// Holds | Measured from), for README.md.
+// Holds | Measured from), for docs/benchmarks.md.
 void PrintMarkdown(std::ostream& out, const std::vector<TFigure>& figures, bool judged = true);
 // Whether the run holds: no fault, and where judged every target met.
 bool AllHold(const std::vector<TFigure>& figures, bool judged = true);

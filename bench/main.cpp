@@ -4,7 +4,7 @@
 //   pellarin_bench [--quick] [--verbose] soak [minutes]
 //   pellarin_bench [--quick] [--verbose] virtual [minutes]
 //   pellarin_bench --smoke [names]
-// --markdown prints the table as Markdown, for README.md.
+// --markdown prints the table as Markdown, for docs/benchmarks.md.
 
 #include <sys/resource.h>
 
@@ -35,7 +35,7 @@ const char* const kUsage =
     "--smoke runs every benchmark, the soak and the virtual adapter's too, once in its shortest form\n"
     "and judges only the benchmarks' own checks (counts, frames, runs that end), no target: it fails\n"
     "only when one of them does not hold.\n"
-    "--markdown prints the table as Markdown, for README.md.\n";
+    "--markdown prints the table as Markdown, for docs/benchmarks.md.\n";
 
 const std::vector<std::pair<std::string, TBench>>& Benches() {
   static const std::vector<std::pair<std::string, TBench>> benches = {

@@ -7,7 +7,7 @@
 #         -DPELLARIN_WINDOW=OFF -DPELLARIN_TESTS=OFF
 #   cmake --build build-arm64
 # The programs run on this machine under qemu-user: qemu-aarch64 PROGRAM.
-# The arm64 package is Debian's cross build instead (README, "For arm64"):
+# The arm64 package is Debian's cross build instead (docs/installing.md, "For arm64"):
 #   dpkg-buildpackage -b -a arm64 -Pnocheck,pkg.pellarin.nowindow
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)

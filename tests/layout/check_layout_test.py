@@ -4,11 +4,11 @@ dependencies run one way and fail, naming the cycle, every tree where they
 run both ways."""
 
 import os
-import subprocess
 import sys
-import tempfile
-import textwrap
 import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from tree_check import run_on_tree  # noqa: E402
 
 CHECKER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "check-layout")
 
@@ -39,18 +39,7 @@ class CheckLayout(unittest.TestCase):
     def check(self, changes):
         """Runs the checker on BASE with the changes (None removes a file);
         its exit status and output."""
-        with tempfile.TemporaryDirectory() as root:
-            files = dict(BASE)
-            files.update(changes)
-            for path, text in files.items():
-                if text is None:
-                    continue
-                full = os.path.join(root, path)
-                os.makedirs(os.path.dirname(full), exist_ok=True)
-                with open(full, "w") as f:
-                    f.write(textwrap.dedent(text))
-            done = subprocess.run([sys.executable, CHECKER, root], capture_output=True, text=True)
-            return done.returncode, done.stdout + done.stderr
+        return run_on_tree(CHECKER, BASE, changes)
 
     def assertFails(self, changes, *expected):
         status, output = self.check(changes)

@@ -57,10 +57,13 @@ class EmulatorOtherNodes : public TEmulatorFixture {
     }
     return frames;
   }
-  // What the emulator says it passed on is what came, frame for frame.
+  // What the emulator says it passed on is what came, frame for frame; the
+  // emulator goes on sending while the reading stops, so a few frames it
+  // passed on may be on their way still.
   void ExpectRecorded(const std::vector<TSlcanFrame>& read) const {
     const std::vector<TBusFrameSent> sent = emulator_->BusFrames();
-    ASSERT_EQ(sent.size(), read.size());
+    ASSERT_GE(sent.size(), read.size());
+    ASSERT_LE(sent.size() - read.size(), 8u) << "more frames passed on than a moment's sending";
     for (size_t i = 0; i < read.size(); ++i) EXPECT_TRUE(SameFrame(sent[i].Frame, read[i])) << i;
   }
 };
