@@ -40,10 +40,12 @@ latencies() {
          else if (f[1] == "7E8" && owed) { printf "%d\n", (t - at) * 1000000 + 0.5; owed = 0 } }' "$1" | sort -n
 }
 
-# measure FORM WHO IFACE: the tester against whatever answers on IFACE.
+# measure FORM WHO IFACE STOP: the tester against whatever answers on
+# IFACE; then STOP ends what sends there, so that the witness can catch up.
 measure() {
   witness "$3" "seen-$1-$2"
   "$TESTER" "$3" "$TRIGGERS" >"tester-$1-$2" 2>&1
+  $4
   stop_witnesses
   latencies "seen-$1-$2" >"lat-$1-$2"
   local n
@@ -74,26 +76,28 @@ template restbus.ini no yes
 vcan_up vcan0
 vcan_up vcan1
 
+stop_bare() {
+  kill -TERM "$BARE_PID"
+  wait "$BARE_PID"
+}
+stop_both() {
+  stop_bare
+  stop_program
+}
+
 "$BARE" vcan1 >bare-alone 2>&1 &
-bare=$!
-measure alone bare vcan1
-kill -TERM $bare
-wait $bare
+BARE_PID=$!
+measure alone bare vcan1 stop_bare
 start_program alone vcan0 answer.ini
-measure alone program vcan0
-stop_program
+measure alone program vcan0 stop_program
 expect_equal "alone: the program's table counts its answers" "$TRIGGERS" \
   "$(awk -F'\t' '$1 == 0 { print $5 }' table-alone-vcan0)"
 
 start_program restbus vcan0 answer-restbus.ini
-measure restbus program vcan0
-stop_program
+measure restbus program vcan0 stop_program
 start_program restbus-beside vcan1 restbus.ini
 "$BARE" vcan1 >bare-restbus 2>&1 &
-bare=$!
-measure restbus bare vcan1
-kill -TERM $bare
-wait $bare
-stop_program
+BARE_PID=$!
+measure restbus bare vcan1 stop_both
 expect_equal "the rest-bus went on meanwhile" 100 \
   "$(awk '{ split($3, f, "#") } f[1] != "7DF" && f[1] != "7E8" { print f[1] }' seen-restbus-program | sort -u | wc -l)"

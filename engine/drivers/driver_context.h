@@ -93,6 +93,14 @@ struct TDriverContext {
   // in nanoseconds; the worker clears it before each frame, and 0 means the
   // host's time of the confirmation.
   int64_t& ConfirmedWallNs;
+  // Set by the worker while the driver sleeps in WaitIdle, once a frame
+  // the driver handed to Bus owes an answer: the wait ends (Woken) as soon
+  // as the driver is back from handing its frames over, rather than at its
+  // time.
+  const bool& WakeNow;
+  // True while frames heard may owe answers: the idle wait takes each as it
+  // comes rather than gathering a busy bus's frames for a while.
+  const bool& HearPromptly;
 
   // A read or write failed with error: when that means the line is gone,
   // the error is the attempt's and LineLost is set.

@@ -22,6 +22,8 @@ TDriverContext TC1::DriverContext() {
       .PassTick = PassTick,
       .Bus = BusSink(),
       .ConfirmedWallNs = ConfirmedWallNs,
+      .WakeNow = WakeForAnswer,
+      .HearPromptly = HearPromptly,
   };
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "tick.h"
 
@@ -92,12 +93,12 @@ void TC1::TransmitLoop() {
     // what the operator asked for; answers and the rotation's slots take
     // turns, so that a burst of answers holds no periodic frame back by
     // more than one frame each.
-    if (!answered && AnswerDue(now)) {
+    const bool answeredBefore = std::exchange(answered, false);
+    if (!answeredBefore && AnswerDue(now)) {
       SendAnswer(now);
       sent = answered = true;
       continue;
     }
-    answered = false;
     const uint32_t count = Link->MessageCount;
     if (count != 0) {
       TMessageSlot& slot = Link->Messages[index];
@@ -107,6 +108,10 @@ void TC1::TransmitLoop() {
         uint32_t due = 0;
         bool hasDue = false;
         if (PlanSpecial(static_cast<int>(index), slot, now, due, hasDue)) {
+          if (!answeredBefore && AnswerFirst(now)) {
+            sent = answered = true;
+            continue;
+          }
           slot.LastSent = now;
           SendSlot(static_cast<int>(index));
           sent = true;
@@ -116,6 +121,11 @@ void TC1::TransmitLoop() {
       } else if (work.Known && slot.Enabled.load(std::memory_order_relaxed) != 0) {
         // Unsigned difference: the schedule runs on across the tick's wrap.
         if (now - slot.LastSent > work.Frame.Period) {
+          // A trigger heard while this one fell due is answered first.
+          if (!answeredBefore && AnswerFirst(now)) {
+            sent = answered = true;
+            continue;
+          }
           // The next period counts from this pass, echoed or not: a failed
           // frame is tried again one period later, never in a burst.
           slot.LastSent = now;
@@ -131,6 +141,7 @@ void TC1::TransmitLoop() {
       if (AnswersOwed != 0) noteDue(EarliestAnswer);
       // A whole rotation with nothing due: sleep until the next frame is.
       if (!sent && !Run.PreciseTiming) WaitForDue(anyDue, dueTick);
+      else if (!sent) LookWhileSpinning();
       sent = anyDue = false;
     }
     // A line that is gone ends the attempt, so that the run loop can open

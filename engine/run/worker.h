@@ -160,6 +160,21 @@ class TC1 {
   // The rotation's look at a special slot: true to send it now; false with
   // its next due tick in due (when hasDue).
   bool PlanSpecial(int k, const TMessageSlot& slot, uint32_t now, uint32_t& due, bool& hasDue);
+  // While the loop spins (the last stretch before a frame, precise timing):
+  // what the bus brought, taken in without waiting, where a frame heard may
+  // owe an answer.
+  void LookWhileSpinning() {
+    if (HearPromptly && Hearing) Driver->LookAtBus();
+  }
+  // Before a frame of the rotation goes: what the bus brought, taken in, and
+  // an answer it owes sent first (true).
+  bool AnswerFirst(uint32_t now) {
+    if (!HearPromptly || !Hearing) return false;
+    Driver->LookAtBus();
+    if (!AnswerDue(now)) return false;
+    SendAnswer(now);
+    return true;
+  }
   // The bytes slot k's frame follows put into wire.
   void ApplyFollows(int k, TCanFrame& wire) const;
   std::array<TTriggerWork, 256> TriggerSlots;
@@ -169,6 +184,8 @@ class TC1 {
   bool TriggersFresh = false;                // RefreshTriggers has looked since the loop began
   bool Answering = false;                    // the transmit loop is under way
   bool Idle = false;                         // the loop sleeps in the driver's wait
+  bool WakeForAnswer = false;                // an answer came up meanwhile: the wait ends
+  bool HearPromptly = false;                 // a trigger is armed: frames are not gathered
   uint32_t AnswersOwed = 0;                  // in all queues
   uint32_t EarliestAnswer = 0;               // the earliest of their ticks
   TAnswerBudget AnswerBudget;

@@ -28,7 +28,7 @@ uint32_t Later(uint32_t a, uint32_t b) { return TickBefore(a, b) ? b : a; }
 }  // namespace
 
 void TC1::BeginTriggers() {
-  Answering = false;
+  Answering = HearPromptly = false;
   if (Triggers == nullptr) return;
   for (uint32_t k = 0; k < std::size(TriggerSlots); ++k) {
     TTriggerWork& work = TriggerSlots[k];
@@ -55,6 +55,7 @@ void TC1::EnterTriggers() {
 
 void TC1::LeaveTriggers() {
   Answering = false;
+  HearPromptly = false;
   Idle = false;
 }
 
@@ -113,6 +114,7 @@ void TC1::RefreshTriggers() {
     }
   }
   FollowSources = std::move(sources);
+  HearPromptly = Answering && !Armed.empty();
   // The earliest answer may have gone with a cleared queue.
   FindEarliestAnswer();
 }
@@ -173,9 +175,9 @@ void TC1::OweAnswer(int k, uint32_t due, uint32_t now) {
   }
   work.Answers.Push(due);
   if (AnswersOwed++ == 0 || TickBefore(due, EarliestAnswer)) EarliestAnswer = due;
-  // The driver's wait goes on while it reads frames: the doorbell ends it,
-  // so that the answer goes now rather than at the next frame due.
-  if (Idle) Link->Wake.Ring();
+  // The driver's wait goes on while it reads frames: this ends it, so that
+  // the answer goes now rather than at the next frame due.
+  if (Idle) WakeForAnswer = true;
 }
 
 void TC1::SendAnswer(uint32_t now) {

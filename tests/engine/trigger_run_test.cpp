@@ -206,18 +206,34 @@ TEST_F(TriggerRun, ABurstOfAnswersHoldsNoPeriodicFrameBack) {
     EXPECT_LT(periodic[i].Tick - periodic[i - 1].Tick, 45u) << "held back by the answers, frame " << i;
 }
 
-TEST_F(TriggerRun, ATriggerHeardInTheIdleWaitRingsTheDoorbellForItsAnswer) {
+TEST_F(TriggerRun, ATriggerHeardInTheIdleWaitEndsItForItsAnswer) {
   AddSlot(0x100, 5000, {1});  // nothing due for long
   const int k = AddSlot(0x7E8, 0, {6});
   Arm(k, FrameTrigger(0x7DF));
   Hear(30, HeardFrame(0x7DF, {}));
-  Hear(60, HeardFrame(0x7E0, {}));  // no trigger: no ring
+  Hear(60, HeardFrame(0x7E0, {}));  // no trigger: the wait goes on
   script.EndMs = 100;
   Run();
-  ASSERT_EQ(script.RangInWait.size(), 2u);
-  EXPECT_TRUE(script.RangInWait[0]);
-  EXPECT_FALSE(script.RangInWait[1]);
+  ASSERT_EQ(script.EndedTheWait.size(), 2u);
+  EXPECT_TRUE(script.EndedTheWait[0]);
+  EXPECT_FALSE(script.EndedTheWait[1]);
   EXPECT_EQ(SentOf(0x7E8).size(), 1u);
+  // With a trigger armed the driver is asked to hear each frame as it comes.
+  ASSERT_FALSE(script.Promptly.empty());
+  EXPECT_TRUE(std::all_of(script.Promptly.begin(), script.Promptly.end(), [](bool b) { return b; }));
+}
+
+TEST_F(TriggerRun, WithoutATriggerTheDriverMayGatherWhatItHears) {
+  const int k = AddSlot(0x400, 20, {0, 0});
+  TTriggerSettings follows;
+  follows.FollowCount = 1;
+  follows.Follows[0].Source = 0x200;
+  follows.Follows[0].Count = 1;
+  StoreTriggerSettings(triggers, k, follows, h.Block->Wake);
+  script.EndMs = 60;
+  Run();
+  ASSERT_FALSE(script.Promptly.empty());
+  EXPECT_TRUE(std::none_of(script.Promptly.begin(), script.Promptly.end(), [](bool b) { return b; }));
 }
 
 TEST_F(TriggerRun, ATriggerSetDuringTheRunAnswersFromThenOn) {
