@@ -42,8 +42,18 @@ latencies() {
 
 # measure FORM WHO IFACE STOP: the tester against whatever answers on
 # IFACE; then STOP ends what sends there, so that the witness can catch up.
+# The witness at the lowest priority: it must not take the CPU from an
+# answerer before the answer is out (a busy answerer, as the program
+# sending a rest-bus is, would otherwise wait behind it).
+quiet_witness() {
+  candump -L -r 8388608 "$1" >"$2" 2>"$2.err" &
+  local pid=$!
+  renice -n 19 -p "$pid" >/dev/null
+  WITNESSES="$WITNESSES $pid:$2"
+  wait_listening "$pid" || not_ok "candump on $1" "it never started to listen: $(one_line "$(cat "$2.err")")"
+}
 measure() {
-  witness "$3" "seen-$1-$2"
+  quiet_witness "$3" "seen-$1-$2"
   "$TESTER" "$3" "$TRIGGERS" >"tester-$1-$2" 2>&1
   $4
   stop_witnesses
@@ -72,7 +82,8 @@ template answer.ini yes no
 template answer-restbus.ini yes yes
 template restbus.ini no yes
 
-# The two take turns: the bare loop first in one form, second in the other.
+# The boots take turns at which goes first (BENCH_PARITY); within a boot
+# the bare loop goes first in one form and second in the other.
 vcan_up vcan0
 vcan_up vcan1
 
@@ -84,20 +95,32 @@ stop_both() {
   stop_bare
   stop_program
 }
+bare_alone() {
+  "$BARE" vcan1 >bare-alone 2>&1 &
+  BARE_PID=$!
+  measure alone bare vcan1 stop_bare
+}
+program_alone() {
+  start_program alone vcan0 answer.ini
+  measure alone program vcan0 stop_program
+  expect_equal "alone: the program's table counts its answers" "$TRIGGERS" \
+    "$(awk -F'\t' '$1 == 0 { print $5 }' table-alone-vcan0)"
+}
+program_restbus() {
+  start_program restbus vcan0 answer-restbus.ini
+  measure restbus program vcan0 stop_program
+  expect_equal "the rest-bus went on meanwhile" 100 \
+    "$(awk '{ split($3, f, "#") } f[1] != "7DF" && f[1] != "7E8" { print f[1] }' seen-restbus-program | sort -u | wc -l)"
+}
+bare_restbus() {
+  start_program restbus-beside vcan1 restbus.ini
+  "$BARE" vcan1 >bare-restbus 2>&1 &
+  BARE_PID=$!
+  measure restbus bare vcan1 stop_both
+}
 
-"$BARE" vcan1 >bare-alone 2>&1 &
-BARE_PID=$!
-measure alone bare vcan1 stop_bare
-start_program alone vcan0 answer.ini
-measure alone program vcan0 stop_program
-expect_equal "alone: the program's table counts its answers" "$TRIGGERS" \
-  "$(awk -F'\t' '$1 == 0 { print $5 }' table-alone-vcan0)"
-
-start_program restbus vcan0 answer-restbus.ini
-measure restbus program vcan0 stop_program
-start_program restbus-beside vcan1 restbus.ini
-"$BARE" vcan1 >bare-restbus 2>&1 &
-BARE_PID=$!
-measure restbus bare vcan1 stop_both
-expect_equal "the rest-bus went on meanwhile" 100 \
-  "$(awk '{ split($3, f, "#") } f[1] != "7DF" && f[1] != "7E8" { print f[1] }' seen-restbus-program | sort -u | wc -l)"
+if [ "${BENCH_PARITY:-0}" = 1 ]; then
+  program_alone; bare_alone; bare_restbus; program_restbus
+else
+  bare_alone; program_alone; program_restbus; bare_restbus
+fi
