@@ -133,7 +133,7 @@ class TC1 {
     uint8_t Length = 0;
     uint8_t Data[kMaxFdLength] = {};
   };
-  // At each Start: a send asked for before it is not made.
+  // At each Start: the triggers' settings taken up afresh.
   void BeginTriggers();
   // At the transmit loop's start and end: answers owed begin afresh.
   void EnterTriggers();

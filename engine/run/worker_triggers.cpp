@@ -30,9 +30,10 @@ uint32_t Later(uint32_t a, uint32_t b) { return TickBefore(a, b) ? b : a; }
 void TC1::BeginTriggers() {
   Answering = HearPromptly = false;
   if (Triggers == nullptr) return;
-  for (uint32_t k = 0; k < std::size(TriggerSlots); ++k) {
-    TTriggerWork& work = TriggerSlots[k];
-    work.SendAskSeen = Triggers->Slots[k].SendAsk.load(std::memory_order_acquire);
+  // A send asked for counts from the next transmit loop on, also one asked
+  // while this run is being taken up and brought up; what the last run did
+  // not send of its own asks is not carried over.
+  for (TTriggerWork& work : TriggerSlots) {
     work.Burst = 0;
     work.Known = false;
   }

@@ -95,26 +95,28 @@ TEST_F(CommandLineTrigger, EachTriggerHeardIsAnsweredAtItsDelayWithItsCounter) {
 
 TEST_F(CommandLineTrigger, AScriptWaitsForAFrameHeardAndAsksForFrames) {
   const fs::path control = dir.Path() / "script";
-  WriteBytes(control, "wait 7DF#0209 5000\nsend 2 3\nwait 123#45 100\nstop\n");
+  // The first send is asked for before the run reaches Exchange: it goes
+  // all the same, once the frames can.
+  WriteBytes(control, "send 2\nwait 7DF#0209 5000\nsend 2 3\nwait 123#45 100\nstop\n");
   TChild run(Options(ArgsOn(kDevice, {"--kind", "slcan", "--seconds", "30", "--can-log", "--log-format", "candump",
                                       "--control", control.string()})));
   ASSERT_EQ(run.Wait(kEnd), 0) << run.Stderr();
   const std::string err = run.Stderr();
-  EXPECT_TRUE(Contains(err, kName + ": control line 1: heard (")) << err;
+  EXPECT_TRUE(Contains(err, kName + ": control line 2: heard (")) << err;
   EXPECT_TRUE(Contains(err, ") Virtual_adapter 7DF#0209, ")) << err;
-  EXPECT_TRUE(Contains(err, kName + ": control line 3: nothing that matches 123#45 was heard within 100 ms\n")) << err;
-  // Frame 2, switched off, went three times at its period of 30 ms (the
-  // log's times are the confirmations'), and no more.
+  EXPECT_TRUE(Contains(err, kName + ": control line 4: nothing that matches 123#45 was heard within 100 ms\n")) << err;
+  // Frame 2, switched off, went once and then three times at its period of
+  // 30 ms (the log's times are the confirmations'), and no more.
   const std::vector<TRow> table = TableOf(run.Stdout());
   ASSERT_EQ(table.size(), 3u);
-  EXPECT_EQ(table[2].Sent, 3u);
+  EXPECT_EQ(table[2].Sent, 4u);
   EXPECT_EQ(table[2].Enabled, "0");
   std::vector<double> sent;
   for (const TLogged& l : CandumpLines(CandumpLog()))
     if (l.Id == "200") sent.push_back(l.Seconds);
-  ASSERT_EQ(sent.size(), 3u);
-  EXPECT_GT(sent[1] - sent[0], 0.025);
+  ASSERT_EQ(sent.size(), 4u);
   EXPECT_GT(sent[2] - sent[1], 0.025);
+  EXPECT_GT(sent[3] - sent[2], 0.025);
 }
 
 // The other node sends EngineData with ThrottlePos at 42.5 % every 30 ms
