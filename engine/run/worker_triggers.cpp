@@ -155,7 +155,10 @@ void TC1::HearTriggers(const TBusFrame& heard) {
     }
     // The enable flag arms the frame: switched off, it owes nothing.
     if (Link->Messages[k].Enabled.load(std::memory_order_relaxed) == 0) continue;
-    OweAnswer(k, now + trigger.DelayMs, now);
+    // The tick counts whole milliseconds: an answer one more later than its
+    // delay is never earlier than the delay, as a period runs its whole
+    // length and a tick more.
+    OweAnswer(k, now + trigger.DelayMs + (trigger.DelayMs != 0 ? 1 : 0), now);
   }
 }
 

@@ -79,9 +79,10 @@ TEST_F(TriggerRun, EachMatchingFrameHeardGetsOneAnswerAfterItsDelay) {
   const std::vector<TSentAt> answers = SentOf(0x7E8);
   ASSERT_EQ(answers.size(), 2u);
   EXPECT_EQ(h.Block->Messages[k].SentCount.load(), 2u);
-  // Each at least its delay after the trigger it answers.
-  EXPECT_GE(answers[0].Tick - script.HeardTicks[0], 30u);
-  EXPECT_GE(answers[1].Tick - script.HeardTicks[3], 30u);
+  // Each at least its delay after the trigger it answers: a tick more than
+  // the delay, since the tick of the trigger had begun before it came.
+  EXPECT_GE(answers[0].Tick - script.HeardTicks[0], 31u);
+  EXPECT_GE(answers[1].Tick - script.HeardTicks[3], 31u);
   EXPECT_EQ(answers[0].Frame.Data[1], 0x41);
 }
 
