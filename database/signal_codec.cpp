@@ -1,84 +1,23 @@
 #include "signal_codec.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cstring>
 
-namespace {
-
-// Whole-byte pieces of a field, most significant piece last for Intel and
-// first for Motorola: each is `count` bits of byte `byte` from bit `low`.
-struct TPiece {
-  uint32_t Byte, Low, Count;
-};
-
-template <typename Visit>
-void ForEachPiece(const TDbcSignal& s, Visit visit) {
-  uint32_t left = s.Length > 64 ? 64 : s.Length;
-  if (!s.Motorola) {
-    uint32_t at = s.Start;
-    while (left > 0) {
-      const uint32_t low = at % 8, count = std::min(8 - low, left);
-      visit(TPiece{at / 8, low, count});
-      at += count;
-      left -= count;
-    }
-    return;
-  }
-  uint32_t byte = s.Start / 8, top = s.Start % 8;  // top: the piece's most significant bit
-  while (left > 0) {
-    const uint32_t count = std::min(top + 1, left);
-    visit(TPiece{byte, top + 1 - count, count});
-    left -= count;
-    ++byte;
-    top = 7;
-  }
+TBitField SignalBits(const TDbcSignal& s) {
+  return {static_cast<uint16_t>(std::min<uint32_t>(s.Start, 0xFFFF)), static_cast<uint8_t>(std::min<uint32_t>(s.Length, 64)),
+          s.Motorola};
 }
 
-}  // namespace
-
-uint64_t LowBits(uint32_t width) { return width >= 64 ? ~uint64_t{0} : (uint64_t{1} << width) - 1; }
-
-uint32_t BytesReached(const TDbcSignal& signal) {
-  uint32_t reached = 0;
-  ForEachPiece(signal, [&](const TPiece& p) { reached = std::max(reached, p.Byte + 1); });
-  return reached;
-}
+uint32_t BytesReached(const TDbcSignal& signal) { return BytesReached(SignalBits(signal)); }
 
 uint64_t ReadSignalBits(const TDbcSignal& signal, const uint8_t* data, std::size_t length) {
-  uint64_t value = 0;
-  uint32_t shift = 0;  // Intel: where the next piece goes
-  ForEachPiece(signal, [&](const TPiece& p) {
-    const uint64_t piece = p.Byte < length ? (data[p.Byte] >> p.Low) & LowBits(p.Count) : 0;
-    if (signal.Motorola) {
-      value = (p.Count >= 64 ? 0 : value << p.Count) | piece;
-    } else {
-      value |= piece << shift;
-      shift += p.Count;
-    }
-  });
-  return value;
+  return ReadBits(SignalBits(signal), data, length);
 }
 
 void WriteSignalBits(const TDbcSignal& signal, uint64_t bits, uint8_t* data, std::size_t length) {
-  const uint32_t width = signal.Length > 64 ? 64 : signal.Length;
-  uint32_t done = 0;  // bits placed so far
-  ForEachPiece(signal, [&](const TPiece& p) {
-    // Intel takes the value from its least significant end, Motorola from its most.
-    const uint32_t from = signal.Motorola ? width - done - p.Count : done;
-    const auto piece = static_cast<uint8_t>((bits >> from) & LowBits(p.Count));
-    done += p.Count;
-    if (p.Byte >= length) return;
-    const auto mask = static_cast<uint8_t>(LowBits(p.Count) << p.Low);
-    data[p.Byte] = static_cast<uint8_t>((data[p.Byte] & ~mask) | ((piece << p.Low) & mask));
-  });
-}
-
-int64_t SignExtend(uint64_t bits, uint32_t width) {
-  if (width == 0 || width >= 64) return static_cast<int64_t>(bits);
-  const uint64_t sign = uint64_t{1} << (width - 1);
-  bits &= LowBits(width);
-  return static_cast<int64_t>((bits ^ sign) - sign);
+  WriteBits(SignalBits(signal), bits, data, length);
 }
 
 double RawNumber(const TDbcSignal& signal, uint64_t bits) {

@@ -19,6 +19,10 @@
 #include <string>
 
 #include "dbc_model.h"
+#include "signal_bits.h"
+
+// The signal's bits as a field of the frame's data.
+TBitField SignalBits(const TDbcSignal& signal);
 
 // How many data bytes the signal's bits reach into: a message needs at
 // least this length to hold it.  0 for a signal of no bits.
@@ -30,12 +34,6 @@ uint64_t ReadSignalBits(const TDbcSignal& signal, const uint8_t* data, std::size
 // Puts the low Length bits of `bits` into the field; every other bit of
 // the data stays as it was, and nothing beyond `length` bytes is touched.
 void WriteSignalBits(const TDbcSignal& signal, uint64_t bits, uint8_t* data, std::size_t length);
-
-// The low `width` bits (1 to 64) as a two's complement number.
-int64_t SignExtend(uint64_t bits, uint32_t width);
-
-// All ones in the low `width` bits (0 to 64).
-uint64_t LowBits(uint32_t width);
 
 // The raw value as a number: a whole number for integer signals (exact up
 // to 2^53), the float's or double's value for the others.

@@ -8,6 +8,7 @@
 #include "hex_parse.h"
 #include "quoted_text.h"
 #include "text_lines.h"
+#include "trigger_words.h"
 
 namespace {
 
@@ -15,6 +16,7 @@ constexpr std::size_t kFrameLineMin = 18;
 constexpr std::size_t kDataField = 16;  // where a classic line's data bytes start
 constexpr std::size_t kKindField = 7;   // where an FD line's kind word starts
 constexpr std::string_view kNoData = "--";
+constexpr std::string_view kOnMark = "ON";
 
 std::string NotHexText(std::string_view what, std::string_view field) {
   return "the " + std::string(what) + " " + QuotedText(field) + " is not a hexadecimal number";
@@ -33,12 +35,16 @@ uint8_t HexPair(std::string_view word) {
 // --- Classic lines: by character position, as readers of the format
 // without FD read them.
 
+// A word of the tail (a rule, a trigger) that ends a frame line's data
+// bytes without two blanks before it.
+bool IsTailKeyWord(std::string_view word) { return IsRuleWord(word) || IsTriggerWord(word); }
+
 // A rule word that starts among the first 39 characters: readers of the
 // format take its letters a to f for data digits.
 std::string RuleInHead(std::string_view line) {
   for (const TTailWord& word : TailWords(line.substr(kDataField)))
-    if (kDataField + word.At < kFrameLineHead && IsRuleWord(word.Text))
-      return "the rule " + QuotedText(word.Text) +
+    if (kDataField + word.At < kFrameLineHead && IsTailKeyWord(word.Text))
+      return std::string(IsRuleWord(word.Text) ? "the rule " : "the word ") + QuotedText(word.Text) +
              " begins before the 40th character, where the data bytes are read; rules go after it";
   return "";
 }
@@ -75,13 +81,9 @@ std::string ClassicHead(const TTemplateFrame& frame) {
   return std::string(text, static_cast<std::size_t>(n)) + (length == 0 ? " --" : "");
 }
 
-// --- FD lines: by words, the kind word where a classic line has its
-// identifier, so that readers without FD refuse the line.
-
-struct TKind {
-  bool Brs = false;
-  std::size_t End = 0;  // where the kind word ends
-};
+// --- Lines read by words: FD frames and frames sent on a trigger, whose
+// ON mark or kind word stands where a classic line has its identifier, so
+// that readers without FD or triggers refuse the line.
 
 std::string Upper(std::string_view text) {
   std::string upper(text);
@@ -90,15 +92,45 @@ std::string Upper(std::string_view text) {
   return upper;
 }
 
-// "FD" or "FD+BRS" (either case) at character 8, followed by a blank.
-std::optional<TKind> KindWord(std::string_view line) {
-  std::size_t end = kKindField;
+// The word at `at`, up to the next blank; nullopt when the line ends in it.
+std::optional<std::string_view> WordAt(std::string_view line, std::size_t at, std::size_t& end) {
+  end = at;
   while (end < line.size() && !IsBlank(line[end])) ++end;
   if (end == line.size()) return std::nullopt;
-  const std::string word = Upper(line.substr(kKindField, end - kKindField));
-  if (word == "FD") return TKind{false, end};
-  if (word == "FD+BRS") return TKind{true, end};
-  return std::nullopt;
+  return line.substr(at, end - at);
+}
+
+// What stands at character 8 of a line read by words: the ON mark of a
+// frame sent on a trigger, then "FD" or "FD+BRS" (either case), each
+// followed by a blank; nullopt for a classic line read by position.
+struct TWordForm {
+  bool On = false;
+  bool Fd = false;
+  bool Brs = false;
+  std::size_t IdAt = 0;  // where the identifier's word may begin
+};
+
+std::optional<TWordForm> WordFormOf(std::string_view line) {
+  TWordForm form;
+  std::size_t at = kKindField, end = 0;
+  std::optional<std::string_view> word = WordAt(line, at, end);
+  if (word && Upper(*word) == kOnMark) {
+    form.On = true;
+    at = end;
+    while (at < line.size() && IsBlank(line[at])) ++at;
+    word = WordAt(line, at, end);
+  }
+  const std::string kind = word ? Upper(*word) : "";
+  if (kind == "FD" || kind == "FD+BRS") {
+    form.Fd = true;
+    form.Brs = kind == "FD+BRS";
+    form.IdAt = end;
+  } else if (form.On) {
+    form.IdAt = at;
+  } else {
+    return std::nullopt;
+  }
+  return form;
 }
 
 // "the nearest are 8 and 12", "the nearest is 64".
@@ -125,7 +157,7 @@ bool GapBefore(std::string_view text, std::size_t at) {
 }
 
 // The data words after the identifier; where the tail begins in rest.
-std::string ReadFdData(std::string_view rest, TTemplateFrame& frame, std::size_t& tailAt) {
+std::string ReadWordData(std::string_view rest, bool fd, TTemplateFrame& frame, std::size_t& tailAt) {
   const std::vector<TTailWord> words = TailWords(rest);
   unsigned count = 0;
   std::size_t i = 0;
@@ -136,18 +168,21 @@ std::string ReadFdData(std::string_view rest, TTemplateFrame& frame, std::size_t
     const TTailWord& word = words[i];
     if (word.Text == kNoData) {
       tailAt = word.At + kNoData.size();
-    } else if (!IsRuleWord(word.Text) && !GapBefore(rest, word.At)) {
+    } else if (!IsTailKeyWord(word.Text) && !GapBefore(rest, word.At)) {
       return "the data byte " + QuotedText(word.Text) +
              " is not two hexadecimal digits (a comment goes after two blanks, or after --)";
     }
   }
+  if (!fd && count > kMaxClassicLength)
+    return "the frame has " + std::to_string(count) + " data bytes, more than the 8 a classic frame holds (FD before "
+           "the identifier makes it a CAN FD frame)";
   if (!IsFdLength(count)) return FdLengthError(count);
   frame.Length = static_cast<uint8_t>(count);
   return "";
 }
 
-std::string ReadFdLine(std::string_view line, const TKind& kind, TTemplateFrame& frame) {
-  std::size_t at = kind.End;
+std::string ReadWordLine(std::string_view line, const TWordForm& form, TTemplateFrame& frame) {
+  std::size_t at = form.IdAt;
   while (at < line.size() && IsBlank(line[at])) ++at;
   std::size_t idEnd = at;
   while (idEnd < line.size() && !IsBlank(line[idEnd])) ++idEnd;
@@ -156,7 +191,7 @@ std::string ReadFdLine(std::string_view line, const TKind& kind, TTemplateFrame&
   TTemplateFrame read;
   std::size_t tailAt = 0;
   const std::string_view rest = line.substr(idEnd);
-  if (std::string error = ReadFdData(rest, read, tailAt); !error.empty()) return error;
+  if (std::string error = ReadWordData(rest, form.Fd, read, tailAt); !error.empty()) return error;
   const std::string_view tail = rest.substr(tailAt);
   TFrameRules rules;
   if (std::string error = ReadRuleWords(tail, rules); !error.empty()) return error;
@@ -166,18 +201,35 @@ std::string ReadFdLine(std::string_view line, const TKind& kind, TTemplateFrame&
   frame.Length = read.Length;
   frame.Rules = rules;
   frame.Tail = std::string(tail);
-  frame.Fd = true;
-  frame.Brs = kind.Brs;
+  frame.Fd = form.Fd;
+  frame.Brs = form.Brs;
   return "";
 }
 
-std::string FdHead(const TTemplateFrame& frame) {
+// The tail's trigger words read, and the ON mark where, and only where,
+// they make the frame wait for what it hears: a reader without triggers
+// must refuse such a line rather than send the frame at its period.
+std::string CheckTriggerWords(const TTemplateFrame& frame, bool onMark) {
+  TTriggerWords words;
+  if (std::string error = ReadTriggerWords(frame.Tail, words); !error.empty()) return error;
+  if (words.Triggered() && !onMark)
+    return "the frame has a trigger (" + TriggerWordsText({words.Trigger, std::nullopt, {}}) +
+           ") but not the mark ON before its identifier (1 0000 ON 000001A0 ...), without which programs that know no "
+           "triggers would send it at its period";
+  if (onMark && !words.Triggered())
+    return "the frame is marked ON, sent on a trigger, but has no on= or absent= word to say which";
+  return "";
+}
+
+// The head of a line read by words: the ON mark, the FD kind, the
+// identifier and every data byte ("--" for none).
+std::string WordHead(const TTemplateFrame& frame, bool on) {
   char text[40];
   std::string head(text, static_cast<std::size_t>(std::snprintf(
-                             text, sizeof text, "%c %04X %s %08X", frame.Enabled ? '1' : '0',
-                             static_cast<unsigned>(std::min<uint32_t>(frame.Period, 0xFFFF)),
-                             frame.Brs ? "FD+BRS" : "FD", static_cast<unsigned>(frame.CanId))));
-  const uint8_t length = std::min(frame.Length, kMaxFdLength);
+                             text, sizeof text, "%c %04X %s%s%08X", frame.Enabled ? '1' : '0',
+                             static_cast<unsigned>(std::min<uint32_t>(frame.Period, 0xFFFF)), on ? "ON " : "",
+                             !frame.Fd ? "" : frame.Brs ? "FD+BRS " : "FD ", static_cast<unsigned>(frame.CanId))));
+  const uint8_t length = std::min(frame.Length, frame.Fd ? kMaxFdLength : kMaxClassicLength);
   for (uint8_t i = 0; i < length; ++i) {
     std::snprintf(text, sizeof text, " %02X", frame.Data[i]);
     head += text;
@@ -187,13 +239,18 @@ std::string FdHead(const TTemplateFrame& frame) {
 
 // The tail after two blanks; behind "--" where its first word would read
 // as one more data byte.
-std::string FdLineText(const TTemplateFrame& frame, const std::string& tail) {
-  std::string line = FdHead(frame);
+std::string WordLineText(const TTemplateFrame& frame, bool on, const std::string& tail) {
+  std::string line = WordHead(frame, on);
   const std::vector<TTailWord> words = TailWords(tail);
   if (words.empty()) return line + tail;
   if (frame.Length > 0 && IsHexPair(words[0].Text)) line += " --";
   if (GapBefore(tail, words[0].At)) return line + tail;
   return line + "  " + tail.substr(words[0].At);
+}
+
+bool TailTriggered(std::string_view tail) {
+  TTriggerWords words;
+  return ReadTriggerWords(tail, words).empty() && words.Triggered();
 }
 
 }  // namespace
@@ -231,10 +288,11 @@ std::string ReadFrameLine(std::string_view line, TTemplateFrame& frame) {
     return QuotedText(line) + " is not a frame line such as 1 0064 00000100 11 22 33";
   const std::string_view period = line.substr(2, 4);
   if (!IsHexDigits(period)) return NotHexText("period", period);
-  const std::optional<TKind> kind = KindWord(line);
+  const std::optional<TWordForm> form = WordFormOf(line);
   TTemplateFrame read;
-  if (std::string error = kind ? ReadFdLine(line, *kind, read) : ReadClassicLine(line, read); !error.empty())
+  if (std::string error = form ? ReadWordLine(line, *form, read) : ReadClassicLine(line, read); !error.empty())
     return error;
+  if (std::string error = CheckTriggerWords(read, form && form->On); !error.empty()) return error;
   read.Enabled = line[0] == '1';
   read.Period = ParseHex8(period);
   read.Line = frame.Line;
@@ -250,7 +308,8 @@ std::string FrameLineTail(std::string_view line) {
 
 std::string FrameLineText(const TTemplateFrame& frame) {
   const std::string tail = RewriteRuleWords(frame.Tail, frame.Rules);
-  if (frame.Fd) return FdLineText(frame, tail);
+  const bool on = TailTriggered(tail);
+  if (frame.Fd || on) return WordLineText(frame, on, tail);
   std::string line = ClassicHead(frame);
   if (tail.empty()) return line;
   line.resize(kFrameLineHead, ' ');

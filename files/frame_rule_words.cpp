@@ -283,3 +283,26 @@ std::string RewriteRuleWords(std::string_view tail, const TFrameRules& rules) {
   for (const TPiece& piece : pieces) text += piece.Text;
   return text;
 }
+
+std::string ReplaceTailWords(std::string_view tail, bool (*owned)(std::string_view), const std::string& words) {
+  std::vector<TPiece> pieces = PiecesOf(tail);
+  std::size_t at = kNone;
+  for (std::size_t i = 0; i < pieces.size();) {
+    if (!pieces[i].Word || !owned(pieces[i].Text)) {
+      ++i;
+      continue;
+    }
+    const bool blankBefore = i > 0 && !pieces[i - 1].Word;
+    RemoveWord(pieces, i);
+    if (blankBefore) --i;
+    if (at == kNone) at = i;
+  }
+  if (!words.empty()) {
+    if (at == kNone) InsertAtStart(pieces, words);
+    else if (at == 0) InsertAt(pieces, 0, {{" ", false}, {words, true}});
+    else InsertAt(pieces, at, {{" ", false}, {words, true}});
+  }
+  std::string text;
+  for (const TPiece& piece : pieces) text += piece.Text;
+  return text;
+}

@@ -47,3 +47,9 @@ std::string RuleWords(const TFrameRules& rules);
 // blanks.  Comment words and the blanks between them stay as they are.
 // ReadRuleWords of the result gives `rules`.
 std::string RewriteRuleWords(std::string_view tail, const TFrameRules& rules);
+
+// The tail with every word that `owned` claims taken out, each with the
+// blanks before it, and `words` (blank-separated; "" for none) put in where
+// the first of them stood, else at the start of the tail after its leading
+// blanks.  Every other word and the blanks between them stay as they are.
+std::string ReplaceTailWords(std::string_view tail, bool (*owned)(std::string_view), const std::string& words);

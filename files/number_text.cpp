@@ -1,5 +1,8 @@
 #include "number_text.h"
 
+#include <algorithm>
+#include <charconv>
+
 #include "quoted_text.h"
 
 #include <limits>
@@ -43,6 +46,15 @@ std::optional<int32_t> ParseWholeNumber(std::string_view text) {
     if (value > limit) return std::nullopt;
   }
   return static_cast<int32_t>(negative ? -value : value);
+}
+
+std::optional<uint32_t> ParseDecimal(std::string_view text, uint32_t top) {
+  if (text.empty() || text.size() > 9 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
+  uint32_t value = 0;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  if (value > top) return std::nullopt;
+  return value;
 }
 
 std::optional<bool> ParseTruthValue(std::string_view text) {

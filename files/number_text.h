@@ -11,6 +11,10 @@
 // decimal digits and nothing else, within the signed 32-bit range.
 std::optional<int32_t> ParseWholeNumber(std::string_view text);
 
+// Decimal digits alone (no sign, no blanks, at most nine), a value from 0
+// to top; nullopt for anything else.
+std::optional<uint32_t> ParseDecimal(std::string_view text, uint32_t top);
+
 // A truth value: a decimal number (leading and trailing blanks, a sign, a
 // fraction after '.', an exponent allowed); true when it is not zero.
 std::optional<bool> ParseTruthValue(std::string_view text);

@@ -66,6 +66,14 @@ void EditTableFrame(TLinkBlock& block, TLoadedTemplate& loaded, int k, const TFr
   loaded.Rows[static_cast<std::size_t>(k)].Edited = true;
 }
 
+void EditTableTriggers(const TLinkBlock& block, TLoadedTemplate& loaded, int k, const TTriggerWords& words) {
+  if (k < 0 || k >= block.MessageCount) return;
+  FitRows(block, loaded);
+  TTemplateRow& row = loaded.Rows[static_cast<std::size_t>(k)];
+  row.Tail = RewriteTriggerWords(row.Tail, words);
+  row.Edited = true;
+}
+
 std::string InsertTableFrames(TLinkBlock& block, TLoadedTemplate& loaded, int at,
                               const std::vector<TTemplateFrame>& frames) {
   const std::size_t total = block.MessageCount + frames.size();

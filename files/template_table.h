@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "template_file.h"
+#include "trigger_words.h"
 
 // Row k as the window shows it: the slot's frame (FrameOf), its Enabled
 // flag and the row's tail.  With Line set to k.
@@ -22,6 +23,10 @@ std::vector<TTemplateFrame> TableFrames(const TLinkBlock& block, const TLoadedTe
 // into slot k at once, during a run too (StoreFrame), and the row marked as
 // edited, so that saving writes its whole line anew.
 void EditTableFrame(TLinkBlock& block, TLoadedTemplate& loaded, int k, const TFrameContent& frame);
+
+// A change of row k's trigger or what it follows (the frame dialog): its
+// tail's trigger words rewritten, the row marked as edited.
+void EditTableTriggers(const TLinkBlock& block, TLoadedTemplate& loaded, int k, const TTriggerWords& words);
 
 // Add frame, Duplicate frame, Paste: the frames, with their flags and
 // tails, go in before row `at` (0 to MessageCount; MessageCount appends)

@@ -7,6 +7,7 @@
 
 #include "frame_rule_words.h"
 #include "hex_parse.h"
+#include "number_text.h"
 #include "quoted_text.h"
 
 namespace {
@@ -24,18 +25,14 @@ constexpr TVerbForm kVerbs[] = {
     {"period", TControlVerb::Period, "a frame number and a period", "period N MS"},
     {"enable", TControlVerb::Enable, "a frame number and 1 or 0", "enable N 1|0"},
     {"kind", TControlVerb::Kind, "a frame number and classic, fd or fd+brs", "kind N classic|fd|fd+brs"},
+    {"send", TControlVerb::Send, "a frame number and how many times, 1 unless told", "send N [COUNT]"},
+    {"on", TControlVerb::On, "a frame number and a trigger, or off",
+     "on N TRIGGER [delay=MS], on N absent=ID:MS or on N off"},
+    {"wait", TControlVerb::Wait, "a trigger and the most milliseconds to wait", "wait TRIGGER MS"},
     {"stop", TControlVerb::Stop, "", "stop"},
 };
 
 // Decimal digits only (no sign, no blanks), at most top.
-std::optional<uint32_t> Decimal(std::string_view text, uint32_t top) {
-  if (text.empty() || text.size() > 9 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
-    return std::nullopt;
-  uint32_t value = 0;
-  std::from_chars(text.data(), text.data() + text.size(), value);
-  if (value > top) return std::nullopt;
-  return value;
-}
 
 std::string ReadData(const std::vector<TTailWord>& args, TControlCommand& command) {
   if (args.size() > kMaxFdLength)
@@ -57,7 +54,7 @@ std::string ReadValue(TControlVerb verb, std::string_view arg, TControlCommand& 
       command.Value = ParseHex8(arg);
       return "";
     case TControlVerb::Period:
-      if (const std::optional<uint32_t> ms = Decimal(arg, 0xFFFF)) {
+      if (const std::optional<uint32_t> ms = ParseDecimal(arg, 0xFFFF)) {
         command.Value = *ms;
         return "";
       }
@@ -75,6 +72,31 @@ std::string ReadValue(TControlVerb verb, std::string_view arg, TControlCommand& 
   }
 }
 
+// on N TRIGGER [delay=MS], on N absent=ID:MS, on N off.
+std::string ReadOn(const std::vector<TTailWord>& args, TControlCommand& command) {
+  TTriggerWords& words = command.Trigger;
+  std::string_view trigger = args[0].Text;
+  if (trigger == "off") return args.size() == 1 ? "" : "on N off takes nothing after off";
+  if (trigger.starts_with("absent=")) {
+    if (args.size() > 1) return "on N absent=ID:MS takes nothing after it";
+    return ReadAbsenceSpec(trigger.substr(7), words.Trigger);
+  }
+  if (trigger.starts_with("on=")) trigger.remove_prefix(3);
+  if (std::string error = ReadTriggerSpec(trigger, words.Trigger); !error.empty()) return error;
+  if (args.size() == 1) return "";
+  if (args.size() > 2) return "after the trigger goes only its delay, delay=MS";
+  return ReadDelayWord(args[1].Text, words.Delay);
+}
+
+std::string ReadWait(const std::vector<TTailWord>& words, TControlCommand& command) {
+  if (std::string error = ReadTriggerSpec(words[1].Text, command.Trigger.Trigger); !error.empty()) return error;
+  const std::optional<uint32_t> ms = ParseDecimal(words[2].Text, kMaxWaitMs);
+  if (!ms) return "the time " + QuotedText(words[2].Text) + " is not a number of milliseconds from 0 to " +
+                  std::to_string(kMaxWaitMs);
+  command.Value = *ms;
+  return "";
+}
+
 std::string Usage(const TVerbForm& verb) {
   return std::string(verb.Name) + " takes " + std::string(verb.Takes) + ": " + std::string(verb.Form);
 }
@@ -85,16 +107,34 @@ std::string ReadCommand(const TVerbForm& verb, const std::vector<TTailWord>& wor
     command.Verb = verb.Verb;
     return "";
   }
-  const bool oneValue = verb.Verb != TControlVerb::Data;
+  if (verb.Verb == TControlVerb::Wait) {
+    if (words.size() != 3) return Usage(verb);
+    command.Verb = verb.Verb;
+    return ReadWait(words, command);
+  }
+  const bool oneValue = verb.Verb != TControlVerb::Data && verb.Verb != TControlVerb::Send && verb.Verb != TControlVerb::On;
   if (words.size() < 2 || (oneValue && words.size() != 3)) return Usage(verb);
-  const std::optional<uint32_t> frame = Decimal(words[1].Text, kMaxControlFrame);
+  if (verb.Verb == TControlVerb::Send && words.size() > 3) return Usage(verb);
+  if (verb.Verb == TControlVerb::On && (words.size() < 3 || words.size() > 4)) return Usage(verb);
+  const std::optional<uint32_t> frame = ParseDecimal(words[1].Text, kMaxControlFrame);
   if (!frame)
     return "the frame number " + QuotedText(words[1].Text) + " is not a number from 0 to " +
            std::to_string(kMaxControlFrame);
   command.Verb = verb.Verb;
   command.Frame = static_cast<int>(*frame);
   if (oneValue) return ReadValue(verb.Verb, words[2].Text, command);
-  return ReadData(std::vector<TTailWord>(words.begin() + 2, words.end()), command);
+  const std::vector<TTailWord> args(words.begin() + 2, words.end());
+  if (verb.Verb == TControlVerb::On) return ReadOn(args, command);
+  if (verb.Verb == TControlVerb::Send) {
+    command.Value = 1;
+    if (args.empty()) return "";
+    const std::optional<uint32_t> count = ParseDecimal(args[0].Text, kMaxSendCount);
+    if (!count || *count == 0)
+      return "the count " + QuotedText(args[0].Text) + " is not a number from 1 to " + std::to_string(kMaxSendCount);
+    command.Value = *count;
+    return "";
+  }
+  return ReadData(args, command);
 }
 
 }  // namespace
@@ -116,8 +156,8 @@ std::string ReadControlLine(std::string_view line, TControlCommand& command) {
   const auto verb = std::find_if(std::begin(kVerbs), std::end(kVerbs),
                                  [&](const TVerbForm& v) { return v.Name == words[0].Text; });
   std::string error = verb == std::end(kVerbs)
-                          ? QuotedText(words[0].Text) +
-                                " is not a command: the commands are data, id, period, enable, kind, signal and stop"
+                          ? QuotedText(words[0].Text) + " is not a command: the commands are data, id, period, "
+                                                         "enable, kind, signal, send, on, wait and stop"
                           : ReadCommand(*verb, words, command);
   if (!error.empty()) command = TControlCommand{};
   return error;

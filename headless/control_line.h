@@ -9,6 +9,14 @@
 //   id N IIIIIIII       frame N's identifier, as in a template (bit 31: 29-bit)
 //   period N MS         frame N's period in decimal milliseconds, 0 to 65535
 //   enable N 1|0        frame N on or off
+//   send N [COUNT]      frame N once now, or COUNT times at its period,
+//                       then as before (switched on or not)
+//   on N TRIGGER [delay=MS]
+//   on N absent=ID:MS   frame N sent on a trigger (as after a template's
+//                       on=), or while ID is silent
+//   on N off            frame N back to its period
+//   wait TRIGGER MS     the lines after it wait until a frame heard
+//                       matches TRIGGER, or for MS milliseconds at most
 //   stop                end the run as SIGTERM does
 // N counts the frames from 0, as the table at the end does.  Blank lines and
 // lines whose first word begins with '#' are no commands.  Pure text work
@@ -19,8 +27,9 @@
 #include <string_view>
 
 #include "frame_content.h"
+#include "trigger_words.h"
 
-enum class TControlVerb { None, Data, Id, Period, Enable, Stop, Kind };
+enum class TControlVerb { None, Data, Id, Period, Enable, Stop, Kind, Send, On, Wait };
 
 struct TControlCommand {
   TControlVerb Verb = TControlVerb::None;  // None: a blank line or a comment
@@ -28,8 +37,11 @@ struct TControlCommand {
   uint8_t Data[kMaxFdLength] = {};  // data
   uint8_t Length = 0;               // data
   // id: the identifier; period: milliseconds; enable: 1 or 0; kind: 0
-  // classic, kSlotFd, or kSlotFd | kSlotBrs
+  // classic, kSlotFd, or kSlotFd | kSlotBrs; send: the count; wait: the
+  // milliseconds
   uint32_t Value = 0;
+  // on, wait: the trigger (on N off: none) and its delay
+  TTriggerWords Trigger;
   bool operator==(const TControlCommand&) const = default;
 };
 
@@ -39,6 +51,10 @@ inline constexpr std::size_t kMaxControlLine = 256;
 
 // The largest frame number: a table holds at most 255 frames.
 inline constexpr int kMaxControlFrame = 254;
+
+// The most a send line may ask for, and the longest a wait line waits.
+inline constexpr uint32_t kMaxSendCount = 65535;
+inline constexpr uint32_t kMaxWaitMs = 3600000;
 
 // "there is no frame 5: the template has 3 frames, 0 to 2".
 std::string NoSuchFrameText(int frame, int count);

@@ -29,6 +29,7 @@
 #include "run_outcome.h"
 #include "run_receiving.h"
 #include "run_report.h"
+#include "run_triggers.h"
 #include "status_text.h"
 #include "template_databases.h"
 #include "template_run.h"
@@ -41,6 +42,7 @@ namespace {
 // Static, as the window's is: the worker holds on to it until its last
 // step, and a second Ctrl+C ends the program without waiting for that.
 TLinkBlock CommandLineBlock;
+TTriggerRecord CommandLineTriggers;
 
 using TClock = std::chrono::steady_clock;
 
@@ -109,7 +111,8 @@ void StartRun(TLinkBlock& block, const THeadlessOptions& options, const TTemplat
 // The load the enabled frames plan, before anything goes out; a warning
 // when they need more than the bus carries, and the run goes ahead.
 TPlannedLoad TellBusLoad(const TLinkBlock& block, uint32_t canBaud, uint32_t dataBitRate) {
-  const TPlannedLoad load = PlannedLoadOf(block, AdapterBitRate(canBaud).value_or(canBaud), dataBitRate);
+  const TPlannedLoad load =
+      PlannedLoadOf(block, AdapterBitRate(canBaud).value_or(canBaud), dataBitRate, &CommandLineTriggers);
   std::fprintf(stderr, "%s\n", BusLoadLine(load).c_str());
   if (const std::string warning = BusLoadWarning(load); !warning.empty())
     Say("warning: " + warning);
@@ -259,6 +262,11 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
   std::vector<std::string> notes;
   if (!receiving.Prepare(options, run->Frames, databases, error, notes)) return Refused(error);
   for (const std::string& note : notes) Say("note: " + note + ".");
+  // Triggers answer what the run hears: none without receiving.
+  const bool hearing = receiving.Record() != nullptr;
+  if (!ArmRunTriggers(options.TemplatePath, options.AdapterKind, hearing, *run, databases, CommandLineTriggers,
+                      CommandLineBlock.Wake, error))
+    return Refused(error);
 
   // Blocked before any other thread exists, so that every thread inherits
   // the mask and the signals wait for the watch loop.
@@ -274,7 +282,7 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
       listening ? TPlannedLoad{} : TellBusLoad(block, run->CanBaud, options.DataBitRate.value_or(0));
   // The writer reads from the run's first frame on.
   receiving.Start();
-  StartProgramWorker(block, receiving.Record());
+  StartProgramWorker(block, receiving.Record(), &CommandLineTriggers);
   StartRun(block, options, *run);
 
   TRunMonitor monitor(block, stderr, isatty(STDERR_FILENO) == 1, load);
@@ -284,6 +292,9 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
       monitor.Print(Said(message));
     });
   if (control) control->UseSignalFrames(SignalFramesOf(run->Frames, databases));
+  if (control)
+    control->UseTriggers(ControlTriggersOf(CommandLineTriggers, hearing ? &receiving.Record()->Ring : nullptr,
+                                           options.Port, options.AdapterKind, hearing));
   ends.Control = control ? &*control : nullptr;
   ends.Receiving = &receiving;
   TRunOutcome outcome;
@@ -301,6 +312,7 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
   outcome.LogWriteError = block.LogWriteError.load(std::memory_order_relaxed);
   outcome.LogFolder = block.ExeDir;
   std::vector<std::string> lines;
+  for (const std::string& note : UnansweredNotes(CommandLineTriggers, block)) Say(note);
   const int status = ExitStatusOf(outcome, lines);
   for (const std::string& line : lines) Say(line);
   return status;

@@ -51,8 +51,8 @@ QStringList NumberTexts(const int32_t (&numbers)[N]) {
 
 }  // namespace
 
-TForm1::TForm1(TLinkBlock& block, const QString& programDir, TReceiveRecord& receive)
-    : block_(block), receive_(receive) {
+TForm1::TForm1(TLinkBlock& block, const QString& programDir, TReceiveRecord& receive, TTriggerRecord& triggers)
+    : block_(block), receive_(receive), triggers_(triggers) {
   const TFilesFolder files = ChooseFilesFolder(ProgramFolderOf(programDir));
   exeDir_ = files.Path;
   filesError_ = files.Error;
@@ -228,7 +228,7 @@ void TForm1::FormCreate() {
     if (ComboBox5->count() > 0) LoadTemplate(ComboBox5->currentIndex());
   }, this);
   Guarded([this] { SetUpGrid(); }, this);
-  Guarded([this] { StartProgramWorker(block_, &receive_); }, this);
+  Guarded([this] { StartProgramWorker(block_, &receive_, &triggers_); }, this);
 }
 
 

@@ -11,9 +11,12 @@
 #include <vector>
 
 #include "bus_load.h"
+#include "grid_text.h"
 #include "link_block.h"
 #include "link_block_instance.h"
 #include "receive_record_instance.h"
+#include "trigger_record_instance.h"
+#include "trigger_words.h"
 #include "template_databases.h"
 #include "signal_table.h"
 #include "template_file.h"
@@ -42,7 +45,7 @@ class TForm1 : public QWidget {
   // operator may write it, else in the operator's own data folder.  The
   // runs put what they hear of the bus into receive.
   explicit TForm1(TLinkBlock& block = LinkBlock, const QString& programDir = {},
-                  TReceiveRecord& receive = ReceiveRecord);
+                  TReceiveRecord& receive = ReceiveRecord, TTriggerRecord& triggers = TriggerRecord);
   // The folder the operator's files are kept in, with its trailing '/'.
   const std::string& FilesFolder() const { return exeDir_; }
   ~TForm1() override;
@@ -277,6 +280,26 @@ class TForm1 : public QWidget {
   // What the loaded template's databases are found to lack, in an error box.
   void ShowBindingNotes(const std::vector<TTemplateFrame>& frames);
   void InsertFrames(int at, const std::vector<TTemplateFrame>& frames);
+  // Triggers (form1_triggers.cpp).  The loaded template's, worked out
+  // against its databases: "" or why the template is refused.
+  std::string LoadTriggers(const std::vector<TTemplateFrame>& frames, const std::string& fileName);
+  // After an edit: every row's trigger worked out again and stored; a row
+  // whose trigger no longer works with its frame keeps the one it had.
+  void StoreTriggers();
+  // Row k's trigger as it works with the frame about to be stored.
+  void StoreRowTriggers(int k, const TFrameContent& frame);
+  // Row k as the frame dialog would leave it: "" or why its trigger
+  // cannot work with this frame.
+  std::string CheckTriggers(int k, const TFrameContent& frame, const TTriggerWords& words);
+  // Row k's trigger words, as its tail holds them.
+  TTriggerWords RowTriggers(int k) const;
+  // The first enabled frame that needs to hear the bus on a port of this
+  // kind that cannot, as a refusal for Start; "".
+  std::string HearingStartRefusal(uint8_t kind) const;
+  // What the grid marks of row k's trigger and following.
+  TGridMarks GridMarksOf(int k) const;
+  // Row k's tooltip lines of its trigger and following, or "".
+  std::string TriggerRowHint(int k) const;
   std::vector<TTemplateFrame> SelectedFrames();
   // Asks for a title and writes the table into a new template; true once
   // it is written.
@@ -288,6 +311,7 @@ class TForm1 : public QWidget {
 
   TLinkBlock& block_;
   TReceiveRecord& receive_;
+  TTriggerRecord& triggers_;
   std::string exeDir_;      // with its trailing '/'
   std::string filesError_;  // why the data folder could not be made ready
   TLoadedTemplate loaded_;

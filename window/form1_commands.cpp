@@ -101,6 +101,9 @@ void TForm1::Button1Click() {
       throw std::runtime_error(Sentence(refusal).toStdString());
     break;
   }
+  // A frame that answers or follows the bus needs a port that hears it.
+  if (const std::string refusal = HearingStartRefusal(kind); !refusal.empty())
+    throw std::runtime_error(Sentence(refusal).toStdString());
   TRunParams params;
   params.PortName = ComboBox1->currentText().toLocal8Bit().toStdString();
   params.CanBaud = static_cast<uint32_t>(baud);

@@ -16,6 +16,7 @@
 #include "grid_text.h"
 #include "string_grid.h"
 #include "template_table.h"
+#include "trigger_resolve.h"
 
 namespace {
 
@@ -82,6 +83,7 @@ void TForm1::ApplyFrame(int k, const TFrameContent& frame) {
   // An unchanged frame keeps its line in the template as it was written.
   if (frame == FrameOf(block_.Messages[k])) return;
   EditTableFrame(block_, loaded_, k, frame);
+  StoreTriggers();
   StringGrid1->Repaint();
 }
 
@@ -99,11 +101,21 @@ void TForm1::EditFrame1Click() {
   const int k = CurrentFrame();
   if (k < 0) return;
   QCheckBox* box = rowBoxes_[static_cast<std::size_t>(k)];
-  TFrameDialog dialog(FrameOf(block_.Messages[k]), box->isChecked(), this);
+  TFrameDialog dialog(FrameOf(block_.Messages[k]), box->isChecked(), RowTriggers(k),
+                      [this, k](const TFrameContent& frame, const TTriggerWords& words) {
+                        return CheckTriggers(k, frame, words);
+                      },
+                      this);
   if (dialog.exec() != QDialog::Accepted || k >= block_.MessageCount) return;
+  // The trigger first, the frame, then its box: a frame switched on for a
+  // trigger never goes out at its period meanwhile.
+  if (!(dialog.Triggers() == RowTriggers(k))) {
+    EditTableTriggers(block_, loaded_, k, dialog.Triggers());
+    StoreRowTriggers(k, dialog.Frame());
+  }
+  ApplyFrame(k, dialog.Frame());
   box->setChecked(dialog.Enabled());
   SetSlotEnabled(block_, k, dialog.Enabled());
-  ApplyFrame(k, dialog.Frame());
   StringGrid1->Repaint();
 }
 
@@ -127,7 +139,17 @@ std::vector<TTemplateFrame> TForm1::SelectedFrames() {
 }
 
 void TForm1::InsertFrames(int at, const std::vector<TTemplateFrame>& frames) {
+  // A frame whose trigger cannot work here (its database not found from
+  // this template's folder) is refused as a template line would be.
+  for (std::size_t i = 0; i < frames.size(); ++i)
+    if (const std::string why = ResolveTriggers(frames[i], databases_).Error; !why.empty()) {
+      ShowErrorBox(QString::fromLocal8Bit("Frame " + std::to_string(i + 1) + " of " + std::to_string(frames.size()) +
+                                          ": " + why + "; nothing was added."),
+                   this);
+      return;
+    }
   const std::string error = InsertTableFrames(block_, loaded_, at, frames);
+  StoreTriggers();
   RebuildRowBoxes();
   if (!error.empty()) {
     ShowErrorBox(QString::fromStdString(error), this);
@@ -155,6 +177,7 @@ void TForm1::DeleteFrame1Click() {
   if (!BeginTableChange() || CurrentFrame() < 0) return;
   const int first = StringGrid1->SelectionFirst();
   EraseTableFrames(block_, loaded_, first, StringGrid1->SelectionLast() - first + 1);
+  StoreTriggers();
   RebuildRowBoxes();
   StringGrid1->SelectRow(block_.MessageCount == 0 ? -1 : std::min<int>(first, block_.MessageCount - 1));
 }

@@ -34,7 +34,7 @@ void TForm1::StringGrid1DrawCell(QPainter& canvas, int col, int row, const QRect
   }
   const bool tableEmpty = block_.MessageCount == 0;
   const TMessageSlot& slot = block_.Messages[std::clamp(row, 0, 255)];
-  const QString text = QString::fromStdString(GridCellText(slot, col, tableEmpty));
+  const QString text = QString::fromStdString(GridCellText(slot, col, tableEmpty, GridMarksOf(row)));
   canvas.fillRect(rect, StringGrid1->RowSelected(row) ? kSelectedColor : QColor(Qt::white));
   canvas.setFont(StringGrid1->font());  // Tahoma (or its stand-in), bold
   canvas.setPen(Qt::black);

@@ -49,7 +49,8 @@ void TForm1::ShowBusLoad(bool running) {
   for (int k = 0; k < block_.MessageCount; ++k) {
     const bool on = k < static_cast<int>(rowBoxes_.size()) ? rowBoxes_[static_cast<std::size_t>(k)]->isChecked()
                                                            : block_.Messages[k].Enabled.load() != 0;
-    if (on) enabled.push_back(FrameOf(block_.Messages[k]));
+    // Frames sent on a trigger go when it is heard, at no period.
+    if (on && !TriggerSettingsOf(triggers_, k).Answers()) enabled.push_back(FrameOf(block_.Messages[k]));
   }
   const TPlannedLoad load = PlannedLoad(enabled, *rate, PlannedDataBitRate());
   const bool exchange = running && block_.State.load(std::memory_order_relaxed) == lsExchange;

@@ -88,7 +88,8 @@ void TForm1::StringGrid1ContextPopup(const QPoint& globalPos) { PopupMenu1->popu
 
 QString TForm1::CellHint(int col, int row) const {
   std::string hint;
-  if (row >= 0 && row < block_.MessageCount) hint = MessageHint(row) + FrameHint(FrameOf(block_.Messages[row]));
+  if (row >= 0 && row < block_.MessageCount)
+    hint = MessageHint(row) + FrameHint(FrameOf(block_.Messages[row])) + TriggerRowHint(row);
   // The count is what the adapter of the selected kind confirmed, which
   // differs from kind to kind.
   if (col == kCountColumn) hint += (hint.empty() ? "" : "\n") + KindSentMeaning(SelectedKind());

@@ -19,6 +19,7 @@
 #include "template_from_recording.h"
 #include "template_list.h"
 #include "template_table.h"
+#include "template_triggers.h"
 #include "text_lines.h"
 
 namespace {
@@ -88,9 +89,17 @@ void TForm1::LoadTemplate(int n) {
     FillMessageTable(block_, content.Frames);
     loaded_ = LoadedTemplateOf(n, content);
   }
-  RebuildRowBoxes();
   if (!content.Error.empty()) ShowErrorBox(Text(content.Error), this);
   ShowBindingNotes(content.Frames);
+  // A frame whose trigger cannot work refuses the template, as a frame
+  // line that does not read does.
+  if (const std::string refused = LoadTriggers(content.Frames, TemplateFileName(n)); !refused.empty()) {
+    block_.MessageCount = 0;
+    loaded_ = {};
+    StoreTableTriggers(triggers_, block_.Wake, {});
+    ShowErrorBox(Text(refused), this);
+  }
+  RebuildRowBoxes();
 }
 
 void TForm1::ApplyTemplateSettings(const TTemplateContent& content) {

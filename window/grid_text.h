@@ -16,9 +16,18 @@ inline constexpr int kFirstByteColumn = 3;
 inline constexpr int kLastByteColumn = 10;
 inline constexpr bool IsByteColumn(int col) { return col >= kFirstByteColumn && col <= kLastByteColumn; }
 
+// What the trigger record says of a row: a frame sent on a trigger or
+// while an identifier is silent is marked ON beside its identifier's
+// width, as its template line is; the bytes it takes from a frame it
+// follows (one bit each) show as they last went out.
+struct TGridMarks {
+  bool OnTrigger = false;
+  uint64_t Followed = 0;
+};
+
 // Text of column col (1 to 12) for slot; "-" throughout when the table is
 // empty.  Column 0 holds the row's enable box and no text.
-std::string GridCellText(const TMessageSlot& slot, int col, bool tableEmpty);
+std::string GridCellText(const TMessageSlot& slot, int col, bool tableEmpty, const TGridMarks& marks = {});
 
 // The window is always 393 wide; its client height is 200 plus a whole
 // number of grid rows (19 pixels each: 18 and a grid line), rounded down,

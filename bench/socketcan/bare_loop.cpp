@@ -23,6 +23,8 @@
 #include <cstring>
 #include <string>
 
+#include "raw_socket.h"
+
 namespace {
 
 constexpr canid_t kId = 0x123;
@@ -34,23 +36,13 @@ constexpr int kHearRoom = 8 << 20;
 constexpr timeval kConfirmationBound{0, 600000};
 
 int OpenSocket(const char* iface, bool fd, bool hear) {
-  const int s = ::socket(PF_CAN, SOCK_RAW | SOCK_CLOEXEC, CAN_RAW);
-  if (s < 0) return -1;
-  if (hear) {
-    if (::setsockopt(s, SOL_SOCKET, SO_RCVBUFFORCE, &kHearRoom, sizeof kHearRoom) != 0)
-      ::setsockopt(s, SOL_SOCKET, SO_RCVBUF, &kHearRoom, sizeof kHearRoom);
-    ::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &kConfirmationBound, sizeof kConfirmationBound);
-  }
-  const int on = 1;
-  const can_filter only{kId, CAN_SFF_MASK | CAN_EFF_FLAG | CAN_RTR_FLAG};
-  sockaddr_can address{};
-  address.can_family = AF_CAN;
-  address.can_ifindex = static_cast<int>(::if_nametoindex(iface));
-  if (address.can_ifindex == 0 ||
-      ::setsockopt(s, SOL_CAN_RAW, CAN_RAW_RECV_OWN_MSGS, &on, sizeof on) != 0 ||
-      (!hear && ::setsockopt(s, SOL_CAN_RAW, CAN_RAW_FILTER, &only, sizeof only) != 0) ||
-      (fd && ::setsockopt(s, SOL_CAN_RAW, CAN_RAW_FD_FRAMES, &on, sizeof on) != 0) ||
-      ::bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+  const int s = OpenRawSocket(iface, kId, true, fd);
+  if (s < 0 || !hear) return s;
+  const can_filter every{0, 0};
+  if (::setsockopt(s, SOL_SOCKET, SO_RCVBUFFORCE, &kHearRoom, sizeof kHearRoom) != 0)
+    ::setsockopt(s, SOL_SOCKET, SO_RCVBUF, &kHearRoom, sizeof kHearRoom);
+  if (::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &kConfirmationBound, sizeof kConfirmationBound) != 0 ||
+      ::setsockopt(s, SOL_CAN_RAW, CAN_RAW_FILTER, &every, sizeof every) != 0) {
     ::close(s);
     return -1;
   }

@@ -198,10 +198,14 @@ TPlannedLoad PlannedLoad(const std::vector<TFrameContent>& enabled, uint32_t bit
   return load;
 }
 
-TPlannedLoad PlannedLoadOf(const TLinkBlock& block, uint32_t bitRate, uint32_t dataBitRate) {
+TPlannedLoad PlannedLoadOf(const TLinkBlock& block, uint32_t bitRate, uint32_t dataBitRate,
+                           const TTriggerRecord* triggers) {
   std::vector<TFrameContent> enabled;
-  for (int k = 0; k < block.MessageCount; ++k)
-    if (block.Messages[k].Enabled.load(std::memory_order_relaxed) != 0) enabled.push_back(FrameOf(block.Messages[k]));
+  for (int k = 0; k < block.MessageCount; ++k) {
+    if (block.Messages[k].Enabled.load(std::memory_order_relaxed) == 0) continue;
+    if (triggers && TriggerSettingsOf(*triggers, k).Answers()) continue;
+    enabled.push_back(FrameOf(block.Messages[k]));
+  }
   return PlannedLoad(enabled, bitRate, dataBitRate);
 }
 

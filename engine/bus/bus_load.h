@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "frame_content.h"
+#include "trigger_record.h"
 
 // The bits of one frame with its identifier, data and CRC as they are.
 uint32_t ExactFrameBits(uint32_t canId, const uint8_t* data, uint8_t length);
@@ -78,7 +79,10 @@ TPlannedLoad PlannedLoad(const std::vector<TFrameContent>& enabled, uint32_t bit
 
 // The same for the enabled frames of a table, as its writer (the window,
 // or the command line that steers a run) holds them.
-TPlannedLoad PlannedLoadOf(const TLinkBlock& block, uint32_t bitRate, uint32_t dataBitRate = 0);
+// Frames sent only on a trigger (triggers' settings) go when their
+// triggers are heard, at no period: they are left out of the plan.
+TPlannedLoad PlannedLoadOf(const TLinkBlock& block, uint32_t bitRate, uint32_t dataBitRate = 0,
+                           const TTriggerRecord* triggers = nullptr);
 
 // The bits of the frames the worker counted: each slot's sent count since
 // the last look, times the bits of the frame it last sent.  The load of

@@ -46,4 +46,9 @@ class TAdapterDriver {
   // wakeFd (the window's doorbell) becomes readable, or until the line is
   // gone (Gone, with its errno in error).
   virtual TLineWait WaitIdle(int wakeFd, const timespec& until, uint32_t& error) = 0;
+  // Takes in what the bus brought meanwhile, without waiting: for a worker
+  // that spins rather than sleeps (the last stretch before a frame falls
+  // due, precise timing) or is about to send a frame while a frame heard
+  // may owe an answer first.  A kind that hears nothing has nothing to take.
+  virtual void LookAtBus() {}
 };

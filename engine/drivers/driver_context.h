@@ -96,6 +96,14 @@ struct TDriverContext {
   // The run's readers take its own frames, with that time: without, the
   // driver need not read the stamp of a confirmation at all.
   bool OwnFramesHeard = false;
+  // Set by the worker while the driver sleeps in WaitIdle, once a frame
+  // the driver handed to Bus owes an answer: the wait ends (Woken) as soon
+  // as the driver is back from handing its frames over, rather than at its
+  // time.
+  const bool& WakeNow;
+  // True while frames heard may owe answers: the idle wait takes each as it
+  // comes rather than gathering a busy bus's frames for a while.
+  const bool& HearPromptly;
 
   // A read or write failed with error: when that means the line is gone,
   // the error is the attempt's and LineLost is set.

@@ -23,6 +23,8 @@ TDriverContext TC1::DriverContext() {
       .Bus = BusSink(),
       .ConfirmedWallNs = ConfirmedWallNs,
       .OwnFramesHeard = HearingOwn,
+      .WakeNow = WakeForAnswer,
+      .HearPromptly = HearPromptly,
   };
 }
 
@@ -54,6 +56,7 @@ bool TC1::InitAdapter() {
   if (!Adapter().BringUp()) return false;
   const bool countAfresh = Adapter().CountsFromEachBringUp() || !RunFacts.BroughtUp;
   RunFacts.BroughtUp = true;
+  if (countAfresh) ClearUnanswered();
   // Each slot's first period counts from here.
   for (uint32_t i = 0; i < Link->MessageCount; ++i) {
     TMessageSlot& slot = Link->Messages[i];

@@ -35,14 +35,24 @@ void TC1::WaitForDue(bool anyDue, uint32_t dueTick) {
   int64_t until = now + kLongestWaitNs;
   const bool timed = anyDue && Nanos(TickMoment(dueTick)) - WakeMargin.Ns() < until;
   if (timed) until = Nanos(TickMoment(dueTick)) - WakeMargin.Ns();
-  // Inside the margin: spin the last stretch rather than sleep past the tick.
-  if (until <= now) return;
+  // Inside the margin: spin the last stretch rather than sleep past the
+  // tick, taking in meanwhile what the bus brings, where it may owe an answer.
+  if (until <= now) {
+    LookWhileSpinning();
+    return;
+  }
   uint32_t error = 0;
-  switch (Adapter().WaitIdle(Link->Wake.Fd(), FromNanos(until), error)) {
+  // A trigger heard meanwhile ends the wait only while this lasts.
+  Idle = true;
+  WakeForAnswer = false;
+  const TLineWait waited = Adapter().WaitIdle(Link->Wake.Fd(), FromNanos(until), error);
+  Idle = false;
+  switch (waited) {
     case TLineWait::Woken:
       // Rung: whatever changed is looked at by the passes that follow; a
-      // ring after this drain wakes the next wait.
-      Link->Wake.Drain();
+      // ring after this drain wakes the next wait.  Ended for an answer,
+      // the doorbell may not have been rung at all.
+      if (!WakeForAnswer) Link->Wake.Drain();
       break;
     case TLineWait::TimedOut:
       if (timed) WakeMargin.Note(NowNanos() - until);

@@ -108,6 +108,7 @@ void TC1::RunLink() {
   Link->RunActive.store(1, std::memory_order_relaxed);
   Run = TakeRunParams(*Link);
   BeginReceive();
+  BeginTriggers();
   LogBase = TickNow();
   Log.Clear();
   BeginFrameLog();

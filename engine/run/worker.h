@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "adapter_driver.h"
+#include "answer_queue.h"
 #include "driver_context.h"
 #include "frame_content.h"
 #include "frame_log.h"
@@ -14,6 +16,7 @@
 #include "receive_record.h"
 #include "serial_port.h"
 #include "traffic_log.h"
+#include "trigger_record.h"
 #include "wake_margin.h"
 
 // The worker thread's name (at most 15 characters), as /proc/<pid>/task/*/comm shows it.
@@ -35,6 +38,9 @@ class TC1 {
   // What the runs hear of the bus; null: they hear nothing, as before
   // receiving was there (a test, a benchmark).  Set with Link.
   TReceiveRecord* Receive = nullptr;
+  // What makes frames answer or follow what the runs hear; null: none does
+  // (a test, a benchmark).  Set with Link.
+  TTriggerRecord* Triggers = nullptr;
   TPortFactory PortFactory = MakeSystemSerialPort;
   // How early the transmit loop wakes for its next frame when it sleeps
   // between frames (unless the run asks for precise timing: it spins).
@@ -92,16 +98,97 @@ class TC1 {
   void WaitForDue(bool anyDue, uint32_t dueTick);
   // Takes the slot's frame afresh when the window has rewritten it.
   void RefreshSlot(const TMessageSlot& slot, TSlotWork& work);
-  // One frame of the slot on the wire, counter and checksum put in; true
-  // when the adapter echoed it.
-  bool SendSlot(TMessageSlot& slot, TSlotWork& work);
+  // One frame of slot k on the wire, what it follows, its counter and
+  // checksum put in; true when the adapter echoed it.
+  bool SendSlot(int k);
   // The frame's sending through the driver, and what follows from its
-  // confirmation or its failure.
-  bool SendWire(TMessageSlot& slot, TSlotWork& work, const TCanFrame& wire, uint8_t counter);
+  // confirmation or its failure.  varies: the bytes differ from one frame
+  // to the next (rules, following), so each confirmed frame's are kept.
+  bool SendWire(TMessageSlot& slot, TSlotWork& work, const TCanFrame& wire, uint8_t counter, bool varies);
   std::array<TSlotWork, 256> Slots;
   // The tick read at the start of the transmit loop's pass, which the
   // driver is given rather than reading the clock again for each frame.
   uint32_t PassTick = 0;
+
+  // --- Frames that answer what the run hears, follow it, or wait for an
+  // identifier's silence; frames sent on request (worker_triggers.cpp).
+  struct TTriggerWork {
+    TTriggerSettings Settings;
+    bool Known = false;
+    uint32_t Version = 0;
+    uint64_t SendAskSeen = 0;
+    uint32_t Burst = 0;          // sends asked for, still to go
+    bool BurstBegun = false;     // the first of them went
+    uint32_t LastHeard = 0;      // Absent: the tick its identifier was last heard
+    TAnswerQueue Answers;        // the ticks of the answers owed
+    uint32_t CostVersion = ~0u;  // the slot's Version that Cost is for
+    uint32_t Cost = 0;           // an answer's bits at the nominal rate, at worst
+    // The rotation plans the slot itself: a send asked for, or a trigger.
+    bool Special() const { return Burst != 0 || Settings.Trigger.Kind != TTriggerKind::None; }
+  };
+  // The last frame heard of an identifier that a frame follows.
+  struct TFollowSource {
+    uint32_t Id = 0;  // NormalId
+    bool Known = false;
+    uint8_t Length = 0;
+    uint8_t Data[kMaxFdLength] = {};
+  };
+  // At each Start: the triggers' settings taken up afresh.
+  void BeginTriggers();
+  // At the transmit loop's start and end: answers owed begin afresh.
+  void EnterTriggers();
+  void LeaveTriggers();
+  // A bring-up that counts afresh clears the triggers not answered too.
+  void ClearUnanswered();
+  // Takes up what the window changed, when anything did.  Once a pass.
+  void PollTriggers() {
+    if (Triggers != nullptr && Triggers->Edits.load(std::memory_order_acquire) != TriggerEdits) RefreshTriggers();
+  }
+  void RefreshTriggers();
+  // A frame the driver heard: sets triggers off, breaks silences, and is
+  // kept where frames follow it.
+  void HearTriggers(const TBusFrame& heard);
+  // An answer of slot k at tick due, within the answers' share of the bus.
+  void OweAnswer(int k, uint32_t due, uint32_t now);
+  // Whether an answer is due now, and sends the earliest one.
+  bool AnswerDue(uint32_t now) const {
+    return AnswersOwed != 0 && !TickBefore(now, EarliestAnswer);
+  }
+  void SendAnswer(uint32_t now);
+  // EarliestAnswer from the queues as they stand.
+  void FindEarliestAnswer();
+  // The rotation's look at a special slot: true to send it now; false with
+  // its next due tick in due (when hasDue).
+  bool PlanSpecial(int k, const TMessageSlot& slot, uint32_t now, uint32_t& due, bool& hasDue);
+  // While the loop spins (the last stretch before a frame, precise timing):
+  // what the bus brought, taken in without waiting, where a frame heard may
+  // owe an answer.
+  void LookWhileSpinning() {
+    if (HearPromptly && Hearing) Driver->LookAtBus();
+  }
+  // Before a frame of the rotation goes: what the bus brought, taken in, and
+  // an answer it owes sent first (true).
+  bool AnswerFirst(uint32_t now) {
+    if (!HearPromptly || !Hearing) return false;
+    Driver->LookAtBus();
+    if (!AnswerDue(now)) return false;
+    SendAnswer(now);
+    return true;
+  }
+  // The bytes slot k's frame follows put into wire.
+  void ApplyFollows(int k, TCanFrame& wire) const;
+  std::array<TTriggerWork, 256> TriggerSlots;
+  std::vector<uint8_t> Armed;                 // slots with a trigger or an absence
+  std::vector<TFollowSource> FollowSources;  // identifiers followed, each once
+  uint32_t TriggerEdits = 0;                 // the record's Edits taken up
+  bool TriggersFresh = false;                // RefreshTriggers has looked since the loop began
+  bool Answering = false;                    // the transmit loop is under way
+  bool Idle = false;                         // the loop sleeps in the driver's wait
+  bool WakeForAnswer = false;                // an answer came up meanwhile: the wait ends
+  bool HearPromptly = false;                 // a trigger is armed: frames are not gathered
+  uint32_t AnswersOwed = 0;                  // in all queues
+  uint32_t EarliestAnswer = 0;               // the earliest of their ticks
+  TAnswerBudget AnswerBudget;
 
   // --- What the run hears: the frames the driver reads and the run's own
   // confirmed ones, into the receive record (worker_receive.cpp).

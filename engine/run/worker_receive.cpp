@@ -28,4 +28,5 @@ void TC1::NoteReceiveAbility() {
 void TC1::THeardFrames::Heard(const TBusFrame& frame) {
   worker_.Receive->Ring.Push(frame);
   if (worker_.Run.CanLog) worker_.LogHeardFrame(frame);
+  worker_.HearTriggers(frame);
 }

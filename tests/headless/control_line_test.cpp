@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,20 @@ TControlCommand DataCommand(int frame, std::vector<uint8_t> bytes) {
   TControlCommand c = Command(TControlVerb::Data, frame);
   std::copy(bytes.begin(), bytes.end(), c.Data);
   c.Length = static_cast<uint8_t>(bytes.size());
+  return c;
+}
+
+// An on or wait command with the trigger as written after on= (absent= for
+// an absence), and its delay.
+TControlCommand TriggerCommand(TControlVerb verb, int frame, const std::string& trigger,
+                               std::optional<uint16_t> delay = std::nullopt, uint32_t value = 0) {
+  TControlCommand c = Command(verb, frame, value);
+  if (trigger.starts_with("absent=")) {
+    EXPECT_EQ(ReadAbsenceSpec(trigger.substr(7), c.Trigger.Trigger), "");
+  } else if (!trigger.empty()) {
+    EXPECT_EQ(ReadTriggerSpec(trigger, c.Trigger.Trigger), "");
+  }
+  c.Trigger.Delay = delay;
   return c;
 }
 
@@ -84,6 +99,16 @@ TEST(ControlLine, ReadsEveryForm) {
       {"kind 2 fd+brs", Command(Kind, 2, kSlotFd | kSlotBrs)},
       {"data 254" + Pairs(64), DataCommand(254, Counting(64))},
       {"data 0 11" + std::string(kMaxControlLine - 9, ' ') + "\r", DataCommand(0, {0x11})},
+      {"send 3", Command(Send, 3, 1)},
+      {"send 3 25", Command(Send, 3, 25)},
+      {"send 0 65535", Command(Send, 0, 65535)},
+      {"on 2 7DF#02.01.**", TriggerCommand(On, 2, "7DF#0201**")},
+      {"on 2 on=7DF delay=15", TriggerCommand(On, 2, "7DF", 15)},
+      {"on 2 EngineData.EngineSpeed>3000 delay=0", TriggerCommand(On, 2, "EngineData.EngineSpeed>3000", 0)},
+      {"on 1 absent=123:500", TriggerCommand(On, 1, "absent=123:500")},
+      {"on 1 off", TriggerCommand(On, 1, "")},
+      {"wait 7E8#06 1000", TriggerCommand(Wait, 0, "7E8#06", std::nullopt, 1000)},
+      {"wait Dash.Gear=Not%20set 0", TriggerCommand(Wait, 0, "Dash.Gear=Not%20set", std::nullopt, 0)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("\"" + c.line + "\"");
@@ -94,7 +119,7 @@ TEST(ControlLine, ReadsEveryForm) {
 }
 
 TEST(ControlLine, RefusesWhatDoesNotReadAndSaysWhy) {
-  const std::string commands = " is not a command: the commands are data, id, period, enable, kind, signal and stop";
+  const std::string commands = " is not a command: the commands are data, id, period, enable, kind, signal, send, on, wait and stop";
   const struct {
     std::string line;
     std::string error;
@@ -131,6 +156,20 @@ TEST(ControlLine, RefusesWhatDoesNotReadAndSaysWhy) {
       {"enable 0 2", "enable takes 1 or 0, not \"2\""},
       {"enable 0 on", "enable takes 1 or 0, not \"on\""},
       {"stop now", "stop takes nothing after it"},
+      {"send", "send takes a frame number and how many times, 1 unless told: send N [COUNT]"},
+      {"send 0 0", "the count \"0\" is not a number from 1 to 65535"},
+      {"send 0 65536", "the count \"65536\" is not a number from 1 to 65535"},
+      {"send 0 1 2", "send takes a frame number and how many times, 1 unless told: send N [COUNT]"},
+      {"on 0", "on takes a frame number and a trigger, or off: on N TRIGGER [delay=MS], on N absent=ID:MS or on N off"},
+      {"on 0 7DG", "the trigger \"7DG\": the identifier \"7DG\" is not 1 to 8 hexadecimal digits"},
+      {"on 0 7DF 15", "the delay \"15\" is not delay= and a number of milliseconds from 0 to 65535"},
+      {"on 0 7DF delay=1 x", "on takes a frame number and a trigger, or off: on N TRIGGER [delay=MS], on N absent=ID:MS or on N off"},
+      {"on 0 off now", "on N off takes nothing after off"},
+      {"on 0 absent=123", "the absence \"123\" is not of the form ID[/MASK]:MS, MS from 1 to 65535 milliseconds"},
+      {"on 0 absent=123:5 delay=1", "on N absent=ID:MS takes nothing after it"},
+      {"wait 7E8", "wait takes a trigger and the most milliseconds to wait: wait TRIGGER MS"},
+      {"wait 7E8 1s", "the time \"1s\" is not a number of milliseconds from 0 to 3600000"},
+      {"wait 7E8 3600001", "the time \"3600001\" is not a number of milliseconds from 0 to 3600000"},
       {"stop # at once", "stop takes nothing after it"},
       {"data 0 11" + std::string(kMaxControlLine - 8, ' '),
        "the line is longer than " + std::to_string(kMaxControlLine) + " characters"},

@@ -120,9 +120,13 @@ class TFormFixture : public ::testing::Test {
     static auto* blocks = new std::deque<TLinkBlock>();
     return blocks->emplace_back();
   }
-  // The same for the record of what the runs hear.
+  // The same for the record of what the runs hear, and for the triggers'.
   static TReceiveRecord& FreshRecord() {
     static auto* records = new std::deque<TReceiveRecord>();
+    return records->emplace_back();
+  }
+  static TTriggerRecord& FreshTriggers() {
+    static auto* records = new std::deque<TTriggerRecord>();
     return records->emplace_back();
   }
 
@@ -137,7 +141,7 @@ class TFormFixture : public ::testing::Test {
   void WriteSettings(const std::string& text) { WriteBytes(SettingsPath(), text); }
 
   TForm1& OpenForm() {
-    form_ = std::make_unique<TForm1>(block_, QString::fromStdString(dir_.DirWithSlash()), receive_);
+    form_ = std::make_unique<TForm1>(block_, QString::fromStdString(dir_.DirWithSlash()), receive_, triggers_);
     return *form_;
   }
   // Shows the window, so that the grid paints and its row boxes follow.
@@ -168,6 +172,7 @@ class TFormFixture : public ::testing::Test {
   TErrorBoxes boxes_;
   TLinkBlock& block_ = FreshBlock();
   TReceiveRecord& receive_ = FreshRecord();
+  TTriggerRecord& triggers_ = FreshTriggers();
   std::unique_ptr<TForm1> form_;
 };
 

@@ -79,7 +79,12 @@ TEST(Grid, AnFdFrameShowsItsKindItsFirstBytesAndItsLength) {
                                                  "000001A0", "A0", "A1", "A2", "A3", "A4", "A5", "A6", "A7", "12", "0"};
     for (int col = 1; col < kGridColumns; ++col)
       EXPECT_EQ(GridCellText(slot, col, false), columns[static_cast<std::size_t>(col - 1)]) << "column " << col;
+    // Sent on a trigger, it says so too, as its template line does.
+    EXPECT_EQ(GridCellText(slot, 1, false, {.OnTrigger = true}), std::string(columns[0]) + " ON");
   }
+  TMessageSlot classic{};
+  classic.CanId = 0x80000123;
+  EXPECT_EQ(GridCellText(classic, 1, false, {.OnTrigger = true}), "29 ON");
 }
 
 // A counter's and a checksum's byte show what last went out (the worker
@@ -104,6 +109,12 @@ TEST(Grid, CountedBytesShowTheLastFrameSent) {
   EXPECT_EQ(bytes(), (std::vector<std::string>{"10", "11", "12", "13"})) << "nothing sent yet";
   slot.SentCount = 1;
   EXPECT_EQ(bytes(), (std::vector<std::string>{"10", "17", "12", "C5"}));
+  // A byte taken from a frame it follows shows as it went out too.
+  EXPECT_EQ(GridCellText(slot, 5, false, {.Followed = 0x04}), "12");
+  const uint8_t followed[8] = {0x10, 0x17, 0xAB, 0xC5};
+  StoreSentData(slot, followed, 8);
+  EXPECT_EQ(GridCellText(slot, 5, false, {.Followed = 0x04}), "AB");
+  EXPECT_EQ(GridCellText(slot, 5, false), "12");
 }
 
 TEST(Grid, ColumnsAddUpToWhatTheGridHolds) {

@@ -95,10 +95,11 @@ std::unique_ptr<ISerialPort> MakeVirtualAwarePort(uint8_t adapterKind) {
   return std::make_unique<TVirtualAwarePort>(adapterKind);
 }
 
-void StartProgramWorker(TLinkBlock& block, TReceiveRecord* receive) {
+void StartProgramWorker(TLinkBlock& block, TReceiveRecord* receive, TTriggerRecord* triggers) {
   auto worker = std::make_unique<TC1>(true);
   worker->Link = &block;
   worker->Receive = receive;
+  worker->Triggers = triggers;
   // The factory runs on the worker thread at each open, where the run's
   // adapter kind is the worker's own to read.
   TC1* self = worker.get();

@@ -20,6 +20,7 @@
 #include "link_block.h"
 #include "receive_record.h"
 #include "serial_port.h"
+#include "trigger_record.h"
 
 inline constexpr const char* kVirtualPortName = "Virtual adapter";
 
@@ -42,5 +43,6 @@ std::unique_ptr<ISerialPort> MakeVirtualAwarePort(uint8_t adapterKind);
 // line both do: a run reaches the virtual adapter by its name, of the
 // run's own kind, and any other name through the system's serial port.
 // The worker frees itself when it ends.  With a receive record, the runs
-// put what they hear of the bus there (both live as long as the process).
-void StartProgramWorker(TLinkBlock& block, TReceiveRecord* receive = nullptr);
+// put what they hear of the bus there; with a trigger record, its frames
+// answer and follow what they hear (all live as long as the process).
+void StartProgramWorker(TLinkBlock& block, TReceiveRecord* receive = nullptr, TTriggerRecord* triggers = nullptr);

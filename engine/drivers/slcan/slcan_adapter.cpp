@@ -70,6 +70,9 @@ class TSlcanAdapter : public TAdapterDriver {
   void ShutDown() override;
   void Close() override;
   TLineWait WaitIdle(int wakeFd, const timespec& until, uint32_t& error) override;
+  void LookAtBus() override {
+    if (c_.Bus != nullptr && !c_.LineLost) Drain();
+  }
 
  private:
   // The answer to a command: its line, or nothing within the bound (or the
@@ -206,7 +209,8 @@ TLineWait TSlcanAdapter::WaitIdle(int wakeFd, const timespec& until, uint32_t& e
   if (hearing) AskStatusWhenDue(until);
   for (;;) {
     TLineWait result = hearing ? c_.Line.Port->WaitInput(wakeFd, until) : c_.Line.Port->WaitIdle(wakeFd, until);
-    if (result == TLineWait::Readable) result = Gather(wakeFd, until);
+    // A run that answers what it hears takes each line as it comes.
+    if (result == TLineWait::Readable && !c_.HearPromptly) result = Gather(wakeFd, until);
     if (result == TLineWait::Gone) {
       error = c_.Line.Port->LastError();
       return result;
@@ -217,6 +221,8 @@ TLineWait TSlcanAdapter::WaitIdle(int wakeFd, const timespec& until, uint32_t& e
       return TLineWait::Gone;
     }
     if (result != TLineWait::Readable) return result;
+    // A frame read owes an answer: the wait ends for it.
+    if (c_.WakeNow) return TLineWait::Woken;
   }
 }
 

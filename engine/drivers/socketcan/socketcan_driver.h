@@ -42,6 +42,9 @@ class TSocketCanAdapter : public TAdapterDriver {
     batch_.Clear();
   }
   TLineWait WaitIdle(int wakeFd, const timespec& until, uint32_t& error) override;
+  void LookAtBus() override {
+    if (Hearing() && !c_.LineLost) ReadFrames(nullptr);
+  }
 
  private:
   void AdapterLog(const std::string& text) {

@@ -306,7 +306,10 @@ TLineWait TSocketCanAdapter::WaitIdle(int wakeFd, const timespec& until, uint32_
       // As many as one look takes: the wait goes on until its end.
       ReadFrames(nullptr);
       if (c_.LineLost) return TLineWait::Woken;
-      gatherUntil = MomentAfter(kGatherNs);
+      // A frame read owes an answer: the wait ends for it.
+      if (c_.WakeNow) return TLineWait::Woken;
+      // A run that answers what it hears takes each frame as it comes.
+      if (!c_.HearPromptly) gatherUntil = MomentAfter(kGatherNs);
     }
     if (watched[2].revents != 0) return TLineWait::Woken;
   }

@@ -1,0 +1,3 @@
+#include "trigger_record_instance.h"
+
+TTriggerRecord& TriggerRecord = *new TTriggerRecord;
