@@ -14,7 +14,9 @@ logfile=$(ls ./*.candump.log 2>/dev/null | head -n 1)
 expect "the run wrote its candump log" test -s "$logfile"
 expect_equal "beside it the adapter log of the same name" "${logfile%.candump.log}.log" \
   "$(ls ./*.log | grep -v '\.candump\.log$')"
-expect_equal "the log holds the frames the witness saw, in order" "$(cut -d' ' -f2- sent)" \
+# A run on SocketCAN hears the bus: each line of its own frames is marked
+# T (sent), as candump -L's readers take it.
+expect_equal "the log holds the frames the witness saw, in order, each marked sent" "$(cut -d' ' -f2- sent | sed 's/$/ T/')" \
   "$(cut -d' ' -f2- "$logfile")"
 
 # replays IFACE LOG SEEN WHAT: canplayer puts LOG back on IFACE, and a
@@ -55,7 +57,7 @@ expect_equal "an FD run that logs in candump form ends with status 0" 0 "$status
 fdlog=$(ls fdlogs/*.candump.log 2>/dev/null | head -n 1)
 expect "the FD run wrote its candump log" test -s "$fdlog"
 expect_equal "the log holds the FD frames the witness saw, in order, each with its bytes and BRS" \
-  "$(cut -d' ' -f2- fdsent | sed 's/##4/##0/; s/##5/##1/')" "$(cut -d' ' -f2- "$fdlog")"
+  "$(cut -d' ' -f2- fdsent | sed 's/##4/##0/; s/##5/##1/; s/$/ T/')" "$(cut -d' ' -f2- "$fdlog")"
 expect_match "among them 64-byte frames with BRS" "^240##1$(bytes_hex 64)\$" "$(cut -d' ' -f3 "$fdlog")"
 
 replays vcanfd "$fdlog" fdsent "the FD log"
