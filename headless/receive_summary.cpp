@@ -55,12 +55,15 @@ std::string ControllerLine(const TBusStatus& status) {
 }  // namespace
 
 std::string LossText(const TReceiveLosses& lost) {
-  const uint64_t total = lost.Kernel + lost.Ring;
+  const uint64_t total = lost.Kernel + lost.Ring + lost.Port;
   if (total == 0) return "none lost";
   std::string why;
-  if (lost.Kernel != 0) why = std::to_string(lost.Kernel) + " dropped by the kernel";
-  if (lost.Ring != 0)
-    why += (why.empty() ? "" : ", ") + std::to_string(lost.Ring) + " by this program's reader falling behind";
+  const auto add = [&why](uint64_t count, const char* where) {
+    if (count != 0) why += (why.empty() ? "" : ", ") + std::to_string(count) + where;
+  };
+  add(lost.Kernel, " dropped by the kernel");
+  add(lost.Ring, " by this program's reader falling behind");
+  add(lost.Port, " at the port (overruns, lines that were no frames)");
   return std::to_string(total) + " lost (" + why + ")";
 }
 

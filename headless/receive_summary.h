@@ -20,6 +20,7 @@
 struct TReceiveLosses {
   uint64_t Kernel = 0;  // dropped by the kernel for want of room
   uint64_t Ring = 0;    // overwritten before this program's reader came to them
+  uint64_t Port = 0;    // lost at the port: an adapter's overruns, lines that were no frames
 };
 
 // frames: the data and remote frames received (the table may have had to
@@ -27,5 +28,6 @@ struct TReceiveLosses {
 std::vector<std::string> ReceiveSummary(const TBusTable& table, uint64_t frames, const TBusStatus& status,
                                         const TReceiveLosses& lost, const TMessageIndex* messages);
 
-// "none lost", "12 lost (10 dropped by the kernel, 2 by this program's reader falling behind)".
+// "none lost", "12 lost (10 dropped by the kernel, 2 by this program's reader falling behind)";
+// what the port lost besides as "3 at the port (overruns, lines that were no frames)".
 std::string LossText(const TReceiveLosses& lost);

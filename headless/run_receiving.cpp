@@ -88,14 +88,16 @@ std::vector<std::string> TRunReceiving::Finish(TRunOutcome& outcome, std::vector
   // A writer given up may still be in a write to the file: it keeps it.
   if (tally.GivenUp) file_.Owned = false;
   std::vector<std::string> lines;
-  const TReceiveLosses lost{.Kernel = record_->Status.KernelDrops.load(std::memory_order_relaxed), .Ring = tally.Lost};
+  const TReceiveLosses lost{.Kernel = record_->Status.KernelDrops.load(std::memory_order_relaxed),
+                            .Ring = tally.Lost,
+                            .Port = record_->Status.PortDrops.load(std::memory_order_relaxed)};
   if (options_.ReceivePath) {
     outcome.ReceiveFile = file_.Name;
     outcome.ReceiveError = tally.WriteError;
     outcome.ReceiveUnwritten = tally.Unwritten;
     outcome.ReceiveGivenUp = tally.GivenUp;
     outcome.ReceiveLost = LossText(lost);
-    outcome.ReceiveLostAny = lost.Kernel + lost.Ring != 0;
+    outcome.ReceiveLostAny = lost.Kernel + lost.Ring + lost.Port != 0;
   }
   // What the bus brought, for a port that heard it: a run that never got
   // to hear anything has nothing to sum up.

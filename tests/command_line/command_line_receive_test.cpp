@@ -119,3 +119,15 @@ TEST_F(CommandLineReceive, TheReceivedOnlyOptionIsForARecording) {
 }
 
 }  // namespace
+
+// What an slcan adapter lost before its frames reached the program (its F
+// flags tell an overrun) is lost all the same: the summary says it, and a
+// run with a receive file ends with the status that says so.
+TEST_F(CommandLineReceive, WhatTheAdapterLostIsSaidAndCounted) {
+  const fs::path file = dir.Path() / "heard.log";
+  TChild run(Options(ArgsOn("Virtual adapter --bus-frame 321#AABB/10 --status-flags 08",
+                            {"--kind", "slcan", "--seconds", "2.5", "--receive", file.string()})));
+  EXPECT_EQ(run.Wait(kEnd), 3) << run.Stderr();
+  EXPECT_TRUE(Contains(run.Stderr(), " at the port (overruns, lines that were no frames))")) << run.Stderr();
+  EXPECT_TRUE(Contains(run.Stderr(), "frames of the bus are missing from the receive file")) << run.Stderr();
+}

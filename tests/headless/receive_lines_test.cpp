@@ -116,6 +116,8 @@ TEST(ReceiveSummary, NothingHeardAndWhatWasLostOnTheWay) {
   EXPECT_EQ(LossText({.Kernel = 0, .Ring = 5}), "5 lost (5 by this program's reader falling behind)");
   EXPECT_EQ(LossText({.Kernel = 2, .Ring = 5}),
             "7 lost (2 dropped by the kernel, 5 by this program's reader falling behind)");
+  EXPECT_EQ(LossText({.Kernel = 0, .Ring = 1, .Port = 3}),
+            "4 lost (1 by this program's reader falling behind, 3 at the port (overruns, lines that were no frames))");
 
   // More identifiers than the table holds: said, the newest kept.
   TBusTable small(2);
