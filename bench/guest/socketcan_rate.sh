@@ -124,7 +124,7 @@ counted() {
 # unheard ROUND: in a flood's round, the first sender whose interface took
 # no frame of the flood, or program that says it heard none.
 unheard() {
-  local k=0 p b heard
+  local k=0 p b heard i
   while [ $k -lt "$PAIRS" ]; do
     p=$(program_iface $k "$1") b=$(bare_iface $k "$1")
     for i in "$p" "$b"; do
