@@ -2,11 +2,14 @@
 # its helpers): frames of period 0, the program's against the bare
 # exchange's (pellarin-bare-loop: write a frame, wait for its confirmation,
 # again), each on a virtual interface of its own, in turns, for 64-byte CAN
-# FD frames with BRS and for classic 8-byte frames.  Prints one line per
+# FD frames with BRS and for classic 8-byte frames; with BENCH_FLOOD
+# (cangen's options) both forms again while each sender's interface
+# receives a flood (forms fd-flood and classic-flood).  Prints one line per
 # pair of each round:
 #   # socketcan FORM round R.K: program FRAMES in SECONDS s, bare FRAMES in SECONDS s
-# and, as results, whether every sender sent what it counted (and with
-# BENCH_WITNESS=1 whether the frames a witness saw were built right).
+# and, as results, whether every sender sent what it counted, whether the
+# flood came in and the programs heard it (and with BENCH_WITNESS=1
+# whether the frames a witness saw were built right).
 # A slot of period 0 goes out at most once per millisecond tick, so the
 # template holds enough slots that the tick does not limit the run.
 BARE=/opt/pellarin/pellarin-bare-loop
@@ -15,7 +18,8 @@ SLOTS=255
 ROUNDS=${BENCH_ROUNDS:-1}
 SECONDS_EACH=${BENCH_SECONDS:-0.5}
 PROGRAM=${BENCH_PROGRAM:-$PELLARIN}
-FORMS=${BENCH_FORMS:-fd classic}
+FLOOD=${BENCH_FLOOD:-}
+FORMS=${BENCH_FORMS:-fd classic${FLOOD:+ fd-flood classic-flood}}
 WITNESS=${BENCH_WITNESS:-0}
 PARITY=${BENCH_PARITY:-0}
 # Each round starts PAIRS programs and PAIRS bare exchanges, which take
@@ -44,7 +48,7 @@ template() {
   } >"$2"
 }
 
-data_length() { if [ "$1" = fd ]; then echo 64; else echo 8; fi; }
+data_length() { case "$1" in fd*) echo 64 ;; *) echo 8 ;; esac; }
 
 # Under emulation a sender's rate hangs by some percent on where its code
 # and data and its interface's lie in memory, which stays as it is for as
@@ -53,28 +57,53 @@ data_length() { if [ "$1" = fd ]; then echo 64; else echo 8; fi; }
 # and the programs take the even ones in even rounds and the odd ones in
 # odd rounds (counted from BENCH_PARITY, so that runs of one round each
 # alternate too).
-made=0
+made=0 prefix=vcan
 iface() {  # INDEX among the round's interfaces
-  echo "vcan$((2 * PAIRS * made + $1))"
+  echo "$prefix$((2 * PAIRS * made + $1))"
 }
 # The interfaces of pair K in round R: the program's and the bare loop's.
 program_iface() { iface $((2 * $1 + ($2 + PARITY) % 2)); }
 bare_iface() { iface $((2 * $1 + 1 - ($2 + PARITY) % 2)); }
 
+# In the flood's forms every sender goes through one end of a vxcan pair
+# (vxcanN, whose tx_packets count its own frames alone) and cangen floods
+# the other end (vxpeerN), so that every frame of the flood comes in on
+# the sender's interface.  cangen runs in its sender's turns only: the
+# referee stops and continues each command's whole process group.  The
+# program hears the bus as a plain run does (the summary, no receive
+# file); the bare loop takes every frame then ("hear"), the least that a
+# program that hears the bus can do.
+link_up() {  # NAME
+  case "$1" in
+    vxcan*) ip link add "$1" type vxcan peer name "$(peer "$1")" && ip link set "$1" up &&
+              ip link set "$(peer "$1")" up ;;
+    *) vcan_fd_up "$1" ;;
+  esac
+}
+peer() { echo "vxpeer${1#vxcan}"; }
+# flooded IFACE COMMAND: COMMAND with cangen flooding IFACE's peer beside it.
+flooded() {
+  printf '%s' "cangen $(peer "$1") $FLOOD & f=\$!; $2; s=\$?; kill \$f; exit \$s"
+}
+
 # contestants FORM RUN ROUND: the referee's arguments for one round,
 # program and bare exchange in turn.
 contestants() {
-  local k=0 p b
+  local k=0 p b program bare
   while [ $k -lt "$PAIRS" ]; do
     p=$(program_iface $k "$3") b=$(bare_iface $k "$3")
-    printf '%s\n' "$p" \
-      "$PROGRAM --headless --port $p --template $1.ini --seconds $2 >table$k.tsv 2>err$k.txt" \
-      "$b" "$BARE $b $1 $2 >bare$k.txt 2>>err$k.txt"
+    program="$PROGRAM --headless --port $p --template $1.ini --seconds $2 >table$k.tsv 2>err$k.txt"
+    bare="$BARE $b ${1%-flood} $2${flood:+ hear} >bare$k.txt 2>>err$k.txt"
+    if [ -n "$flood" ]; then
+      program=$(flooded "$p" "$program") bare=$(flooded "$b" "$bare")
+    fi
+    printf '%s\n' "$p" "$program" "$b" "$bare"
     k=$((k + 1))
   done
 }
 
 tx_packets() { cat "/sys/class/net/$1/statistics/tx_packets"; }
+rx_packets() { cat "/sys/class/net/$1/statistics/rx_packets"; }
 
 # counted FORM ROUND: what a sender says it sent against what its interface
 # sent, for each of the round's senders; prints the first that differs.
@@ -92,6 +121,22 @@ counted() {
   done
 }
 
+# unheard ROUND: in a flood's round, the first sender whose interface took
+# no frame of the flood, or program that says it heard none.
+unheard() {
+  local k=0 p b heard i
+  while [ $k -lt "$PAIRS" ]; do
+    p=$(program_iface $k "$1") b=$(bare_iface $k "$1")
+    for i in "$p" "$b"; do
+      [ "$(rx_packets "$i")" -gt 0 ] || { echo "round $1: no frame of the flood came in on $i"; return; }
+    done
+    heard=$(sed -n 's/^received [0-9]* identifiers\{0,1\}, \([0-9]*\) frames\{0,1\}, .*/\1/p' "err$k.txt")
+    [ "${heard:-0}" -gt 0 ] ||
+      { echo "round $1: the program on $p heard no frame ($(one_line "$(cat "err$k.txt")"))"; return; }
+    k=$((k + 1))
+  done
+}
+
 # misbuilt FORM FILE: the first frame the witness saw that is not one of
 # the template's: identifier 100h to 1FEh, its bytes 00, 01, ..., and an
 # FD frame with its bit-rate switch, a classic one as classic.
@@ -104,22 +149,25 @@ misbuilt() {
 }
 
 for form in $FORMS; do
-  template "$form" "$form.ini"
+  flood= prefix=vcan
+  case "$form" in *-flood) flood=$FLOOD prefix=vxcan ;; esac
+  template "${form%-flood}" "$form.ini"
   # The turns take a little longer than their seconds (the stops and the
   # counts): the programs run on for a tenth more and 2 s besides.
   run=$(awk -v l="$LEAD" -v p="$PAIRS" -v s="$SECONDS_EACH" 'BEGIN { printf "%d", l + 2 * p * s * 1.1 + 2.9 }')
-  faults= witnessed=0 wrong=
+  faults= witnessed=0 wrong= deaf=
   r=0
   while [ $r -lt "$ROUNDS" ]; do
     i=0
     while [ $i -lt $((2 * PAIRS)) ]; do
-      vcan_fd_up "$(iface $i)"
+      link_up "$(iface $i)"
       i=$((i + 1))
     done
     contestants "$form" "$run" "$r" >args.txt
     # A witness on the first program's interface, for the bytes of its
-    # first frames.
-    if [ "$WITNESS" = 1 ] && [ $r -eq 0 ]; then
+    # first frames (a flood's frames would mingle with them there: its
+    # rounds are the same programs and templates).
+    if [ "$WITNESS" = 1 ] && [ $r -eq 0 ] && [ -z "$flood" ]; then
       candump -L -n 2000 "$(program_iface 0 0)" >witness.log 2>/dev/null &
       witness=$!
     fi
@@ -147,11 +195,19 @@ for form in $FORMS; do
       k=$((k + 1))
     done <figures.txt
     [ -n "$faults" ] || faults=$(counted "$form" "$r")
+    [ -z "$flood" ] || [ -n "$deaf" ] || deaf=$(unheard "$r")
     r=$((r + 1)) made=$((made + 1))
   done
+  # A pair goes with either end; the next case need not find them.
+  if [ -n "$flood" ]; then
+    for dev in /sys/class/net/vxcan*; do ip link del "${dev##*/}"; done
+  fi
   [ "$r" -lt "$ROUNDS" ] && continue
   expect "socketcan $form: every sender sent what it counted${faults:+ ($faults)}" test -z "$faults"
-  [ "$WITNESS" != 1 ] ||
+  [ -z "$flood" ] ||
+    expect "socketcan $form: the flood came in on every sender's interface and every program heard it${deaf:+ (not: $deaf)}" \
+      test -z "$deaf"
+  [ "$WITNESS" != 1 ] || [ -n "$flood" ] ||
     expect "socketcan $form: the first program's first $witnessed frames are the template's${wrong:+ (not: $wrong)}" \
       test -z "$wrong" -a "$witnessed" -gt 0
 done
