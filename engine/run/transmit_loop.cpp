@@ -99,6 +99,20 @@ void TC1::TransmitLoop() {
       sent = answered = true;
       continue;
     }
+    // A slot due goes, unless a trigger heard while it fell due is
+    // answered first: then the slot is looked at again at the next pass.
+    const auto sendDue = [&](TMessageSlot& slot) {
+      if (!answeredBefore && AnswerFirst(now)) {
+        answered = true;
+      } else {
+        // The next period counts from this pass, echoed or not: a failed
+        // frame is tried again one period later, never in a burst.
+        slot.LastSent = now;
+        SendSlot(static_cast<int>(index));
+      }
+      sent = true;
+      return !answered;
+    };
     const uint32_t count = Link->MessageCount;
     if (count != 0) {
       TMessageSlot& slot = Link->Messages[index];
@@ -108,29 +122,14 @@ void TC1::TransmitLoop() {
         uint32_t due = 0;
         bool hasDue = false;
         if (PlanSpecial(static_cast<int>(index), slot, now, due, hasDue)) {
-          if (!answeredBefore && AnswerFirst(now)) {
-            sent = answered = true;
-            continue;
-          }
-          slot.LastSent = now;
-          SendSlot(static_cast<int>(index));
-          sent = true;
+          if (!sendDue(slot)) continue;
         } else if (hasDue) {
           noteDue(due);
         }
       } else if (work.Known && slot.Enabled.load(std::memory_order_relaxed) != 0) {
         // Unsigned difference: the schedule runs on across the tick's wrap.
         if (now - slot.LastSent > work.Frame.Period) {
-          // A trigger heard while this one fell due is answered first.
-          if (!answeredBefore && AnswerFirst(now)) {
-            sent = answered = true;
-            continue;
-          }
-          // The next period counts from this pass, echoed or not: a failed
-          // frame is tried again one period later, never in a burst.
-          slot.LastSent = now;
-          SendSlot(static_cast<int>(index));
-          sent = true;
+          if (!sendDue(slot)) continue;
         } else {
           noteDue(slot.LastSent + work.Frame.Period + 1);
         }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bus_status.h"
+#include "bus_frame_makers.h"
 #include "bus_table.h"
 #include "dbc_reader.h"
 #include "decoded_line.h"
@@ -17,14 +18,8 @@ namespace {
 
 constexpr int64_t kSecond = 1000000000;
 
-TBusFrame Frame(uint32_t id, std::vector<uint8_t> data, int64_t at, TBusDirection direction = TBusDirection::Rx) {
-  TBusFrame f;
-  f.Frame.CanId = id;
-  f.Frame.Length = static_cast<uint8_t>(data.size());
-  std::copy(data.begin(), data.end(), f.Frame.Data);
-  f.Direction = direction;
-  f.WallNs = at;
-  return f;
+TBusFrame Frame(uint32_t id, const std::vector<uint8_t>& data, int64_t at, TBusDirection direction = TBusDirection::Rx) {
+  return BusFrameOf(id, data, direction, at);
 }
 
 TDbcDatabase Database(const std::string& statements) {
