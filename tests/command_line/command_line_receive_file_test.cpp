@@ -151,7 +151,15 @@ TEST_F(CommandLine, AReceiveFileTheOperatorMayNotCreateIsRefusedWithTheReason) {
   fs::permissions(closed, fs::perms::owner_all);
   if (geteuid() != 0) fs::permissions(closed, fs::perms::owner_write, fs::perm_options::remove);
   const std::string file = (closed / "rx.log").string();
-  TChildOptions options = Options(RunCommand({"--port", "vcan97", "--receive", file, "--seconds", "1"}));
+  std::vector<std::string> args = RunCommand({"--port", "vcan97", "--receive", file, "--seconds", "1"});
+  // The ordinary user runs a copy of the program that it may reach: the
+  // build folder may lie in a folder only its owner can enter.
+  const fs::path program = dir.Path() / kName;
+  fs::copy_file(kProgram, program);
+  fs::permissions(program, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+  fs::permissions(dir.Path(), fs::perms::others_exec, fs::perm_options::add);
+  args.front() = program.string();
+  TChildOptions options = Options(args);
   options.AsOrdinaryUser = true;
   options.Env.push_back({"LSAN_OPTIONS", std::nullopt});
   TChild child(options);
