@@ -69,6 +69,20 @@ def template_seeds():
         "1 0064 00000100 11 22 33",
     ]))
     write(t, "fd-bad-length", template(HEAD + ["1 0064 FD 000001A0 00 01 02 03 04 05 06 07 08"]))
+    # Frames that answer, follow and stand in for a silent one: the ON
+    # mark, the trigger words, and the lines a reader must refuse (a
+    # trigger without the mark, the mark without one, a word among the
+    # data bytes).
+    write(t, "triggers", template(HEAD + [
+        "1 0000 ON 000007E8 06 41 00 BE 3F A8 13 00  counter=7.0/4 on=7DF#0201 delay=5",
+        "1 0000 ON FD+BRS 98EEFF80 " + twelve + "  on=98EAFF00/1FFFF00#00EE**",
+        "1 0000 on 00000123 11 22 33 44  on=123#R",
+        "1 0064 ON 00000500 FA 00  absent=300:500",
+        frame(1, "0064", "00000400", "00 00 00 00").ljust(39) + "follow=200:0-1@2",
+        "1 0064 00000401 00 00 00 00  on=7DF",
+        "1 0064 ON 00000402 00  delay=3",
+        "1 0064 00000403 follow=200:0-1@2",
+    ]))
     write(t, "rules", template(HEAD + [
         frame(1, "000A", "00000100", "00 00 11 22 33 44 55 66") + "  counter=1.0/4:0-14 checksum=0:crc8h2f@1234",
         "",

@@ -28,6 +28,7 @@
 #include "template_list.h"
 #include "template_table.h"
 #include "text_lines.h"
+#include "trigger_words.h"
 #include "text_models.h"
 
 namespace {
@@ -117,7 +118,7 @@ void CheckFrame(const TTemplateFrame& frame, const model::Frame& expected, std::
   FUZZ_CHECK(frame.Period == model::Hex8(expected.Period));
   FUZZ_CHECK(frame.Period <= 0xFFFF);
   FUZZ_CHECK(frame.CanId == model::Hex8(expected.Id));
-  const std::vector<uint8_t> data = expected.Fd ? expected.FdData : model::HexBytes(expected.Data);
+  const std::vector<uint8_t> data = expected.Fd || expected.On ? expected.FdData : model::HexBytes(expected.Data);
   FUZZ_CHECK(frame.Fd == expected.Fd && frame.Brs == expected.Brs);
   FUZZ_CHECK(frame.Length <= (frame.Fd ? 64 : 8));
   FUZZ_CHECK(frame.Length == data.size());
@@ -125,6 +126,16 @@ void CheckFrame(const TTemplateFrame& frame, const model::Frame& expected, std::
   FUZZ_CHECK(frame.Tail == expected.Tail);
   FUZZ_CHECK(SameRules(frame.Rules, *model::RulesOf(expected.Tail)));
 }
+
+// The trigger words' own grammar is the reader's (its tests hold it);
+// what is checked here is that a frame has the ON mark exactly when its
+// words make it wait for a trigger, so that no reader sends it at its period.
+bool TriggersAsMarked(const model::Frame& frame) {
+  TTriggerWords words;
+  return ReadTriggerWords(frame.Tail, words).empty() && words.Triggered() == frame.On;
+}
+
+bool SoundFrame(const model::Frame& frame) { return model::Sound(frame) && TriggersAsMarked(frame); }
 
 // The table: every frame line from line 8 on, in order, or nothing at all.
 void CheckFrames(const std::vector<std::string>& lines, const TTemplateContent& content, bool settingsRead) {
@@ -138,7 +149,7 @@ void CheckFrames(const std::vector<std::string>& lines, const TTemplateContent& 
     const std::optional<model::Frame> frame = model::FrameOf(lines[line]);
     FUZZ_CHECK(IsFrameLine(lines[line]) == frame.has_value());
     if (!frame) continue;
-    allSound = allSound && model::Sound(*frame);
+    allSound = allSound && SoundFrame(*frame);
     expected.emplace_back(line, *frame);
   }
   const bool accepted = settingsRead && allSound && expected.size() <= kMaxFrames;
@@ -306,7 +317,7 @@ void CheckPaste(const std::vector<std::string>& lines, std::string_view text) {
   for (const std::string& line : lines) {
     if (std::all_of(line.begin(), line.end(), [](char c) { return c == ' ' || c == '\t'; })) continue;
     const std::optional<model::Frame> frame = model::FrameOf(line);
-    sound = sound && frame && model::Sound(*frame);
+    sound = sound && frame && SoundFrame(*frame);
     ++count;
   }
   FUZZ_CHECK(pasted.Error.empty() == sound);

@@ -110,6 +110,13 @@ inline bool IsRuleWord(std::string_view word) {
   return word.starts_with("counter=") || word.starts_with("checksum=");
 }
 
+// A word of the tail that may not begin among the data bytes, and ends a
+// line's data words without a gap: a rule, or a trigger's word.
+inline bool IsTailKeyWord(std::string_view word) {
+  return IsRuleWord(word) || word.starts_with("on=") || word.starts_with("absent=") ||
+         word.starts_with("delay=") || word.starts_with("follow=");
+}
+
 // The rules of a frame line's tail, field by field as the words give them.
 struct Rules {
   bool Counter = false;
@@ -189,10 +196,13 @@ inline bool Fit(const Rules& r, std::size_t length) {
 struct Frame {
   bool Enabled = false;
   std::string_view Period, Id, Data, Tail;
-  bool RuleInHead = false;  // a rule word starts among the first 39 characters
+  bool RuleInHead = false;  // a rule or trigger word starts among the first 39 characters
   // A CAN FD line: "FD" or "FD+BRS" (either case) from character 8 to a
   // blank, then the identifier word and the data as words of two digits.
   bool Fd = false, Brs = false;
+  // A frame sent on a trigger: "ON" (either case) from character 8 to a
+  // blank, then an FD line's kind word or the identifier, read by words.
+  bool On = false;
   bool FdSound = false;  // identifier and data words as the format wants them
   std::vector<uint8_t> FdData;
 };
@@ -226,9 +236,9 @@ inline void ReadFdWords(std::string_view rest, Frame& frame) {
     const std::size_t at = data[i].first;
     const bool gap = (at >= 1 && after[at - 1] == '\t') || (at >= 2 && IsBlankChar(after[at - 1]) && IsBlankChar(after[at - 2]));
     if (data[i].second == "--") tailAt = at + 2;
-    else if (!IsRuleWord(data[i].second) && !gap) return;
+    else if (!IsTailKeyWord(data[i].second) && !gap) return;
   }
-  if (!IsFdLength(frame.FdData.size())) return;
+  if (!IsFdLength(frame.FdData.size()) || (!frame.Fd && frame.FdData.size() > 8)) return;
   frame.Tail = after.substr(tailAt);
   frame.FdSound = true;
 }
@@ -238,24 +248,34 @@ inline std::optional<Frame> FrameOf(std::string_view line) {
   if (head.size() <= 17) return std::nullopt;
   std::size_t kindEnd = 7;
   while (kindEnd < line.size() && !IsBlankChar(line[kindEnd])) ++kindEnd;
-  const std::string kind = Upper(line.substr(7, kindEnd - 7));
+  std::string kind = Upper(line.substr(7, kindEnd - 7));
+  Frame frame;
+  frame.Enabled = line[0] == '1';
+  frame.Period = line.substr(2, 4);
+  std::size_t wordsAt = 7;
+  if (kindEnd < line.size() && kind == "ON") {
+    frame.On = true;
+    wordsAt = kindEnd;
+    while (wordsAt < line.size() && IsBlankChar(line[wordsAt])) ++wordsAt;
+    kindEnd = wordsAt;
+    while (kindEnd < line.size() && !IsBlankChar(line[kindEnd])) ++kindEnd;
+    kind = Upper(line.substr(wordsAt, kindEnd - wordsAt));
+  }
   if (kindEnd < line.size() && (kind == "FD" || kind == "FD+BRS")) {
-    Frame frame;
-    frame.Enabled = line[0] == '1';
-    frame.Period = line.substr(2, 4);
     frame.Fd = true;
     frame.Brs = kind == "FD+BRS";
     ReadFdWords(line.substr(kindEnd), frame);
     return frame;
   }
-  Frame frame;
-  frame.Enabled = head[0] == '1';
-  frame.Period = head.substr(2, 4);
+  if (frame.On) {
+    ReadFdWords(line.substr(wordsAt), frame);
+    return frame;
+  }
   frame.Id = head.substr(7, 8);
   frame.Data = head.substr(16);
   frame.Tail = line.substr(head.size());
   for (const auto& [at, word] : Words(line.substr(16)))
-    if (16 + at < 39 && IsRuleWord(word)) frame.RuleInHead = true;
+    if (16 + at < 39 && IsTailKeyWord(word)) frame.RuleInHead = true;
   return frame;
 }
 
@@ -263,7 +283,7 @@ inline std::optional<Frame> FrameOf(std::string_view line) {
 // among the data, rules that read and fit.
 inline bool Sound(const Frame& frame) {
   const std::optional<Rules> rules = RulesOf(frame.Tail);
-  if (frame.Fd) return AllHex(frame.Period) && frame.FdSound && rules && Fit(*rules, frame.FdData.size());
+  if (frame.Fd || frame.On) return AllHex(frame.Period) && frame.FdSound && rules && Fit(*rules, frame.FdData.size());
   return AllHex(frame.Period) && AllHex(frame.Id) && !frame.RuleInHead && rules &&
          Fit(*rules, HexBytes(frame.Data).size());
 }
