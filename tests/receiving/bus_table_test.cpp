@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 constexpr int64_t kMs = 1000000;
@@ -116,6 +119,52 @@ TEST(BusTable, WhenFullTheRowSeenLongestAgoMakesRoomAndIsCounted) {
   for (uint32_t id = 0x100; id < 0x900; ++id) table.Add(At(5, id, {}));
   EXPECT_EQ(table.Size(), 3u);
   EXPECT_EQ(table.Dropped(), 1u + 0x800u);
+}
+
+// Many identifiers through a small table, rows coming back and leaving in
+// every order: every frame must find the row that a plain list of the
+// rows seen, newest first, says it has, with the count that list kept.
+TEST(BusTable, RowsFoundAndDroppedAsAListOfTheRowsSeenSaysThroughManyEvictions) {
+  constexpr std::size_t kRows = 13;
+  TBusTable table(kRows);
+  struct TSeen {
+    uint32_t Id;
+    TBusDirection Direction;
+    uint64_t Count;
+  };
+  std::vector<TSeen> seen;  // newest first
+  uint64_t dropped = 0;
+  uint32_t state = 12345;
+  for (int n = 0; n < 20000; ++n) {
+    state = state * 1103515245u + 12345u;
+    // Few enough identifiers that rows come back, and 29-bit ones among them.
+    uint32_t id = (state >> 16) % 40;
+    if (id >= 30) id = 0x80000000u | (id << 20);
+    const TBusDirection direction = (state >> 8) % 5 == 0 ? TBusDirection::Tx : TBusDirection::Rx;
+    auto it = std::find_if(seen.begin(), seen.end(),
+                           [&](const TSeen& s) { return s.Id == id && s.Direction == direction; });
+    TSeen now{id, direction, 1};
+    if (it != seen.end()) {
+      now.Count = it->Count + 1;
+      seen.erase(it);
+    } else if (seen.size() == kRows) {
+      seen.pop_back();
+      ++dropped;
+    }
+    seen.insert(seen.begin(), now);
+    const TBusRow& row = table.Row(table.Add(At(n, id, {}, direction)));
+    ASSERT_EQ(row.Count, now.Count) << "frame " << n << ", identifier " << std::hex << id;
+  }
+  EXPECT_EQ(table.Size(), kRows);
+  EXPECT_EQ(table.Dropped(), dropped);
+  // And every row the list still has is in the table once.
+  for (const TSeen& s : seen) {
+    int found = 0;
+    for (std::size_t r = 0; r < table.Size(); ++r)
+      found += table.Row(r).Last.Frame.CanId == s.Id && table.Row(r).Last.Direction == s.Direction &&
+               table.Row(r).Count == s.Count;
+    EXPECT_EQ(found, 1) << std::hex << s.Id;
+  }
 }
 
 TEST(BusTable, ErrorFramesHaveARowPerClassWord) {
