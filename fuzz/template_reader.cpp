@@ -357,12 +357,12 @@ void CheckSettingsFile(const std::vector<std::string>& lines) {
   const bool read[] = {c.AdapterIndex.has_value(), c.TemplateIndex.has_value(), c.AdapterLog.has_value(),
                        c.CanLog.has_value()};
   for (std::size_t i = 1; i < std::size(read); ++i) FUZZ_CHECK(read[i - 1] || !read[i]);
-  // Past the first four values only the CAN log's format, the timing and
-  // the data phase's rate and sample point may still fail, each on a line
-  // of its own.
+  // Past the first four values only the CAN log's format, the timing, the
+  // data phase's rate and sample point and the receive switch may still
+  // fail, each on a line of its own.
   FUZZ_CHECK(read[3] || !c.Error.empty());
   if (read[3] && !c.Error.empty())
-    FUZZ_CHECK(!c.LogFormat || !c.PreciseTiming || !c.DataBitRate || !c.DataSamplePoint);
+    FUZZ_CHECK(!c.LogFormat || !c.PreciseTiming || !c.DataBitRate || !c.DataSamplePoint || !c.Receive);
   if (c.AdapterIndex) FUZZ_CHECK(c.AdapterIndex == model::WholeNumber(line(1)));
   if (c.TemplateIndex) FUZZ_CHECK(c.TemplateIndex == model::WholeNumber(line(2)));
   if (!c.AdapterIndex) FUZZ_CHECK(!model::WholeNumber(line(1)) && c.Error == NotAnIntegerText(line(1)));
